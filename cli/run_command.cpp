@@ -1,0 +1,41 @@
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/console_observer.h"
+#include "cli/run_options.h"
+#include "model/spectral_run.h"
+
+namespace foliara::cli {
+
+void addRunCommand(CLI::App& app, int* status) {
+    struct State {
+        RunOptions options;
+        std::string output = "foliara.out";
+    };
+    auto state = std::make_shared<State>();
+    CLI::App* run = app.add_subcommand("run", "Simulate one leaf and write the result file");
+    run->add_option("-o,--output", state->output,
+                    "Result file (default foliara.out; - for standard output)");
+    addRunOptions(*run, state->options);
+    run->callback([state, status] {
+        try {
+            resolve(state->options);
+        } catch (const UsageError& e) {
+            std::fprintf(stderr, "foliara-cli run: %s\n", e.message.c_str());
+            *status = kExitUsage;
+            return;
+        }
+        ConsoleObserver observer(state->options.quiet);
+        CoefficientSpectra spectra;
+        LeafSpectra results;
+        RunStatus outcome = runSpectralRun(
+            state->options.parameters, state->output,
+            spectraLoader(state->options.useBuiltinSpectra, state->options.paths), spectra,
+            results, observer);
+        if (outcome == RunStatus::Completed && !state->options.quiet && state->output != "-")
+            std::fprintf(stderr, "Wrote %s\n", state->output.c_str());
+        *status = outcome == RunStatus::Completed ? kExitSuccess : kExitFileError;
+    });
+}
+
+}  // namespace foliara::cli

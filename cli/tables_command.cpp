@@ -1,0 +1,60 @@
+#include <filesystem>
+#include <memory>
+
+#include "cli/commands.h"
+#include "data/builtin_spectra.h"
+#include "data/coefficient_files.h"
+#include "model/result_file.h"
+#include "model/spectral_run.h"
+
+namespace foliara::cli {
+namespace {
+
+// One number a line, in the shortest text that reads back to the same double.
+std::string coefficientText(const SampleArray& spectrum) {
+    std::string text;
+    for (int i = 0; i < kSampleCount; ++i) text += shortestText(spectrum[i]) + '\n';
+    return text;
+}
+
+}  // namespace
+
+void addTablesCommand(CLI::App& app, int* status) {
+    auto directory = std::make_shared<std::string>(".");
+    CLI::App* tables = app.add_subcommand(
+        "tables", "Write the five built-in spectra as coefficient files (421 numbers each)");
+    tables->add_option("-d,--directory", *directory, "Folder to write into (default: current)");
+    tables->callback([directory, status] {
+        CoefficientSpectra spectra;
+        loadBuiltinSpectra(spectra);
+        CoefficientPaths names;
+        std::error_code ignored;  // a folder that cannot be made fails at the first file
+        std::filesystem::create_directories(*directory, ignored);
+        std::string dir = *directory;
+        if (dir.back() != '/') dir += '/';
+        const std::pair<const std::string*, const SampleArray*> files[] = {
+            {&names.pigment, &spectra.pigment}, {&names.water, &spectra.water},
+            {&names.albino, &spectra.albino},   {&names.ligcell, &spectra.ligcell},
+            {&names.protein, &spectra.protein},
+        };
+        for (const auto& [name, spectrum] : files) {
+            std::string path = dir + *name;
+            ResultFile file;
+            if (!file.open(path)) {
+                std::fprintf(stderr, "foliara-cli tables: %s\n", couldNotOpenMessage(path).c_str());
+                *status = kExitFileError;
+                return;
+            }
+            file.write(coefficientText(*spectrum));
+            if (!file.commit()) {
+                std::fprintf(stderr, "foliara-cli tables: %s\n",
+                             couldNotWriteMessage(path).c_str());
+                *status = kExitFileError;
+                return;
+            }
+        }
+        *status = kExitSuccess;
+    });
+}
+
+}  // namespace foliara::cli

@@ -1,0 +1,27 @@
+#include "data/builtin_spectra.h"
+
+#include <algorithm>
+
+#include "data/builtin_tables.h"
+
+namespace foliara {
+namespace {
+
+template <std::size_t N>
+void copyTable(const std::array<double, N>& table, SampleArray& spectrum) {
+    static_assert(N <= kSampleCount);
+    std::fill(spectrum.begin(), spectrum.begin() + kSampleCount, 0.0);
+    std::copy(table.begin(), table.end(), spectrum.begin());
+}
+
+}  // namespace
+
+void loadBuiltinSpectra(CoefficientSpectra& spectra) {
+    copyTable(data::pigmentTable, spectra.pigment);
+    copyTable(data::albinoTable, spectra.albino);
+    copyTable(data::waterTable, spectra.water);
+    copyTable(data::ligcellTable, spectra.ligcell);
+    copyTable(data::proteinTable, spectra.protein);
+}
+
+}  // namespace foliara

@@ -1,0 +1,84 @@
+#include "data/coefficient_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "data/builtin_spectra.h"
+#include "data/coefficient_file.h"
+
+namespace foliara {
+namespace {
+
+constexpr int kPigmentEnd = 120;  // pigment is zero from 1000 nm on
+
+struct FileStep {
+    const std::string CoefficientPaths::*path;
+    SampleArray CoefficientSpectra::*spectrum;
+    const char* status;  // written once the file is open; nullptr for none
+};
+
+constexpr FileStep kFileSteps[] = {
+    {&CoefficientPaths::pigment, &CoefficientSpectra::pigment, nullptr},
+    {&CoefficientPaths::water, &CoefficientSpectra::water,
+     "Reading water absorption coefficients..."},
+    {&CoefficientPaths::albino, &CoefficientSpectra::albino,
+     "Reading trace element absorption coefficients..."},
+    {&CoefficientPaths::ligcell, &CoefficientSpectra::ligcell,
+     "Reading cellulose and lignin absorption coefficients..."},
+    {&CoefficientPaths::protein, &CoefficientSpectra::protein,
+     "Reading protein absorption coefficients..."},
+};
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string couldNotReadMessage(const std::string& path, const std::string& reason) {
+    return "Could not Read File " + path + ": " + reason;
+}
+
+bool loadCoefficientFiles(const CoefficientPaths& paths, CoefficientSpectra& spectra,
+                          RunObserver& observer) {
+    for (const FileStep& step : kFileSteps) {
+        const std::string& path = paths.*step.path;
+        std::ifstream file;
+        if (!isDirectory(path)) file.open(path);
+        if (!file.is_open()) {
+            observer.showMessage(couldNotOpenMessage(path));
+            return false;
+        }
+        if (step.status) observer.showStatus(step.status);
+
+        // Read into a copy so that a refused file leaves its spectrum as it was.
+        SampleArray spectrum = spectra.*step.spectrum;
+        std::fill(spectrum.begin(), spectrum.begin() + kSampleCount, 0.0);
+        CoefficientRead read = readCoefficientFile(file, spectrum);
+        if (!read.ok) {
+            observer.showMessage(couldNotReadMessage(path, read.reason));
+            return false;
+        }
+        if (step.spectrum == &CoefficientSpectra::pigment)
+            std::fill(spectrum.begin() + kPigmentEnd, spectrum.begin() + kSampleCount, 0.0);
+        spectra.*step.spectrum = spectrum;
+        if (step.spectrum == &CoefficientSpectra::albino) observer.stepProgress();
+    }
+    return true;
+}
+
+SpectraLoader spectraLoader(bool useBuiltinSpectra, const CoefficientPaths& paths) {
+    if (useBuiltinSpectra)
+        return [](CoefficientSpectra& spectra, RunObserver&) {
+            loadBuiltinSpectra(spectra);
+            return true;
+        };
+    return [paths](CoefficientSpectra& spectra, RunObserver& observer) {
+        return loadCoefficientFiles(paths, spectra, observer);
+    };
+}
+
+}  // namespace foliara

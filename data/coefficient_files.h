@@ -1,0 +1,37 @@
+#pragma once
+// Loading the five spectra from coefficient files, and choosing between them
+// and the built-in tables.
+
+#include <string>
+
+#include "model/coefficient_spectra.h"
+#include "model/run_observer.h"
+#include "model/spectral_run.h"
+
+namespace foliara {
+
+struct CoefficientPaths {
+    std::string pigment = "pigment.dat";
+    std::string water = "water.dat";
+    std::string albino = "albino.dat";
+    std::string ligcell = "ligcell.dat";
+    std::string protein = "protein.dat";
+};
+
+// Reads the five files in the order pigment, water, albino, ligcell, protein.
+// Each file clears slots 0..420 of its spectrum before it is read, so a run
+// depends on its own inputs only; pigment is zero from slot 120 (1000 nm)
+// whatever its file holds. Writes the "Reading ..." texts as it goes and
+// steps the progress bar once after the albino file. The first file that
+// cannot be opened or read ends the load with its message and false; the
+// spectra not reached keep their contents.
+bool loadCoefficientFiles(const CoefficientPaths& paths, CoefficientSpectra& spectra,
+                          RunObserver& observer);
+
+// "Could not Read File %s: <reason>"
+std::string couldNotReadMessage(const std::string& path, const std::string& reason);
+
+// What a run loads: the built-in tables while useBuiltinSpectra is set, else the files.
+SpectraLoader spectraLoader(bool useBuiltinSpectra, const CoefficientPaths& paths);
+
+}  // namespace foliara

@@ -1,0 +1,82 @@
+#pragma once
+// The steps from a cell's absorption to one unit layer of leaf.
+//
+// Notation: a absorption term of one cell, t transmission of one cell, M share
+// of the light inside a cell that leaves it after internal reflections, x the
+// air-space determinant, X the air-space factor, re/ri external/internal
+// interface reflectance, K0..K2 the quadratic whose smaller root the
+// iterations approach, Rinf the infinite reflectance, rho/tau reflectance and
+// transmittance of a unit layer.
+//
+// Each step is a pure inline function on doubles so that the single-sample
+// path and the batch engine run the very same arithmetic. Sums are formed in
+// the order written; nothing is validated and non-finite values pass through.
+
+#include <cmath>
+
+#include "model/coefficient_spectra.h"
+#include "model/leaf_parameters.h"
+
+namespace foliara {
+
+// The iterations for Rinf are the model's definition: the 49th iterate from
+// 0.5, not the root, whose difference shows in the sixth decimal for small a.
+inline constexpr int kInfiniteReflectanceIterations = 49;
+inline constexpr double kInfiniteReflectanceStart = 0.5;
+
+inline double cellAbsorption(const LeafParameters& p, double kL, double kP, double kA, double kR,
+                             double kW) {
+    return p.cellDiameter *
+           (((((p.ligninCelluloseContent * kL + p.chlorophyllContent * kP) +
+               p.albinoAbsorption * kA) +
+              p.nitrogenContent * kR) +
+             p.waterContent * kW) +
+            p.baselineAbsorption);
+}
+
+inline double cellAbsorption(const LeafParameters& p, const CoefficientSpectra& s, int i) {
+    return cellAbsorption(p, s.ligcell[i], s.pigment[i], s.albino[i], s.protein[i], s.water[i]);
+}
+
+// a = 0 exactly is 0 * infinity (limit 1); it cannot occur inside the ranges.
+inline double cellTransmission(double a) { return (1 - (a + 1) * std::exp(-a)) * (2 / (a * a)); }
+
+inline double cellEmergence(double ri, double t) { return ((1 - ri) * t) / (1 - t * ri); }
+
+inline double airSpaceFactor(double x, double M) { return x / (1 - (1 - 2 * x) * M); }
+
+struct InfiniteReflectanceQuadratic {
+    double K0, K1, K2;
+};
+
+inline InfiniteReflectanceQuadratic infiniteReflectanceQuadratic(double M, double X, double re) {
+    double p = M * X;
+    double MX2re = M * (X * X) * re;
+    double K2 = (((M * re + p) - re) - M) - p * re;
+    double K1 = (p * re + 1) - 2 * MX2re * re;
+    double K0 = (2 * MX2re - p) - 2 * X * re;
+    return {K0, K1, K2};
+}
+
+// One iteration R <- -(R R K2 + K0) / K1; each depends on the one before.
+inline double infiniteReflectanceStep(double R, const InfiniteReflectanceQuadratic& q) {
+    return -(R * R * q.K2 + q.K0) / q.K1;
+}
+
+inline double solveInfiniteReflectance(double M, double X, double re) {
+    InfiniteReflectanceQuadratic q = infiniteReflectanceQuadratic(M, X, re);
+    double R = kInfiniteReflectanceStart;
+    for (int k = 0; k < kInfiniteReflectanceIterations; ++k) R = infiniteReflectanceStep(R, q);
+    return R;
+}
+
+inline double layerReflectance(double M, double X, double re) {
+    return (2 * X * re + M * X) - 2 * (X * X) * M * re;
+}
+
+// The transmittance that, with rho, gives an infinite stack the reflectance Rinf.
+inline double layerTransmittance(double rho, double Rinf) {
+    return std::sqrt(((1 - rho * Rinf) * (Rinf - rho)) / Rinf);
+}
+
+}  // namespace foliara

@@ -1,0 +1,51 @@
+#include "model/leaf_parameters.h"
+
+#include <charconv>
+
+namespace foliara {
+
+const ParameterInfo* findParameter(std::string_view field) {
+    for (const ParameterInfo& info : kParameterTable)
+        if (info.field == field) return &info;
+    return nullptr;
+}
+
+bool inRange(const ParameterInfo& info, double value) {
+    return value >= info.minimum && value <= info.maximum;
+}
+
+std::string shortestText(double value) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, end);
+}
+
+std::string generalText(double value) {
+    char buffer[64];
+    // Fifteen significant digits as a person writes them ("0.0004", "1e-07"),
+    // seventeen where fifteen would not read back to the same double.
+    for (int precision : {15, 17}) {
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                       std::chars_format::general, precision);
+        std::string text(buffer, end);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        if (back == value || precision == 17 || value != value) return text;
+    }
+    return {};
+}
+
+std::string rangeMessage(const ParameterInfo& info, double value) {
+    return std::string(info.field) + " = " + generalText(value) + " is outside its range " +
+           generalText(info.minimum) + " to " + generalText(info.maximum);
+}
+
+std::optional<std::string> firstRangeViolation(const LeafParameters& parameters) {
+    for (const ParameterInfo& info : kParameterTable) {
+        double value = parameters.*info.member;
+        if (!inRange(info, value)) return rangeMessage(info, value);
+    }
+    return std::nullopt;
+}
+
+}  // namespace foliara

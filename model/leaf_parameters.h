@@ -1,0 +1,67 @@
+#pragma once
+// The nine leaf parameters and the one table that describes them (unit,
+// default, closed valid range, panel format). The panel, the dialogs, the
+// command line, the batch reader and the Python module all read this table.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace foliara {
+
+struct LeafParameters {
+    double cellDiameter = 40;             // micrometres, 20..100
+    double airSpaceDeterminant = 0.045;   // dimensionless, 0.01..0.1
+    double leafThickness = 1.6;           // unit layers, 1..10
+    double chlorophyllContent = 200;      // mg/m2, 0..600
+    double waterContent = 100;            // g/m2, 0..500
+    double ligninCelluloseContent = 40;   // g/m2, 10..80
+    double nitrogenContent = 1;           // g/m2, 0..2
+    double albinoAbsorption = 2;          // dimensionless, 0..10
+    double baselineAbsorption = 0.0005;   // dimensionless, 0.0004..0.01
+};
+
+struct ParameterInfo {
+    std::string_view field;        // the record's field name, also used on the command line
+    std::string_view unit;         // "" where the parameter has no unit
+    double defaultValue;
+    double minimum;                // both ends of the range are valid
+    double maximum;
+    std::string_view panelFormat;  // printf format of the main window's panel
+    double LeafParameters::*member;
+};
+
+// In the record's field order.
+inline constexpr std::array<ParameterInfo, 9> kParameterTable{{
+    {"cellDiameter", "micrometres", 40, 20, 100, "%5.1f", &LeafParameters::cellDiameter},
+    {"airSpaceDeterminant", "", 0.045, 0.01, 0.1, "%5.2f", &LeafParameters::airSpaceDeterminant},
+    {"leafThickness", "layers", 1.6, 1, 10, "%5.1f", &LeafParameters::leafThickness},
+    {"chlorophyllContent", "mg/m2", 200, 0, 600, "%5.1f", &LeafParameters::chlorophyllContent},
+    {"waterContent", "g/m2", 100, 0, 500, "%5.1f", &LeafParameters::waterContent},
+    {"ligninCelluloseContent", "g/m2", 40, 10, 80, "%5.1f", &LeafParameters::ligninCelluloseContent},
+    {"nitrogenContent", "g/m2", 1, 0, 2, "%5.1f", &LeafParameters::nitrogenContent},
+    {"albinoAbsorption", "", 2, 0, 10, "%5.1f", &LeafParameters::albinoAbsorption},
+    {"baselineAbsorption", "", 0.0005, 0.0004, 0.01, "%5.4f", &LeafParameters::baselineAbsorption},
+}};
+
+// The table row of a field name, or nullptr.
+const ParameterInfo* findParameter(std::string_view field);
+
+// True when value lies in the closed range of the parameter (NaN never does).
+bool inRange(const ParameterInfo& info, double value);
+
+// "cellDiameter = 19 is outside its range 20 to 100"
+std::string rangeMessage(const ParameterInfo& info, double value);
+
+// The message for the first parameter, in table order, that lies outside its range.
+std::optional<std::string> firstRangeViolation(const LeafParameters& parameters);
+
+// Up to fifteen significant digits, as in "0.0004" or "1e-07" (seventeen
+// where fifteen would not read back to the same double).
+std::string generalText(double value);
+
+// The shortest decimal text that reads back to the same double ("0.045", "1e-07").
+std::string shortestText(double value);
+
+}  // namespace foliara

@@ -1,0 +1,43 @@
+#pragma once
+// One simulation: fill the spectra, compute the 421 samples, write the result
+// file and store the results for the plot. The main window's "Simulation"
+// button and the command line run this very function, each with its own
+// RunObserver.
+
+#include <functional>
+#include <string>
+
+#include "model/coefficient_spectra.h"
+#include "model/leaf_optics.h"
+#include "model/leaf_parameters.h"
+#include "model/leaf_spectra.h"
+#include "model/run_observer.h"
+
+namespace foliara {
+
+// Fills the spectra for a run; false when a file could not be opened or read
+// (after it has shown its message through the observer).
+using SpectraLoader = std::function<bool(CoefficientSpectra&, RunObserver&)>;
+
+enum class RunStatus {
+    Completed,
+    LoadFailed,   // nothing computed, the result file untouched
+    OpenFailed,   // "Could not Open File %s": nothing computed
+    WriteFailed,  // "Could not Write File %s": results stored, the file untouched
+};
+
+// "W R refl trans\n"
+inline constexpr const char* kResultHeader = "W R refl trans\n";
+
+// One line of the result file, "%d %f %f %f\n" in the C locale.
+std::string resultLine(int wavelength, const LeafOptics& optics);
+
+// "Could not Open File %s" with the path in place of %s.
+std::string couldNotOpenMessage(const std::string& path);
+std::string couldNotWriteMessage(const std::string& path);
+
+RunStatus runSpectralRun(const LeafParameters& parameters, const std::string& resultPath,
+                         const SpectraLoader& loadSpectra, CoefficientSpectra& spectra,
+                         LeafSpectra& results, RunObserver& observer);
+
+}  // namespace foliara

@@ -1,0 +1,194 @@
+// foliara-cli, run as a user runs it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/run_process.h"
+
+namespace foliara {
+namespace {
+
+using namespace testing_support;
+using testing::HasSubstr;
+namespace fs = std::filesystem;
+
+ProcessResult cli(const TempDir& dir, std::vector<std::string> args) {
+    return runProcess(FOLIARA_CLI, args, dir.path().string());
+}
+
+TEST(CliRun, DefaultsWriteFoliaraOutInTheCurrentFolder) {
+    TempDir dir;
+    ProcessResult r = cli(dir, {"run"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto rows = lines(readFile(dir.file("foliara.out")));
+    ASSERT_EQ(rows.size(), 422u);
+    EXPECT_EQ(rows[0], "W R refl trans");
+    EXPECT_THAT(rows[1], testing::StartsWith("400 "));
+    EXPECT_THAT(rows[421], testing::StartsWith("2500 "));
+}
+
+TEST(CliRun, StandardOutputAndQuiet) {
+    TempDir dir;
+    ProcessResult r = cli(dir, {"run", "-o", "-", "--quiet"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(lines(r.out).size(), 422u);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(dir.file("foliara.out")));
+}
+
+TEST(CliRun, SettingsChangeTheResult) {
+    TempDir dir;
+    ProcessResult base = cli(dir, {"run", "-o", "-", "-q"});
+    ProcessResult thick = cli(dir, {"run", "-o", "-", "-q", "--set", "leafThickness=10",
+                                    "--set", "chlorophyllContent=600"});
+    ASSERT_EQ(thick.status, 0) << thick.err;
+    EXPECT_NE(base.out, thick.out);
+    ProcessResult same = cli(dir, {"run", "-o", "-", "-q", "--set", "cellDiameter=40"});
+    EXPECT_EQ(base.out, same.out);
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class CliUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsage, RefusesWithStatus2AndAMessage) {
+    TempDir dir;
+    writeFile(dir.file("foliara.out"), "previous\n");
+    ProcessResult r = cli(dir, GetParam().args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr(GetParam().message));
+    EXPECT_EQ(readFile(dir.file("foliara.out")), "previous\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUsage,
+    testing::Values(
+        UsageCase{"BelowRange", {"run", "--set", "cellDiameter=19"},
+                  "cellDiameter = 19 is outside its range 20 to 100"},
+        UsageCase{"AboveRange", {"run", "--set", "baselineAbsorption=0.02"},
+                  "baselineAbsorption = 0.02 is outside its range 0.0004 to 0.01"},
+        UsageCase{"NaN", {"run", "--set", "waterContent=nan"}, "waterContent = nan is outside"},
+        UsageCase{"UnknownName", {"run", "--set", "colour=3"}, "unknown parameter \"colour\""},
+        UsageCase{"NotANumber", {"run", "--set", "leafThickness=two"}, "\"two\" is not a number"},
+        UsageCase{"NoEquals", {"run", "--set", "leafThickness"}, "expected NAME=VALUE"},
+        UsageCase{"UnknownOption", {"run", "--colour"}, "colour"},
+        UsageCase{"NoCommand", {}, "subcommand"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CliRun, NoRangeCheckAcceptsOutOfRangeValues) {
+    TempDir dir;
+    ProcessResult r = cli(dir, {"run", "-q", "--no-range-check", "--set", "cellDiameter=5",
+                                "--set", "airSpaceDeterminant=0.2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+struct FileFailure {
+    const char* name;
+    std::function<std::vector<std::string>(const TempDir&)> setUp;
+    std::function<std::string(const TempDir&)> message;
+};
+void PrintTo(const FileFailure& c, std::ostream* os) { *os << c.name; }
+
+class CliFileFailure : public testing::TestWithParam<FileFailure> {};
+
+TEST_P(CliFileFailure, ReportsWithStatus1AndKeepsThePreviousResult) {
+    TempDir dir;
+    ASSERT_EQ(cli(dir, {"tables", "-d", "coefficients"}).status, 0);
+    writeFile(dir.file("foliara.out"), "previous\n");
+    std::vector<std::string> args = GetParam().setUp(dir);
+    ProcessResult r = cli(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr(GetParam().message(dir)));
+    EXPECT_EQ(readFile(dir.file("foliara.out")), "previous\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFileFailure,
+    testing::Values(
+        FileFailure{"MissingFolder",
+                    [](const TempDir&) {
+                        return std::vector<std::string>{"run", "-o", "nowhere/foliara.out"};
+                    },
+                    [](const TempDir&) {
+                        return std::string("Could not Open File nowhere/foliara.out");
+                    }},
+        FileFailure{"ReadOnlyResultFile",
+                    [](const TempDir& d) {
+                        fs::permissions(d.file("foliara.out"), fs::perms::owner_read);
+                        return std::vector<std::string>{"run"};
+                    },
+                    [](const TempDir&) { return std::string("Could not Open File foliara.out"); }},
+        FileFailure{"FullDisk",
+                    [](const TempDir&) {
+                        return std::vector<std::string>{"run", "-o", "/dev/full"};
+                    },
+                    [](const TempDir&) { return std::string("Could not Write File /dev/full"); }},
+        FileFailure{"MissingWaterFile",
+                    [](const TempDir& d) {
+                        fs::remove(d.file("coefficients/water.dat"));
+                        return std::vector<std::string>{"run", "--coefficients", "coefficients"};
+                    },
+                    [](const TempDir&) {
+                        return std::string("Could not Open File coefficients/water.dat");
+                    }},
+        FileFailure{"UnreadableCoefficientFile",
+                    [](const TempDir& d) {
+                        fs::create_directory(d.file("folder.dat"));
+                        return std::vector<std::string>{"run", "--coefficients", "coefficients",
+                                                        "--ligcell", "folder.dat"};
+                    },
+                    [](const TempDir&) { return std::string("Could not Open File folder.dat"); }},
+        FileFailure{"StrayWord",
+                    [](const TempDir& d) {
+                        std::string text = readFile(d.file("coefficients/albino.dat"));
+                        writeFile(d.file("coefficients/albino.dat"), "0.001 oops " + text);
+                        return std::vector<std::string>{"run", "--coefficients", "coefficients"};
+                    },
+                    [](const TempDir&) {
+                        return std::string("Could not Read File coefficients/albino.dat: number "
+                                           "2, \"oops\", is not a number");
+                    }},
+        FileFailure{"FiveHundredAndOneNumbers",
+                    [](const TempDir& d) {
+                        std::string text;
+                        for (int k = 0; k < 501; ++k) text += "0.0001\n";
+                        writeFile(d.file("long.dat"), text);
+                        return std::vector<std::string>{"run", "--protein", "long.dat",
+                                                        "--coefficients", "coefficients"};
+                    },
+                    [](const TempDir&) {
+                        return std::string("Could not Read File long.dat: more than 500 numbers");
+                    }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CliTables, FilesReproduceTheBuiltinRunByteForByte) {
+    TempDir dir;
+    ProcessResult tables = cli(dir, {"tables", "-d", "."});
+    ASSERT_EQ(tables.status, 0) << tables.err;
+    for (const char* name : {"pigment.dat", "water.dat", "albino.dat", "ligcell.dat", "protein.dat"})
+        EXPECT_EQ(lines(readFile(dir.file(name))).size(), 421u) << name;
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "builtin.out"}).status, 0);
+    ProcessResult files = cli(dir, {"run", "-o", "files.out", "--coefficients", "."});
+    ASSERT_EQ(files.status, 0) << files.err;
+    EXPECT_THAT(files.err, HasSubstr("Reading water absorption coefficients..."));
+    EXPECT_EQ(readFile(dir.file("files.out")), readFile(dir.file("builtin.out")));
+}
+
+TEST(Cli, HelpAndVersion) {
+    TempDir dir;
+    ProcessResult help = cli(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("run"));
+    EXPECT_THAT(help.out, HasSubstr("tables"));
+    ProcessResult version = cli(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_THAT(version.out, HasSubstr("1.0.0.1"));
+}
+
+}  // namespace
+}  // namespace foliara

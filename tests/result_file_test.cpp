@@ -1,0 +1,84 @@
+#include "model/result_file.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace foliara {
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+bool writeText(const std::string& path, const std::string& text) {
+    ResultFile file;
+    if (!file.open(path)) return false;
+    file.write(text);
+    return file.commit();
+}
+
+TEST(ResultFile, ReplacesTheFileAndKeepsItsPermissions) {
+    TempDir dir;
+    std::string path = dir.file("r.out");
+    writeFile(path, "old\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(writeText(path, "new\n"));
+    EXPECT_EQ(readFile(path), "new\n");
+    EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
+}
+
+TEST(ResultFile, FollowsASymbolicLinkToTheFileItNames) {
+    TempDir dir;
+    fs::create_directory(dir.file("real"));
+    writeFile(dir.file("real/r.out"), "old\n");
+    fs::create_symlink("real/r.out", dir.file("link.out"));
+    ASSERT_TRUE(writeText(dir.file("link.out"), "new\n"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.out")));
+    EXPECT_EQ(readFile(dir.file("real/r.out")), "new\n");
+}
+
+TEST(ResultFile, ReadOnlyFileIsRefusedAndKept) {
+    TempDir dir;
+    std::string path = dir.file("r.out");
+    writeFile(path, "precious\n");
+    fs::permissions(path, fs::perms::owner_read);
+    EXPECT_FALSE(writeText(path, "new\n"));
+    EXPECT_EQ(readFile(path), "precious\n");
+}
+
+TEST(ResultFile, UncommittedOrFailedWriteLeavesTheTargetAlone) {
+    TempDir dir;
+    std::string path = dir.file("r.out");
+    writeFile(path, "precious\n");
+    {
+        ResultFile file;
+        ASSERT_TRUE(file.open(path));
+        file.write("half");
+    }
+    EXPECT_EQ(readFile(path), "precious\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(ResultFile, DeviceIsWrittenDirectlyAndAFullDiskIsReported) {
+    ASSERT_TRUE(fs::exists("/dev/full"));
+    EXPECT_FALSE(writeText("/dev/full", std::string(100000, 'x')));
+    EXPECT_TRUE(fs::is_character_file("/dev/full")) << "the device is never replaced";
+    EXPECT_TRUE(writeText("/dev/null", "anything"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(ResultFile, MissingFolderAndFolderTargetCannotBeOpened) {
+    TempDir dir;
+    ResultFile file;
+    EXPECT_FALSE(file.open(dir.file("missing/r.out")));
+    EXPECT_FALSE(file.open(dir.path().string()));
+    EXPECT_FALSE(file.open(""));
+}
+
+}  // namespace
+}  // namespace foliara
