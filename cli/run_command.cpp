@@ -15,7 +15,8 @@ void addRunCommand(CLI::App& app, int* status) {
     auto state = std::make_shared<State>();
     CLI::App* run = app.add_subcommand("run", "Simulate one leaf and write the result file");
     run->add_option("-o,--output", state->output,
-                    "Result file (default foliara.out; - for standard output)");
+                    "Result file (default foliara.out; - for standard output)")
+        ->type_name("PATH");
     addRunOptions(*run, state->options);
     run->callback([state, status] {
         try {

@@ -50,10 +50,12 @@ void addRunOptions(CLI::App& command, RunOptions& options, bool withSettings) {
     if (withSettings)
         command.add_option("--set", options.settings,
                            "Set a leaf parameter, NAME=VALUE (NAME is a field such as "
-                           "cellDiameter); may be repeated");
+                           "cellDiameter); may be repeated")
+            ->type_name("NAME=VALUE");
     command.add_option("--coefficients", options.coefficientDirectory,
                        "Read the five coefficient files pigment.dat, water.dat, albino.dat, "
-                       "ligcell.dat and protein.dat from DIR");
+                       "ligcell.dat and protein.dat from DIR")
+        ->type_name("DIR");
     for (const FileOption& file : kFileOptions) {
         command.add_option_function<std::string>(
             file.flag,
@@ -61,7 +63,8 @@ void addRunOptions(CLI::App& command, RunOptions& options, bool withSettings) {
                 options.paths.*file.path = path;
                 options.givenPaths.push_back(file.flag);
             },
-            std::string("Read the ") + file.help + " F instead of the built-in table");
+            std::string("Read the ") + file.help + " F instead of the built-in table")
+            ->type_name("F");
     }
     command.add_flag("-q,--quiet", options.quiet, "Print only errors");
     command.add_flag("--no-range-check", options.noRangeCheck,

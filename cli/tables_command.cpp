@@ -23,7 +23,8 @@ void addTablesCommand(CLI::App& app, int* status) {
     auto directory = std::make_shared<std::string>(".");
     CLI::App* tables = app.add_subcommand(
         "tables", "Write the five built-in spectra as coefficient files (421 numbers each)");
-    tables->add_option("-d,--directory", *directory, "Folder to write into (default: current)");
+    tables->add_option("-d,--directory", *directory, "Folder to write into, made if missing (default: current)")
+        ->type_name("DIR");
     tables->callback([directory, status] {
         CoefficientSpectra spectra;
         loadBuiltinSpectra(spectra);
