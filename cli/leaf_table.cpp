@@ -24,15 +24,6 @@ std::vector<std::string_view> fields(std::string_view line) {
     }
 }
 
-std::string fieldList() {
-    std::string list;
-    for (const ParameterInfo& info : kParameterTable) {
-        if (!list.empty()) list += ", ";
-        list += info.field;
-    }
-    return list;
-}
-
 }  // namespace
 
 LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool checkRanges)
