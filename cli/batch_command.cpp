@@ -65,9 +65,12 @@ public:
         constexpr int kWidth = 30;
         double share = totalBytes_ > 0 ? std::min(1.0, double(bytes) / double(totalBytes_)) : 0;
         int filled = static_cast<int>(share * kWidth);
+        int percent = static_cast<int>(share * 100);
+        if (drawn_ && percent == percent_) return;  // a terminal redraws slowly
+        percent_ = percent;
         std::fprintf(stderr, "\r[%.*s%*s] %3d%% %zu leaves", filled,
                      "##############################", kWidth - filled, "",
-                     static_cast<int>(share * 100), leaves);
+                     percent, leaves);
         std::fflush(stderr);
         drawn_ = true;
     }
@@ -76,6 +79,7 @@ private:
     bool shown_;
     std::size_t totalBytes_;
     bool drawn_ = false;
+    int percent_ = -1;
 };
 
 int runBatch(BatchState& state) {
