@@ -17,7 +17,7 @@
 namespace foliara {
 namespace {
 
-constexpr std::size_t kChunk = 1024;
+constexpr std::size_t kChunk = 4096;
 constexpr int kThreadSweepLeaves = 30000;
 
 const CoefficientSpectra& spectra() {

@@ -188,7 +188,7 @@ void BatchEngine::compute(std::span<const LeafParameters> leaves, double* result
 #pragma omp parallel num_threads(team)
     {
         auto work = std::make_unique<LeafWork>();
-#pragma omp for schedule(dynamic, 8)
+#pragma omp for schedule(dynamic, 1)
         for (std::ptrdiff_t k = 0; k < count; ++k)
             computeLeaf(s, leaves[static_cast<std::size_t>(k)], *work,
                         results + static_cast<std::size_t>(k) * kBatchValuesPerLeaf);

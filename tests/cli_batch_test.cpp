@@ -19,10 +19,6 @@ using namespace testing_support;
 using testing::HasSubstr;
 namespace fs = std::filesystem;
 
-ProcessResult cli(const TempDir& dir, std::vector<std::string> args) {
-    return runProcess(FOLIARA_CLI, args, dir.path().string());
-}
-
 std::vector<std::string> split(const std::string& line) {
     std::vector<std::string> fields;
     std::stringstream in(line);
