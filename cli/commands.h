@@ -15,5 +15,6 @@ inline constexpr int kExitUsage = 2;
 // exit status in *status when it runs.
 void addRunCommand(CLI::App& app, int* status);
 void addTablesCommand(CLI::App& app, int* status);
+void addBatchCommand(CLI::App& app, int* status);
 
 }  // namespace foliara::cli

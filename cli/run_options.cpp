@@ -19,15 +19,6 @@ constexpr FileOption kFileOptions[] = {
     {"--protein", &CoefficientPaths::protein, "protein file"},
 };
 
-std::string fieldList() {
-    std::string list;
-    for (const ParameterInfo& info : kParameterTable) {
-        if (!list.empty()) list += ", ";
-        list += info.field;
-    }
-    return list;
-}
-
 }  // namespace
 
 void applySetting(const std::string& setting, LeafParameters& parameters) {
@@ -78,13 +69,11 @@ void resolve(RunOptions& options) {
             throw UsageError{*violation + " (--no-range-check accepts it)"};
 
     if (!options.coefficientDirectory.empty()) {
-        CoefficientPaths defaults;
-        std::string dir = options.coefficientDirectory;
-        if (dir.back() != '/') dir += '/';
+        CoefficientPaths inDirectory = coefficientPathsIn(options.coefficientDirectory);
         for (const FileOption& file : kFileOptions) {
             bool given = std::find(options.givenPaths.begin(), options.givenPaths.end(),
                                    std::string(file.flag)) != options.givenPaths.end();
-            if (!given) options.paths.*file.path = dir + defaults.*file.path;
+            if (!given) options.paths.*file.path = inDirectory.*file.path;
         }
     }
     options.useBuiltinSpectra = options.coefficientDirectory.empty() && options.givenPaths.empty();

@@ -42,6 +42,16 @@ std::string couldNotReadMessage(const std::string& path, const std::string& reas
     return "Could not Read File " + path + ": " + reason;
 }
 
+CoefficientPaths coefficientPathsIn(const std::string& directory) {
+    CoefficientPaths paths;
+    if (directory.empty()) return paths;
+    std::string dir = directory.back() == '/' ? directory : directory + '/';
+    for (std::string* path :
+         {&paths.pigment, &paths.water, &paths.albino, &paths.ligcell, &paths.protein})
+        *path = dir + *path;
+    return paths;
+}
+
 bool loadCoefficientFiles(const CoefficientPaths& paths, CoefficientSpectra& spectra,
                           RunObserver& observer) {
     for (const FileStep& step : kFileSteps) {

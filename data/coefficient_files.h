@@ -18,6 +18,9 @@ struct CoefficientPaths {
     std::string protein = "protein.dat";
 };
 
+// The five default file names inside directory ("" for the current folder).
+CoefficientPaths coefficientPathsIn(const std::string& directory);
+
 // Reads the five files in the order pigment, water, albino, ligcell, protein.
 // Each file clears slots 0..420 of its spectrum before it is read, so a run
 // depends on its own inputs only; pigment is zero from slot 120 (1000 nm)

@@ -38,8 +38,16 @@ inline double cellAbsorption(const LeafParameters& p, const CoefficientSpectra& 
     return cellAbsorption(p, s.ligcell[i], s.pigment[i], s.albino[i], s.protein[i], s.water[i]);
 }
 
+// e^-a, apart so that the batch engine can take all exponentials of a leaf
+// in one pass and the arithmetic around them in vector passes.
+inline double cellAttenuation(double a) { return std::exp(-a); }
+
 // a = 0 exactly is 0 * infinity (limit 1); it cannot occur inside the ranges.
-inline double cellTransmission(double a) { return (1 - (a + 1) * std::exp(-a)) * (2 / (a * a)); }
+inline double cellTransmission(double a, double attenuation) {
+    return (1 - (a + 1) * attenuation) * (2 / (a * a));
+}
+
+inline double cellTransmission(double a) { return cellTransmission(a, cellAttenuation(a)); }
 
 inline double cellEmergence(double ri, double t) { return ((1 - ri) * t) / (1 - t * ri); }
 

@@ -4,6 +4,15 @@
 
 namespace foliara {
 
+std::string fieldList() {
+    std::string list;
+    for (const ParameterInfo& info : kParameterTable) {
+        if (!list.empty()) list += ", ";
+        list += info.field;
+    }
+    return list;
+}
+
 const ParameterInfo* findParameter(std::string_view field) {
     for (const ParameterInfo& info : kParameterTable)
         if (info.field == field) return &info;

@@ -45,6 +45,9 @@ inline constexpr std::array<ParameterInfo, 9> kParameterTable{{
     {"baselineAbsorption", "", 0.0005, 0.0004, 0.01, "%5.4f", &LeafParameters::baselineAbsorption},
 }};
 
+// "cellDiameter, airSpaceDeterminant, ...": the field names in table order.
+std::string fieldList();
+
 // The table row of a field name, or nullptr.
 const ParameterInfo* findParameter(std::string_view field);
 

@@ -12,10 +12,6 @@ using namespace testing_support;
 using testing::HasSubstr;
 namespace fs = std::filesystem;
 
-ProcessResult cli(const TempDir& dir, std::vector<std::string> args) {
-    return runProcess(FOLIARA_CLI, args, dir.path().string());
-}
-
 TEST(CliRun, DefaultsWriteFoliaraOutInTheCurrentFolder) {
     TempDir dir;
     ProcessResult r = cli(dir, {"run"});

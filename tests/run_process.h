@@ -46,4 +46,11 @@ inline ProcessResult runProcess(const std::string& program, const std::vector<st
     return result;
 }
 
+#ifdef FOLIARA_CLI
+// foliara-cli with args, in dir.
+inline ProcessResult cli(const TempDir& dir, const std::vector<std::string>& args) {
+    return runProcess(FOLIARA_CLI, args, dir.path().string());
+}
+#endif
+
 }  // namespace foliara::testing_support

@@ -1,4 +1,4 @@
-#include "model/result_file.h"
+#include "model/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,18 +49,19 @@ mode_t newFileMode() {
 
 }  // namespace
 
-ResultFile::~ResultFile() { discard(); }
+OutputFile::~OutputFile() { discard(); }
 
-void ResultFile::discard() {
+void OutputFile::discard() {
     if (stream_ && mode_ != Mode::StandardOutput) std::fclose(stream_);
+    if (mode_ == Mode::StandardOutput) std::fflush(stream_);
     if (mode_ == Mode::Replace) unlink(temporary_.c_str());
     stream_ = nullptr;
     mode_ = Mode::Closed;
 }
 
-bool ResultFile::open(const std::string& path) {
+bool OutputFile::open(const std::string& path) {
     discard();
-    text_.clear();
+    failed_ = false;
     if (path == "-") {
         mode_ = Mode::StandardOutput;
         stream_ = stdout;
@@ -94,9 +95,23 @@ bool ResultFile::open(const std::string& path) {
     return true;
 }
 
-bool ResultFile::commit() {
+bool OutputFile::write(std::string_view data) {
     if (mode_ == Mode::Closed) return false;
-    bool ok = std::fwrite(text_.data(), 1, text_.size(), stream_) == text_.size();
+    if (std::fwrite(data.data(), 1, data.size(), stream_) != data.size()) failed_ = true;
+    return !failed_;
+}
+
+bool OutputFile::rewrite(long offset, std::string_view data) {
+    if (!canRewrite()) return false;
+    if (std::fseek(stream_, offset, SEEK_SET) != 0) failed_ = true;
+    if (!failed_) write(data);
+    if (std::fseek(stream_, 0, SEEK_END) != 0) failed_ = true;
+    return !failed_;
+}
+
+bool OutputFile::commit() {
+    if (mode_ == Mode::Closed) return false;
+    bool ok = !failed_;
     ok = std::fflush(stream_) == 0 && ok;
     ok = !std::ferror(stream_) && ok;
     if (mode_ == Mode::StandardOutput) {

@@ -1,0 +1,167 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "cli/batch_output.h"
+#include "cli/commands.h"
+#include "cli/console_observer.h"
+#include "cli/leaf_table.h"
+#include "cli/run_options.h"
+#include "data/coefficient_files.h"
+#include "model/batch_engine.h"
+#include "model/spectral_run.h"
+
+namespace foliara::cli {
+namespace {
+
+// Leaves per chunk: enough to keep every core busy, few enough that the
+// results and their text stay within some tens of megabytes.
+constexpr std::size_t kChunkLeaves = 1024;
+
+struct BatchState {
+    RunOptions options;
+    std::string input;
+    std::string output;
+    std::string format;
+    int threads = 0;
+};
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+BatchFormat formatOf(const BatchState& state) {
+    if (state.format == "npy") return BatchFormat::Npy;
+    if (state.format == "csv") return BatchFormat::Csv;
+    if (!state.format.empty()) throw UsageError{"--format " + state.format + ": csv or npy"};
+    if (endsWith(state.output, ".npy")) return BatchFormat::Npy;
+    if (endsWith(state.output, ".csv") || state.output == "-") return BatchFormat::Csv;
+    throw UsageError{"-o " + state.output + ": ends in neither .csv nor .npy (--format says which)"};
+}
+
+// The number of leaves of a table, counted ahead for a .npy header that
+// cannot be patched afterwards.
+std::size_t countLeaves(const std::string& path) {
+    std::ifstream in(path);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find_first_not_of(" \t\r") != std::string::npos) ++lines;
+    return lines > 0 ? lines - 1 : 0;
+}
+
+// A progress bar on standard error, drawn over itself; only on a terminal.
+class ProgressBar {
+public:
+    ProgressBar(bool shown, std::size_t totalBytes) : shown_(shown), totalBytes_(totalBytes) {}
+    ~ProgressBar() {
+        if (drawn_) std::fprintf(stderr, "\r\033[K");
+    }
+    void show(std::size_t bytes, std::size_t leaves) {
+        if (!shown_) return;
+        constexpr int kWidth = 30;
+        double share = totalBytes_ > 0 ? std::min(1.0, double(bytes) / double(totalBytes_)) : 0;
+        int filled = static_cast<int>(share * kWidth);
+        int percent = static_cast<int>(share * 100);
+        if (drawn_ && percent == percent_) return;  // a terminal redraws slowly
+        percent_ = percent;
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%% %zu leaves", filled,
+                     "##############################", kWidth - filled, "",
+                     percent, leaves);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+private:
+    bool shown_;
+    std::size_t totalBytes_;
+    bool drawn_ = false;
+    int percent_ = -1;
+};
+
+int runBatch(BatchState& state) {
+    resolve(state.options);
+    BatchFormat format = formatOf(state);
+    if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
+    int threads = state.threads > 0 ? state.threads : defaultBatchThreads();
+
+    ConsoleObserver observer(state.options.quiet);
+    CoefficientSpectra spectra;
+    if (!spectraLoader(state.options.useBuiltinSpectra, state.options.paths)(spectra, observer))
+        return kExitFileError;
+
+    std::ifstream input(state.input);
+    if (!input.is_open() || std::filesystem::is_directory(state.input)) {
+        observer.showMessage(couldNotOpenMessage(state.input));
+        return kExitFileError;
+    }
+    LeafTableReader reader(input, state.input, !state.options.noRangeCheck);
+
+    OutputFile file;
+    if (!file.open(state.output)) {
+        observer.showMessage(couldNotOpenMessage(state.output));
+        return kExitFileError;
+    }
+    std::size_t knownTotal = 0;
+    if (format == BatchFormat::Npy && !file.canRewrite()) knownTotal = countLeaves(state.input);
+    std::unique_ptr<BatchOutput> out = makeBatchOutput(format, file, knownTotal, threads);
+
+    std::error_code ignored;
+    ProgressBar progress(!state.options.quiet && isatty(STDERR_FILENO),
+                         std::filesystem::file_size(state.input, ignored));
+    BatchEngine engine(spectra);
+    std::vector<LeafParameters> leaves;
+    std::vector<double> results(kChunkLeaves * kBatchValuesPerLeaf);
+    std::size_t total = 0;
+    bool written = out->begin();
+    for (reader.readChunk(kChunkLeaves, leaves); written && !leaves.empty();
+         reader.readChunk(kChunkLeaves, leaves)) {
+        engine.compute(leaves, results.data(), threads);
+        written = out->write(leaves, results.data());
+        total += leaves.size();
+        progress.show(reader.bytesRead(), total);
+    }
+    if (format == BatchFormat::Npy && !file.canRewrite() && total != knownTotal) written = false;
+    if (!written || !out->finish(total) || !file.commit()) {
+        observer.showMessage(couldNotWriteMessage(state.output));
+        return kExitFileError;
+    }
+    if (!state.options.quiet && state.output != "-")
+        std::fprintf(stderr, "Wrote %zu leaves to %s\n", total, state.output.c_str());
+    return kExitSuccess;
+}
+
+}  // namespace
+
+void addBatchCommand(CLI::App& app, int* status) {
+    auto state = std::make_shared<BatchState>();
+    CLI::App* batch = app.add_subcommand(
+        "batch", "Simulate a table of leaves (CSV, one leaf a line) into one CSV or .npy file");
+    batch->add_option("-i,--input", state->input,
+                      "Leaves: a header of parameter names (any of them, in any order; the "
+                      "others take their defaults), then one leaf a line")
+        ->required();
+    batch->add_option("-o,--output", state->output,
+                      "Results: .csv (one row a leaf) or .npy (float64, leaves x 3 x 421); "
+                      "- for standard output")
+        ->required();
+    batch->add_option("--format", state->format, "csv or npy, whatever the output's name");
+    batch->add_option("--threads", state->threads, "Threads to use (default: all cores)");
+    addRunOptions(*batch, state->options, /*withSettings=*/false);
+    batch->callback([state, status] {
+        try {
+            *status = runBatch(*state);
+        } catch (const UsageError& e) {
+            std::fprintf(stderr, "foliara-cli batch: %s\n", e.message.c_str());
+            *status = kExitUsage;
+        } catch (const LeafTableError& e) {
+            std::fprintf(stderr, "foliara-cli batch: %s\n", e.message.c_str());
+            *status = kExitUsage;
+        }
+    });
+}
+
+}  // namespace foliara::cli

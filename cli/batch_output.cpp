@@ -1,0 +1,126 @@
+#include "cli/batch_output.h"
+
+#include <bit>
+#include <charconv>
+#include <vector>
+
+#include "model/batch_engine.h"
+
+namespace foliara::cli {
+namespace {
+
+constexpr const char* kQuantityPrefixes[kBatchQuantities] = {"Rinf_", "R_", "T_"};
+
+// Every double in the shortest text that reads back to the same double.
+void appendNumber(std::string& row, double value) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    row.append(buffer, end);
+}
+
+std::string csvRow(const LeafParameters& leaf, const double* values) {
+    std::string row;
+    row.reserve(24 * (kParameterTable.size() + kBatchValuesPerLeaf));
+    for (const ParameterInfo& info : kParameterTable) {
+        appendNumber(row, leaf.*info.member);
+        row += ',';
+    }
+    for (std::size_t k = 0; k < kBatchValuesPerLeaf; ++k) {
+        appendNumber(row, values[k]);
+        row += k + 1 < kBatchValuesPerLeaf ? ',' : '\n';
+    }
+    return row;
+}
+
+class CsvOutput : public BatchOutput {
+public:
+    CsvOutput(OutputFile& file, int threads) : file_(file), threads_(threads) {}
+
+    bool begin() override { return file_.write(csvHeader()); }
+
+    bool write(std::span<const LeafParameters> leaves, const double* results) override {
+        // Formatting the numbers costs more than computing them: the rows of
+        // a chunk are formatted on all threads, then written in order.
+        auto count = static_cast<std::ptrdiff_t>(leaves.size());
+        rows_.resize(leaves.size());
+#pragma omp parallel for num_threads(threads_) schedule(dynamic, 4)
+        for (std::ptrdiff_t k = 0; k < count; ++k) {
+            auto leaf = static_cast<std::size_t>(k);
+            rows_[leaf] = csvRow(leaves[leaf], results + leaf * kBatchValuesPerLeaf);
+        }
+        bool ok = true;
+        for (const std::string& row : rows_) ok = file_.write(row) && ok;
+        return ok;
+    }
+
+    bool finish(std::size_t) override { return true; }
+
+private:
+    OutputFile& file_;
+    int threads_;
+    std::vector<std::string> rows_;
+};
+
+class NpyOutput : public BatchOutput {
+public:
+    NpyOutput(OutputFile& file, std::size_t knownTotal) : file_(file), knownTotal_(knownTotal) {}
+
+    bool begin() override { return file_.write(npyHeader(knownTotal_)); }
+
+    bool write(std::span<const LeafParameters> leaves, const double* results) override {
+        static_assert(std::endian::native == std::endian::little, "the header says '<f8'");
+        return file_.write({reinterpret_cast<const char*>(results),
+                            leaves.size() * kBatchValuesPerLeaf * sizeof(double)});
+    }
+
+    bool finish(std::size_t total) override {
+        if (total == knownTotal_) return true;
+        return file_.rewrite(0, npyHeader(total));
+    }
+
+private:
+    OutputFile& file_;
+    std::size_t knownTotal_;
+};
+
+}  // namespace
+
+std::string csvHeader() {
+    std::string header;
+    for (const ParameterInfo& info : kParameterTable) {
+        header += info.field;
+        header += ',';
+    }
+    for (int q = 0; q < kBatchQuantities; ++q)
+        for (int i = 0; i < kSampleCount; ++i) {
+            header += kQuantityPrefixes[q] + std::to_string(wavelengthOf(i));
+            header += (q + 1 < kBatchQuantities || i + 1 < kSampleCount) ? ',' : '\n';
+        }
+    return header;
+}
+
+std::string npyHeader(std::size_t leaves) {
+    // Version 1.0; the dictionary is padded with spaces so that the whole
+    // header keeps one length for any count and the data starts aligned.
+    constexpr std::size_t kHeaderSize = 128;
+    constexpr std::size_t kPreambleSize = 10;  // magic, version, 2-byte length
+    std::string dictionary = "{'descr': '<f8', 'fortran_order': False, 'shape': (" +
+                             std::to_string(leaves) + ", " + std::to_string(kBatchQuantities) +
+                             ", " + std::to_string(kSampleCount) + "), }";
+    dictionary.resize(kHeaderSize - kPreambleSize - 1, ' ');
+    dictionary += '\n';
+    std::string header = "\x93NUMPY";
+    header += '\x01';
+    header += '\x00';
+    header += static_cast<char>(dictionary.size() & 0xff);
+    header += static_cast<char>(dictionary.size() >> 8);
+    return header + dictionary;
+}
+
+std::unique_ptr<BatchOutput> makeBatchOutput(BatchFormat format, OutputFile& file,
+                                             std::size_t knownTotal, int threads) {
+    if (format == BatchFormat::Csv) return std::make_unique<CsvOutput>(file, threads);
+    return std::make_unique<NpyOutput>(file, knownTotal);
+}
+
+}  // namespace foliara::cli

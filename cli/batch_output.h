@@ -1,0 +1,42 @@
+#pragma once
+// What `foliara-cli batch` writes: one CSV row per leaf (its nine parameters,
+// then Rinf, R and T at the 421 wavelengths), or a float64 .npy array of
+// shape (leaves, 3, 421). Both are written chunk by chunk into an OutputFile.
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "model/leaf_parameters.h"
+#include "model/output_file.h"
+
+namespace foliara::cli {
+
+enum class BatchFormat { Csv, Npy };
+
+class BatchOutput {
+public:
+    virtual ~BatchOutput() = default;
+    // False on a write error.
+    virtual bool begin() = 0;
+    // results: leaves.size() * kBatchValuesPerLeaf doubles from the batch engine.
+    virtual bool write(std::span<const LeafParameters> leaves, const double* results) = 0;
+    // All leaves written; `total` of them.
+    virtual bool finish(std::size_t total) = 0;
+};
+
+// For the .npy format the leaf count goes into the header: when the file
+// cannot be rewritten (standard output, a device) it must be known at the
+// start, as knownTotal; otherwise the header is patched at the end.
+std::unique_ptr<BatchOutput> makeBatchOutput(BatchFormat format, OutputFile& file,
+                                             std::size_t knownTotal, int threads);
+
+// "Rinf_400", "R_400", "T_400", ...: the CSV header after the nine field names.
+std::string csvHeader();
+
+// The .npy header (magic, version, length and the padded dictionary) for an
+// array of `leaves` spectra; always the same length, whatever the count.
+std::string npyHeader(std::size_t leaves);
+
+}  // namespace foliara::cli

@@ -1,0 +1,89 @@
+#include "cli/leaf_table.h"
+
+#include <algorithm>
+
+#include "data/coefficient_file.h"
+
+namespace foliara::cli {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> result;
+    for (std::size_t start = 0;;) {
+        auto comma = line.find(',', start);
+        result.push_back(trimmed(line.substr(start, comma - start)));
+        if (comma == std::string_view::npos) return result;
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool checkRanges)
+    : stream_(stream), name_(std::move(name)), checkRanges_(checkRanges) {
+    std::string header;
+    if (!nextLine(header)) refuse("no header line of field names");
+    for (std::string_view field : fields(header)) {
+        const ParameterInfo* info = findParameter(field);
+        if (!info)
+            refuse("unknown field \"" + std::string(field) + "\" (the fields are " + fieldList() +
+                   ")");
+        if (std::find(columns_.begin(), columns_.end(), info) != columns_.end())
+            refuse("field " + std::string(field) + " appears twice");
+        columns_.push_back(info);
+    }
+}
+
+void LeafTableReader::refuse(const std::string& what) const {
+    throw LeafTableError{name_ + " line " + std::to_string(lineNumber_) + ": " + what};
+}
+
+bool LeafTableReader::nextLine(std::string& line) {
+    while (std::getline(stream_, line)) {
+        ++lineNumber_;
+        bytesRead_ += line.size() + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!trimmed(line).empty()) return true;
+    }
+    if (stream_.bad()) throw LeafTableError{name_ + ": the file could not be read"};
+    return false;
+}
+
+LeafParameters LeafTableReader::parseLeaf(const std::string& line) const {
+    std::vector<std::string_view> values = fields(line);
+    if (values.size() < columns_.size())
+        refuse(std::to_string(values.size()) + " values for the " +
+               std::to_string(columns_.size()) + " fields of the header (none for " +
+               std::string(columns_[values.size()]->field) + ")");
+    if (values.size() > columns_.size())
+        refuse(std::to_string(values.size()) + " values for the " +
+               std::to_string(columns_.size()) + " fields of the header (one too many after " +
+               std::string(columns_.back()->field) + ")");
+    LeafParameters leaf;
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        const ParameterInfo& info = *columns_[k];
+        double value;
+        if (!parseNumber(values[k], value))
+            refuse("field " + std::string(info.field) + ": \"" +
+                   std::string(values[k].substr(0, 40)) + "\" is not a number");
+        if (checkRanges_ && !inRange(info, value))
+            refuse(rangeMessage(info, value) + " (--no-range-check accepts it)");
+        leaf.*info.member = value;
+    }
+    return leaf;
+}
+
+void LeafTableReader::readChunk(std::size_t count, std::vector<LeafParameters>& leaves) {
+    leaves.clear();
+    std::string line;
+    while (leaves.size() < count && nextLine(line)) leaves.push_back(parseLeaf(line));
+}
+
+}  // namespace foliara::cli

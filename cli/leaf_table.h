@@ -1,0 +1,46 @@
+#pragma once
+// A table of leaves in CSV: a header of LeafParameters field names (any
+// subset, in any order; a missing field takes its default) and one leaf per
+// line. Read a chunk at a time, so that any number of leaves fits in memory.
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "model/leaf_parameters.h"
+
+namespace foliara::cli {
+
+// A refused table: the message names the file, the line and the field.
+struct LeafTableError {
+    std::string message;
+};
+
+class LeafTableReader {
+public:
+    // Reads the header; throws LeafTableError. name is used in messages.
+    LeafTableReader(std::istream& stream, std::string name, bool checkRanges);
+
+    // Replaces leaves by up to `count` leaves; an empty vector at the end of
+    // the table. Throws LeafTableError at the first bad line. Blank lines are
+    // skipped.
+    void readChunk(std::size_t count, std::vector<LeafParameters>& leaves);
+
+    // Bytes consumed so far, for a progress bar.
+    std::size_t bytesRead() const { return bytesRead_; }
+
+private:
+    bool nextLine(std::string& line);
+    LeafParameters parseLeaf(const std::string& line) const;
+    [[noreturn]] void refuse(const std::string& what) const;
+
+    std::istream& stream_;
+    std::string name_;
+    bool checkRanges_;
+    std::vector<const ParameterInfo*> columns_;
+    std::size_t lineNumber_ = 0;
+    std::size_t bytesRead_ = 0;
+};
+
+}  // namespace foliara::cli

@@ -1,0 +1,49 @@
+#pragma once
+// Many leaves at once: each leaf its own LeafParameters, all of them one
+// CoefficientSpectra. Gives what computeLeafOptics gives for every leaf and
+// sample: the very same doubles where the arithmetic is the same, and within
+// a few units in the last place where the vector exponential and powers
+// replace the scalar ones; NaN and infinity exactly where it gives them.
+//
+// Results are leaf-major: leaf k, quantity q (0 Rinf, 1 R, 2 T) and sample i
+// are at results[(k * kBatchQuantities + q) * kSampleCount + i], which is
+// the C order of an array of shape (leaves, 3, 421).
+
+#include <cstddef>
+#include <memory>
+#include <span>
+
+#include "model/coefficient_spectra.h"
+#include "model/leaf_parameters.h"
+#include "model/spectral_grid.h"
+
+namespace foliara {
+
+inline constexpr int kBatchQuantities = 3;
+inline constexpr std::size_t kBatchValuesPerLeaf =
+    static_cast<std::size_t>(kBatchQuantities) * kSampleCount;
+
+// The number of threads the engine uses when asked for 0: all cores, or
+// what OMP_NUM_THREADS says.
+int defaultBatchThreads();
+
+class BatchEngine {
+public:
+    // Tabulates everything that depends on the sample alone, once.
+    explicit BatchEngine(const CoefficientSpectra& spectra);
+    ~BatchEngine();
+    BatchEngine(const BatchEngine&) = delete;
+    BatchEngine& operator=(const BatchEngine&) = delete;
+
+    // Fills leaves.size() * kBatchValuesPerLeaf doubles at results, on
+    // `threads` threads (0: defaultBatchThreads()). Safe to call from several
+    // threads at once.
+    void compute(std::span<const LeafParameters> leaves, double* results, int threads = 0) const;
+
+    struct SampleTables;
+
+private:
+    std::unique_ptr<SampleTables> tables_;
+};
+
+}  // namespace foliara

@@ -1,0 +1,51 @@
+#pragma once
+// An output file written as it goes that never leaves a truncated file in
+// place of the previous one: the data goes to a temporary file beside the
+// target, which is renamed over it only once everything is written and closed.
+//
+// "-" writes to standard output. A symbolic link is followed to the file it
+// names. A target that exists but is not a regular file (a device, a pipe) is
+// written directly and never replaced. An existing regular file that has no
+// write permission is refused, even for a user whom the system would let
+// write it, because replacing a file that was made read-only loses data.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace foliara {
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();  // an uncommitted file is discarded, the target untouched
+
+    // False when the target cannot be created or may not be written.
+    bool open(const std::string& path);
+    // False on a write error (a full disk); commit() then fails too.
+    bool write(std::string_view data);
+    // True when what was written can be rewritten in place (the temporary
+    // file); standard output and devices cannot be.
+    bool canRewrite() const { return mode_ == Mode::Replace; }
+    // Overwrites data at offset from the start, then goes on at the end.
+    bool rewrite(long offset, std::string_view data);
+    // Flushes, closes and puts the file in place; false on any write or close
+    // error, in which case the target is left as it was.
+    bool commit();
+    // Gives up: the target is left as it was (standard output keeps what it got).
+    void discard();
+
+private:
+    enum class Mode { Closed, Replace, Direct, StandardOutput };
+
+    Mode mode_ = Mode::Closed;
+    std::FILE* stream_ = nullptr;
+    std::string target_;     // the file finally written, links followed
+    std::string temporary_;  // Replace mode only
+    bool failed_ = false;
+};
+
+}  // namespace foliara

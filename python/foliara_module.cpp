@@ -1,0 +1,226 @@
+// The Python module foliara: the leaf model and the batch engine on numpy arrays.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <vector>
+
+#include "data/builtin_spectra.h"
+#include "data/coefficient_files.h"
+#include "model/batch_engine.h"
+#include "model/leaf_optics.h"
+#include "model/spectral_run.h"
+
+namespace py = pybind11;
+
+namespace foliara {
+namespace {
+
+using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+struct SpectrumField {
+    const char* name;
+    SampleArray CoefficientSpectra::*spectrum;
+};
+
+constexpr SpectrumField kSpectrumFields[] = {
+    {"pigment", &CoefficientSpectra::pigment}, {"water", &CoefficientSpectra::water},
+    {"albino", &CoefficientSpectra::albino},   {"ligcell", &CoefficientSpectra::ligcell},
+    {"protein", &CoefficientSpectra::protein},
+};
+
+Array sampleArray(const double* values) {
+    Array array(kSampleCount);
+    std::copy(values, values + kSampleCount, array.mutable_data());
+    return array;
+}
+
+py::dict spectraDict(const CoefficientSpectra& spectra) {
+    py::dict result;
+    for (const SpectrumField& field : kSpectrumFields)
+        result[field.name] = sampleArray((spectra.*field.spectrum).data());
+    return result;
+}
+
+CoefficientSpectra spectraOf(const py::object& coefficients) {
+    CoefficientSpectra spectra;
+    if (coefficients.is_none()) {
+        loadBuiltinSpectra(spectra);
+        return spectra;
+    }
+    for (const SpectrumField& field : kSpectrumFields) {
+        Array values = coefficients[field.name].cast<Array>();
+        if (values.ndim() != 1 || values.size() < kSampleCount || values.size() > kSlotCount)
+            throw py::value_error(std::string("coefficients[\"") + field.name + "\"] must be " +
+                                  std::to_string(kSampleCount) + " to " +
+                                  std::to_string(kSlotCount) + " numbers");
+        std::copy(values.data(), values.data() + values.size(),
+                  (spectra.*field.spectrum).begin());
+    }
+    return spectra;
+}
+
+// Collects what a load of coefficient files reports, to raise it.
+struct CollectingObserver : RunObserver {
+    std::string message;
+    void beginProgress(int) override {}
+    void stepProgress() override {}
+    void resetProgress() override {}
+    void showMessage(const std::string& text) override { message = text; }
+    void showStatus(const std::string&) override {}
+    void resultsChanged() override {}
+};
+
+py::dict readCoefficientFiles(const std::string& directory, const py::object& pigment,
+                              const py::object& water, const py::object& albino,
+                              const py::object& ligcell, const py::object& protein) {
+    CoefficientPaths paths = coefficientPathsIn(directory);
+    const std::pair<const py::object*, std::string*> given[] = {
+        {&pigment, &paths.pigment}, {&water, &paths.water},     {&albino, &paths.albino},
+        {&ligcell, &paths.ligcell}, {&protein, &paths.protein},
+    };
+    for (auto [path, target] : given)
+        if (!path->is_none()) *target = py::str(*path).cast<std::string>();
+    CoefficientSpectra spectra;
+    CollectingObserver observer;
+    if (!loadCoefficientFiles(paths, spectra, observer)) throw py::value_error(observer.message);
+    return spectraDict(spectra);
+}
+
+const ParameterInfo& parameterNamed(const std::string& name) {
+    const ParameterInfo* info = findParameter(name);
+    if (!info)
+        throw py::value_error("unknown parameter \"" + name + "\" (one of " + fieldList() + ")");
+    return *info;
+}
+
+py::dict simulate(const py::object& coefficients, bool checkRanges, const py::kwargs& parameters) {
+    LeafParameters leaf;
+    for (auto [name, value] : parameters)
+        leaf.*parameterNamed(name.cast<std::string>()).member = value.cast<double>();
+    if (checkRanges)
+        if (auto violation = firstRangeViolation(leaf))
+            throw py::value_error(*violation + " (check_ranges=False accepts it)");
+    CoefficientSpectra spectra = spectraOf(coefficients);
+    py::array_t<int> wavelength(kSampleCount);
+    Array infinite(kSampleCount), reflectance(kSampleCount), transmittance(kSampleCount);
+    for (int i = 0; i < kSampleCount; ++i) {
+        LeafOptics optics = computeLeafOptics(leaf, spectra, i);
+        wavelength.mutable_data()[i] = wavelengthOf(i);
+        infinite.mutable_data()[i] = optics.infiniteReflectance;
+        reflectance.mutable_data()[i] = optics.reflectance;
+        transmittance.mutable_data()[i] = optics.transmittance;
+    }
+    py::dict result;
+    result["wavelength"] = wavelength;
+    result["infinite_reflectance"] = infinite;
+    result["reflectance"] = reflectance;
+    result["transmittance"] = transmittance;
+    return result;
+}
+
+// A mapping of field name to 1-D array, or a 2-D array of nine columns in the
+// record's order.
+std::vector<LeafParameters> leavesOf(const py::object& table) {
+    std::vector<LeafParameters> leaves;
+    if (py::hasattr(table, "keys")) {
+        bool first = true;
+        for (py::handle key : table.attr("keys")()) {
+            std::string name = py::str(key).cast<std::string>();
+            const ParameterInfo& info = parameterNamed(name);
+            Array column = table[key].cast<Array>();
+            if (column.ndim() != 1)
+                throw py::value_error("table[\"" + name + "\"] must be one-dimensional");
+            auto count = static_cast<std::size_t>(column.size());
+            if (first) leaves.resize(count);
+            if (count != leaves.size())
+                throw py::value_error("table[\"" + name + "\"] has " + std::to_string(count) +
+                                      " values, the columns before it " +
+                                      std::to_string(leaves.size()));
+            first = false;
+            for (std::size_t k = 0; k < count; ++k) leaves[k].*info.member = column.data()[k];
+        }
+        return leaves;
+    }
+    Array rows = table.cast<Array>();
+    if (rows.ndim() != 2 || rows.shape(1) != static_cast<py::ssize_t>(kParameterTable.size()))
+        throw py::value_error("a table array must have two dimensions and " +
+                              std::to_string(kParameterTable.size()) + " columns: " +
+                              fieldList());
+    leaves.resize(static_cast<std::size_t>(rows.shape(0)));
+    const double* values = rows.data();
+    for (LeafParameters& leaf : leaves)
+        for (const ParameterInfo& info : kParameterTable) leaf.*info.member = *values++;
+    return leaves;
+}
+
+Array simulateBatch(const py::object& table, const py::object& coefficients, bool checkRanges,
+                    const py::object& threads) {
+    std::vector<LeafParameters> leaves = leavesOf(table);
+    if (checkRanges)
+        for (std::size_t k = 0; k < leaves.size(); ++k)
+            if (auto violation = firstRangeViolation(leaves[k]))
+                throw py::value_error("leaf " + std::to_string(k) + ": " + *violation +
+                                      " (check_ranges=False accepts it)");
+    int threadCount = threads.is_none() ? 0 : threads.cast<int>();
+    if (threadCount < 0) throw py::value_error("threads must be 1 or more (None: all cores)");
+    BatchEngine engine(spectraOf(coefficients));
+    Array results({static_cast<py::ssize_t>(leaves.size()),
+                   static_cast<py::ssize_t>(kBatchQuantities),
+                   static_cast<py::ssize_t>(kSampleCount)});
+    double* out = results.mutable_data();
+    {
+        py::gil_scoped_release unlocked;
+        engine.compute(leaves, out, threadCount);
+    }
+    return results;
+}
+
+}  // namespace
+}  // namespace foliara
+
+PYBIND11_MODULE(foliara, m) {
+    using namespace foliara;
+    m.doc() = "FOLIARA leaf optics: reflectance, transmittance and infinite reflectance of "
+              "leaves from 400 to 2500 nm";
+
+    py::dict defaults, ranges;
+    py::list fields;
+    for (const ParameterInfo& info : kParameterTable) {
+        py::str name(std::string(info.field));
+        defaults[name] = info.defaultValue;
+        ranges[name] = py::make_tuple(info.minimum, info.maximum);
+        fields.append(name);
+    }
+    m.attr("DEFAULTS") = defaults;
+    m.attr("RANGES") = ranges;
+    m.attr("FIELDS") = py::tuple(fields);
+    py::array_t<int> wavelengths(kSampleCount);
+    for (int i = 0; i < kSampleCount; ++i) wavelengths.mutable_data()[i] = wavelengthOf(i);
+    m.attr("WAVELENGTHS") = wavelengths;
+
+    m.def("simulate", &simulate, py::kw_only(), py::arg("coefficients") = py::none(),
+          py::arg("check_ranges") = true,
+          "simulate(**parameters, coefficients=None, check_ranges=True): one leaf. "
+          "Returns a dict of arrays wavelength, infinite_reflectance, reflectance and "
+          "transmittance (421 samples, 400 to 2500 nm).");
+    m.def("simulate_batch", &simulateBatch, py::arg("table"), py::kw_only(),
+          py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
+          py::arg("threads") = py::none(),
+          "Many leaves: table is a mapping of field name to 1-D array (missing fields take "
+          "their defaults) or a 2-D array with the columns of FIELDS. Returns an array of "
+          "shape (leaves, 3, 421): infinite reflectance, reflectance, transmittance.");
+    m.def("builtin_spectra", [] {
+        CoefficientSpectra spectra;
+        loadBuiltinSpectra(spectra);
+        return spectraDict(spectra);
+    }, "The five built-in specific-absorption spectra, 421 samples each.");
+    m.def("read_coefficient_files", &readCoefficientFiles, py::arg("directory") = "",
+          py::kw_only(), py::arg("pigment") = py::none(), py::arg("water") = py::none(),
+          py::arg("albino") = py::none(), py::arg("ligcell") = py::none(),
+          py::arg("protein") = py::none(),
+          "Reads pigment.dat, water.dat, albino.dat, ligcell.dat and protein.dat from "
+          "directory, or the files given one by one. Raises ValueError with the message of "
+          "the first file that cannot be opened or read.");
+}

@@ -1,0 +1,151 @@
+"""The Python module against the command line, which shares its model."""
+
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+import foliara
+
+CLI = os.environ["FOLIARA_CLI"]
+
+
+def cli(*args, cwd):
+    return subprocess.run([CLI, *args], cwd=cwd, capture_output=True, text=True)
+
+
+def random_table(count, seed=11, widening=0.0):
+    """Leaves spread over the valid ranges, or beyond them by `widening` times their width."""
+    generator = np.random.default_rng(seed)
+    table = {}
+    for field, (low, high) in foliara.RANGES.items():
+        width = high - low
+        table[field] = generator.uniform(low - widening * width, high + widening * width, count)
+    return table
+
+
+def write_table_csv(path, table):
+    fields = list(table)
+    with open(path, "w") as out:
+        out.write(",".join(fields) + "\n")
+        for row in zip(*(table[f] for f in fields)):
+            out.write(",".join(repr(float(v)) for v in row) + "\n")
+
+
+def read_batch_csv(path):
+    rows = np.genfromtxt(path, delimiter=",", skip_header=1, ndmin=2)
+    return rows[:, :9], rows[:, 9:].reshape(-1, 3, 421)
+
+
+def test_simulate_gives_the_run_commands_result_file(tmp_path):
+    run = cli("run", "-q", "-o", "-", "--set", "leafThickness=2.5", cwd=tmp_path)
+    assert run.returncode == 0, run.stderr
+    file = np.loadtxt(run.stdout.splitlines()[1:])
+    result = foliara.simulate(leafThickness=2.5)
+    assert list(result) == ["wavelength", "infinite_reflectance", "reflectance", "transmittance"]
+    np.testing.assert_array_equal(result["wavelength"], file[:, 0])
+    for column, name in enumerate(["infinite_reflectance", "reflectance", "transmittance"], 1):
+        np.testing.assert_allclose(result[name], file[:, column], rtol=0, atol=5e-7)
+
+
+@pytest.mark.parametrize("widening", [0.0, 1.0], ids=["inside_ranges", "beyond_ranges"])
+def test_batch_matches_the_command_lines_csv_and_npy(tmp_path, widening):
+    table = random_table(60, widening=widening)
+    write_table_csv(tmp_path / "leaves.csv", table)
+    extra = ["--no-range-check"] if widening else []
+    for name in ["out.csv", "out.npy"]:
+        done = cli("batch", "-q", "-i", "leaves.csv", "-o", name, *extra, cwd=tmp_path)
+        assert done.returncode == 0, done.stderr
+    parameters, csv_spectra = read_batch_csv(tmp_path / "out.csv")
+    npy_spectra = np.load(tmp_path / "out.npy")
+    batch = foliara.simulate_batch(table, check_ranges=not widening)
+    assert batch.shape == (60, 3, 421) and batch.dtype == np.float64
+    np.testing.assert_array_equal(npy_spectra, batch)
+    np.testing.assert_array_equal(csv_spectra, batch)
+    columns = np.column_stack([table[f] for f in foliara.FIELDS])
+    np.testing.assert_array_equal(parameters, columns)
+    np.testing.assert_array_equal(foliara.simulate_batch(columns, check_ranges=False), batch)
+    if widening:
+        assert np.isnan(batch).any(), "the table reaches the model's NaN results"
+
+
+def test_batch_agrees_with_simulate_leaf_by_leaf():
+    table = random_table(25, seed=5, widening=0.5)
+    table["airSpaceDeterminant"][:5] = 0.1  # no real root in the near infrared
+    batch = foliara.simulate_batch(table, check_ranges=False, threads=3)
+    for k in range(25):
+        one = foliara.simulate(check_ranges=False, **{f: table[f][k] for f in table})
+        single = np.stack([one["infinite_reflectance"], one["reflectance"], one["transmittance"]])
+        np.testing.assert_allclose(batch[k], single, rtol=1e-12, atol=0, equal_nan=True)
+        np.testing.assert_array_equal(np.isnan(batch[k]), np.isnan(single))
+
+
+def test_missing_fields_take_their_defaults():
+    batch = foliara.simulate_batch({"leafThickness": [1.0, 3.0]})
+    thin = foliara.simulate(leafThickness=1.0)
+    np.testing.assert_allclose(batch[0, 1], thin["reflectance"], rtol=1e-12)
+    assert foliara.DEFAULTS["cellDiameter"] == 40
+    assert foliara.RANGES["baselineAbsorption"] == (0.0004, 0.01)
+    assert foliara.simulate_batch({"cellDiameter": []}).shape == (0, 3, 421)
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: foliara.simulate(cellDiameter=19), "cellDiameter = 19 is outside its range 20 to 100"),
+        (lambda: foliara.simulate(colour=3), 'unknown parameter "colour"'),
+        (lambda: foliara.simulate_batch({"waterContent": [1, float("nan")]}),
+         "leaf 1: waterContent = nan is outside its range 0 to 500"),
+        (lambda: foliara.simulate_batch({"colour": [1]}), 'unknown parameter "colour"'),
+        (lambda: foliara.simulate_batch({"waterContent": [1, 2], "cellDiameter": [40]}),
+         "has 1 values, the columns before it 2"),
+        (lambda: foliara.simulate_batch(np.zeros((3, 8))), "9 columns"),
+        (lambda: foliara.simulate_batch({"cellDiameter": [40]}, threads=-1), "threads"),
+    ],
+    ids=["below_range", "unknown_name", "batch_nan", "batch_unknown_name", "ragged_columns",
+         "wrong_column_count", "negative_threads"],
+)
+def test_refusals_raise_value_error_with_the_command_lines_message(call, message):
+    with pytest.raises(ValueError, match=message.replace("(", r"\(").replace(")", r"\)")):
+        call()
+
+
+def test_check_ranges_false_accepts_what_the_ranges_refuse():
+    result = foliara.simulate(cellDiameter=150, check_ranges=False)
+    batch = foliara.simulate_batch({"cellDiameter": [150.0]}, check_ranges=False)
+    assert np.isfinite(result["reflectance"]).all()
+    np.testing.assert_allclose(batch[0, 1], result["reflectance"], rtol=1e-12)
+
+
+def test_coefficient_files_read_back_the_builtin_spectra(tmp_path):
+    assert cli("tables", "-d", "coefficients", cwd=tmp_path).returncode == 0
+    read = foliara.read_coefficient_files(str(tmp_path / "coefficients"))
+    builtin = foliara.builtin_spectra()
+    assert sorted(read) == sorted(builtin) == ["albino", "ligcell", "pigment", "protein", "water"]
+    for name in builtin:
+        np.testing.assert_array_equal(read[name], builtin[name])
+    np.testing.assert_array_equal(foliara.simulate(coefficients=read)["reflectance"],
+                                  foliara.simulate()["reflectance"])
+
+
+def test_coefficient_file_failures_give_the_command_lines_messages(tmp_path):
+    assert cli("tables", "-d", "c", cwd=tmp_path).returncode == 0
+    albino = tmp_path / "c" / "albino.dat"
+    albino.write_text("0.001 oops " + albino.read_text())
+    expected = "Could not Read File c/albino.dat: number 2, \"oops\", is not a number"
+    run = cli("run", "--coefficients", "c", cwd=tmp_path)
+    assert expected in run.stderr
+    os.chdir(tmp_path)
+    with pytest.raises(ValueError, match=expected):
+        foliara.read_coefficient_files("c")
+    with pytest.raises(ValueError, match="Could not Open File nowhere.dat"):
+        foliara.read_coefficient_files("c", water="nowhere.dat")
+
+
+def test_changed_coefficients_change_the_batch(tmp_path):
+    spectra = foliara.builtin_spectra()
+    spectra["water"] = spectra["water"] * 2
+    wetter = foliara.simulate_batch({"waterContent": [100.0]}, coefficients=spectra)
+    doubled = foliara.simulate_batch({"waterContent": [200.0]})
+    np.testing.assert_allclose(wetter, doubled, rtol=1e-12)

@@ -1,0 +1,202 @@
+// foliara-cli batch, run as a user runs it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "data/builtin_spectra.h"
+#include "data/coefficient_file.h"
+#include "model/batch_engine.h"
+#include "model/leaf_optics.h"
+#include "tests/run_process.h"
+
+namespace foliara {
+namespace {
+
+using namespace testing_support;
+using testing::HasSubstr;
+namespace fs = std::filesystem;
+
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    return fields;
+}
+
+// Rows "leafThickness,waterContent" with thickness 1 + k/10 and water 10k.
+std::string leafTable(int leaves) {
+    std::string text = "leafThickness, waterContent\n";
+    for (int k = 0; k < leaves; ++k)
+        text += std::to_string(1 + 0.1 * (k % 90)) + "," + std::to_string(5 * (k % 100)) + "\r\n";
+    return text;
+}
+
+std::size_t filesIn(const TempDir& dir) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
+}
+
+TEST(CliBatch, CsvRowsAreTheParametersThenTheSingleSampleResults) {
+    TempDir dir;
+    writeFile(dir.file("leaves.csv"), "waterContent,leafThickness\n50,2.5\n\n300,1\n");
+    ProcessResult r = cli(dir, {"batch", "-i", "leaves.csv", "-o", "out.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Wrote 2 leaves to out.csv\n") << "no progress bar off a terminal";
+    auto rows = lines(readFile(dir.file("out.csv")));
+    ASSERT_EQ(rows.size(), 3u);
+    auto header = split(rows[0]);
+    ASSERT_EQ(header.size(), 9u + kBatchValuesPerLeaf);
+    EXPECT_EQ(header[0], "cellDiameter");
+    EXPECT_EQ(header[9], "Rinf_400");
+    EXPECT_EQ(header[9 + 420], "Rinf_2500");
+    EXPECT_EQ(header[9 + 421], "R_400");
+    EXPECT_EQ(header.back(), "T_2500");
+
+    CoefficientSpectra spectra;
+    loadBuiltinSpectra(spectra);
+    LeafParameters leaves[2];
+    leaves[0].waterContent = 50;
+    leaves[0].leafThickness = 2.5;
+    leaves[1].waterContent = 300;
+    leaves[1].leafThickness = 1;
+    for (int k = 0; k < 2; ++k) {
+        auto values = split(rows[k + 1]);
+        ASSERT_EQ(values.size(), header.size());
+        for (std::size_t f = 0; f < kParameterTable.size(); ++f) {
+            double value;
+            ASSERT_TRUE(parseNumber(values[f], value));
+            EXPECT_EQ(value, leaves[k].*kParameterTable[f].member) << header[f];
+        }
+        for (int i = 0; i < kSampleCount; ++i) {
+            LeafOptics o = computeLeafOptics(leaves[k], spectra, i);
+            const double expected[] = {o.infiniteReflectance, o.reflectance, o.transmittance};
+            for (int q = 0; q < kBatchQuantities; ++q) {
+                double value;
+                std::size_t column = 9 + static_cast<std::size_t>(q * kSampleCount + i);
+                ASSERT_TRUE(parseNumber(values[column], value));
+                EXPECT_NEAR(value, expected[q], 1e-12 * std::abs(expected[q])) << header[column];
+            }
+        }
+    }
+}
+
+TEST(CliBatch, NpyHoldsTheCsvNumbersWhereverItGoes) {
+    TempDir dir;
+    writeFile(dir.file("leaves.csv"), leafTable(2500));  // more than one chunk
+    ASSERT_EQ(cli(dir, {"batch", "-q", "-i", "leaves.csv", "-o", "out.csv"}).status, 0);
+    ASSERT_EQ(cli(dir, {"batch", "-q", "-i", "leaves.csv", "-o", "out.npy"}).status, 0);
+    ProcessResult piped = cli(dir, {"batch", "-q", "-i", "leaves.csv", "-o", "-", "--format",
+                                    "npy", "--threads", "3"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    std::string npy = readFile(dir.file("out.npy"));
+    EXPECT_EQ(piped.out, npy) << "counted ahead or patched, the same file";
+    ASSERT_EQ(npy.size(), 128 + 2500 * kBatchValuesPerLeaf * sizeof(double));
+    EXPECT_EQ(npy.substr(0, 6), "\x93NUMPY");
+    EXPECT_THAT(npy.substr(10, 118), HasSubstr("'shape': (2500, 3, 421)"));
+    EXPECT_EQ(npy[127], '\n');
+
+    auto rows = lines(readFile(dir.file("out.csv")));
+    ASSERT_EQ(rows.size(), 2501u);
+    for (std::size_t leaf : {0u, 1023u, 1024u, 2499u}) {
+        auto values = split(rows[leaf + 1]);
+        for (std::size_t k = 0; k < kBatchValuesPerLeaf; k += 7) {
+            double fromCsv, fromNpy;
+            ASSERT_TRUE(parseNumber(values[9 + k], fromCsv));
+            std::memcpy(&fromNpy, npy.data() + 128 + (leaf * kBatchValuesPerLeaf + k) * 8, 8);
+            ASSERT_TRUE(fromCsv == fromNpy || (std::isnan(fromCsv) && std::isnan(fromNpy)))
+                << "leaf " << leaf << " value " << k;
+        }
+    }
+}
+
+TEST(CliBatch, FormatOptionAndStandardOutput) {
+    TempDir dir;
+    writeFile(dir.file("leaves.csv"), leafTable(3));
+    ASSERT_EQ(cli(dir, {"batch", "-q", "-i", "leaves.csv", "-o", "out.dat", "--format", "npy"})
+                  .status,
+              0);
+    EXPECT_EQ(readFile(dir.file("out.dat")).substr(0, 6), "\x93NUMPY");
+    ProcessResult out = cli(dir, {"batch", "-q", "-i", "leaves.csv", "-o", "-"});
+    ASSERT_EQ(out.status, 0);
+    EXPECT_EQ(lines(out.out).size(), 4u);
+    EXPECT_EQ(out.err, "");
+}
+
+struct BadTable {
+    const char* name;
+    std::string table;
+    std::vector<std::string> extraArgs;
+    int status;
+    const char* message;
+};
+void PrintTo(const BadTable& c, std::ostream* os) { *os << c.name; }
+
+class CliBatchRefusal : public testing::TestWithParam<BadTable> {};
+
+TEST_P(CliBatchRefusal, StopsWithAMessageAndLeavesNoPartialOutput) {
+    TempDir dir;
+    writeFile(dir.file("leaves.csv"), GetParam().table);
+    for (const char* out : {"out.csv", "out.npy"}) {
+        writeFile(dir.file(out), "previous\n");
+        std::vector<std::string> args{"batch", "-i", "leaves.csv", "-o", out};
+        args.insert(args.end(), GetParam().extraArgs.begin(), GetParam().extraArgs.end());
+        ProcessResult r = cli(dir, args);
+        EXPECT_EQ(r.status, GetParam().status) << out;
+        EXPECT_THAT(r.err, HasSubstr(GetParam().message)) << out;
+        EXPECT_EQ(readFile(dir.file(out)), "previous\n");
+    }
+    EXPECT_EQ(filesIn(dir), 3u) << "no temporary file is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBatchRefusal,
+    testing::Values(
+        BadTable{"NotANumber", "cellDiameter,waterContent\n40,100\n40,lots\n", {}, 2,
+                 "leaves.csv line 3: field waterContent: \"lots\" is not a number"},
+        BadTable{"OutOfRange", "cellDiameter\n40\n\n19\n", {}, 2,
+                 "leaves.csv line 4: cellDiameter = 19 is outside its range 20 to 100 "
+                 "(--no-range-check accepts it)"},
+        BadTable{"NaNIsOutOfRange", "waterContent\nnan\n", {}, 2,
+                 "line 2: waterContent = nan is outside its range"},
+        BadTable{"TooFewValues", "cellDiameter,waterContent,leafThickness\n40,100\n", {}, 2,
+                 "leaves.csv line 2: 2 values for the 3 fields of the header (none for "
+                 "leafThickness)"},
+        BadTable{"TooManyValues", "cellDiameter\n40,100\n", {}, 2,
+                 "leaves.csv line 2: 2 values for the 1 fields of the header"},
+        BadTable{"UnknownField", "cellDiameter,colour\n40,3\n", {}, 2,
+                 "leaves.csv line 1: unknown field \"colour\""},
+        BadTable{"FieldTwice", "cellDiameter,cellDiameter\n40,40\n", {}, 2,
+                 "field cellDiameter appears twice"},
+        BadTable{"NoHeader", "\n\n", {}, 2, "leaves.csv line 2: no header line"},
+        BadTable{"BadRowAfterSeveralChunks", leafTable(3000) + "1.5,x\n", {}, 2,
+                 "leaves.csv line 3002: field waterContent: \"x\" is not a number"},
+        BadTable{"UnknownFormat", leafTable(2), {"--format", "xls"}, 2, "--format xls"},
+        BadTable{"NegativeThreads", leafTable(2), {"--threads", "-1"}, 2, "--threads"},
+        BadTable{"MissingCoefficientFile", leafTable(2), {"--coefficients", "nowhere"}, 1,
+                 "Could not Open File nowhere/pigment.dat"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CliBatch, NoRangeCheckComputesOutOfRangeLeaves) {
+    TempDir dir;
+    writeFile(dir.file("leaves.csv"), "cellDiameter,airSpaceDeterminant\n5,0.5\n");
+    ProcessResult r = cli(dir, {"batch", "-q", "--no-range-check", "-i", "leaves.csv", "-o", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\n5,0.5,"));
+}
+
+TEST(CliBatch, MissingInputAndUnwritableOutputAreFileErrors) {
+    TempDir dir;
+    ProcessResult missing = cli(dir, {"batch", "-i", "none.csv", "-o", "out.csv"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err, HasSubstr("Could not Open File none.csv"));
+    writeFile(dir.file("leaves.csv"), leafTable(2));
+    ProcessResult full = cli(dir, {"batch", "-i", "leaves.csv", "-o", "/dev/full", "--format", "csv"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_THAT(full.err, HasSubstr("Could not Write File /dev/full"));
+}
+
+}  // namespace
+}  // namespace foliara
