@@ -15,5 +15,7 @@ inline constexpr int kExitUsage = 2;
 // exit status in *status when it runs.
 void addRunCommand(CLI::App& app, int* status);
 void addTablesCommand(CLI::App& app, int* status);
+// Needs the window code: linked from foliara_cli_plot.
+void addPlotCommand(CLI::App& app, int* status);
 
 }  // namespace foliara::cli

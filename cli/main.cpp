@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     int status = kExitSuccess;
     addRunCommand(app, &status);
     addTablesCommand(app, &status);
+    addPlotCommand(app, &status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
