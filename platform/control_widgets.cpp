@@ -17,7 +17,10 @@ LRESULT ProgressBar::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case PBM_SETRANGE: {
             int low = LOWORD(static_cast<std::uintptr_t>(lParam));
             int high = HIWORD(static_cast<std::uintptr_t>(lParam));
+            // The toolkit would reset a position outside the new range; the
+            // bar keeps it inside instead.
             setRange(low, high);
+            setValue(std::clamp(previous, low, std::max(low, high)));
             return MAKELPARAM(static_cast<WORD>(previous), 0);
         }
         case PBM_SETPOS:

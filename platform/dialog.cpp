@@ -115,6 +115,17 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
     return TRUE;
 }
 
+void CDialog::MapDialogRect(LPRECT rect) const {
+    const platform::DialogTemplate* dialogTemplate = platform::findDialogTemplate(templateId_);
+    if (!dialogTemplate) return;
+    platform::BaseUnits units = platform::baseUnits(
+        platform::dialogFont(dialogTemplate->fontName, dialogTemplate->pointSize));
+    QRect pixels = platform::dialogUnitsToPixels(units, rect->left, rect->top,
+                                                 rect->right - rect->left, rect->bottom - rect->top);
+    *rect = {pixels.left(), pixels.top(), pixels.left() + pixels.width(),
+             pixels.top() + pixels.height()};
+}
+
 BOOL CDialog::OnInitDialog() {
     UpdateData(FALSE);
     return TRUE;

@@ -34,6 +34,8 @@ public:
     BOOL DestroyWindow();
     void EndDialog(int result);
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    // Dialog units of this dialog's template to pixels of its client area.
+    void MapDialogRect(LPRECT rect) const;
 
     virtual BOOL OnInitDialog();
     virtual void OnOK();

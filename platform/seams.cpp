@@ -95,6 +95,15 @@ int focusedControlId(CWnd& dialog) {
 
 void recordPaints(CWnd& window, PaintLog* log) { window.windowData().paintLog = log; }
 
+void recordProgress(CWnd& progressBar, ProgressLog* log) {
+    progressBar.windowData().progressLog = log;
+}
+
+bool isResizable(CWnd& window) {
+    QWidget* widget = window.windowData().widget;
+    return widget && widget->minimumSize() != widget->maximumSize();
+}
+
 Image grabWindow(CWnd& window) {
     Image image;
     QWidget* widget = window.windowData().widget;

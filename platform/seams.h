@@ -68,6 +68,21 @@ struct Image {
 Image grabWindow(CWnd& window);
 bool saveWindowImage(CWnd& window, const std::string& pngPath);
 
+struct ProgressLog {
+    struct Entry {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        int position;  // after the message
+    };
+    std::vector<Entry> entries;
+};
+// Records every message a progress bar receives; nullptr stops recording.
+void recordProgress(CWnd& progressBar, ProgressLog* log);
+
+// Whether the user can change the window's size.
+bool isResizable(CWnd& window);
+
 // Lets pending window events (paints, shows) run.
 void processEvents();
 

@@ -26,6 +26,7 @@ struct WindowData {
     std::unique_ptr<CMenu> systemMenu;
     bool invalid = false;  // marked for repainting, not yet painted
     seams::PaintLog* paintLog = nullptr;
+    seams::ProgressLog* progressLog = nullptr;
     HICON icons[2] = {nullptr, nullptr};  // ICON_SMALL, ICON_BIG
 };
 

@@ -12,7 +12,16 @@
 #include "platform/window_data.h"
 
 CWnd::CWnd() : data_(std::make_unique<platform::WindowData>()) {}
-CWnd::~CWnd() = default;
+
+CWnd::~CWnd() {
+    // A control object bound with DDX_Control is a member of its dialog and
+    // goes before the dialog's own window does: the dialog must forget it.
+    if (CWnd* owner = data_->owner) {
+        auto& items = owner->windowData().items;
+        auto found = items.find(data_->id);
+        if (found != items.end() && found->second == this) items.erase(found);
+    }
+}
 
 LRESULT CWnd::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
     return WindowProc(message, wParam, lParam);
@@ -25,8 +34,12 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (auto* bar = dynamic_cast<platform::ProgressBar*>(data_->widget.data()))
-        return bar->handle(message, wParam, lParam);
+    if (auto* bar = dynamic_cast<platform::ProgressBar*>(data_->widget.data())) {
+        LRESULT result = bar->handle(message, wParam, lParam);
+        if (data_->progressLog)
+            data_->progressLog->entries.push_back({message, wParam, lParam, bar->value()});
+        return result;
+    }
     switch (message) {
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) return SendMessageA(WM_CLOSE);
@@ -182,7 +195,10 @@ void attach(CWnd& wnd, QWidget* widget, int id, CWnd& dialog) {
 
 void forgetWidgets(CWnd& window) {
     WindowData& data = window.windowData();
-    for (auto& [id, item] : data.items) item->windowData().widget = nullptr;
+    for (auto& [id, item] : data.items) {
+        item->windowData().widget = nullptr;
+        item->windowData().owner = nullptr;
+    }
     data.items.clear();
     data.wrappers.clear();
     data.systemMenu.reset();

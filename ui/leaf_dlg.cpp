@@ -17,7 +17,8 @@ CLeafDlg::CLeafDlg(CWnd* parent) : CDialog(IDD_FOLIARA_DIALOG, parent) {
     if (CWinApp* app = AfxGetApp()) appIcon = app->LoadIcon(IDR_MAINFRAME);
 }
 
-CLeafDlg::~CLeafDlg() = default;
+// The window goes while the object is whole, so that OnDestroy runs.
+CLeafDlg::~CLeafDlg() { DestroyWindow(); }
 
 const platform::MessageMap& CLeafDlg::messageMap() {
     using namespace platform;
