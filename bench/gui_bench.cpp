@@ -38,14 +38,19 @@ private:
     std::filesystem::path path_, previous_;
 };
 
+// Makes and shows the window and returns once it has been painted.
+void showPainted(CLeafDlg& window, PaintLog& paints) {
+    window.Create();
+    platform::seams::recordPaints(window, &paints);
+    while (paints.paints == 0) platform::seams::processEvents();
+}
+
 void BM_StartToFirstPaintedWindow(benchmark::State& state) {
     for (auto _ : state) {
         CLeafApp app;
         CLeafDlg window;
         PaintLog paints;
-        window.Create();
-        platform::seams::recordPaints(window, &paints);
-        while (paints.paints == 0) platform::seams::processEvents();
+        showPainted(window, paints);
         state.PauseTiming();
         window.DestroyWindow();
         platform::seams::processEvents();
@@ -59,9 +64,7 @@ void BM_SimulationClickToRepaint(benchmark::State& state) {
     CLeafApp app;
     CLeafDlg window;
     PaintLog paints;
-    window.Create();
-    platform::seams::recordPaints(window, &paints);
-    while (paints.paints == 0) platform::seams::processEvents();
+    showPainted(window, paints);
     CWnd& simulation = *window.GetDlgItem(res::IDC_SIMULATION);
     for (auto _ : state) {
         int before = paints.paints;

@@ -24,13 +24,7 @@ void addPlotCommand(CLI::App& app, int* status) {
     plot->add_flag("--french", state->french, "Texts in French");
     addRunOptions(*plot, state->options);
     plot->callback([state, status] {
-        try {
-            resolve(state->options);
-        } catch (const UsageError& e) {
-            std::fprintf(stderr, "foliara-cli plot: %s\n", e.message.c_str());
-            *status = kExitUsage;
-            return;
-        }
+        if (!resolveOrReport(state->options, "plot", status)) return;
         ConsoleObserver observer(state->options.quiet);
         CoefficientSpectra spectra;
         ui::PlotImageRequest request{state->options.parameters, state->result, {}, state->french};

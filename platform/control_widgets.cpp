@@ -26,9 +26,6 @@ LRESULT ProgressBar::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case PBM_SETPOS:
             setValue(std::clamp(static_cast<int>(wParam), minimum(), maximum()));
             return previous;
-        case PBM_DELTAPOS:
-            setValue(std::clamp(previous + static_cast<int>(wParam), minimum(), maximum()));
-            return previous;
         case PBM_SETSTEP: {
             int old = step_;
             step_ = static_cast<int>(wParam);

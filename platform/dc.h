@@ -23,7 +23,6 @@ public:
         created_ = false;
         return had;
     }
-    bool created() const { return created_; }
 
 protected:
     bool created_ = false;

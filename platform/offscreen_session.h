@@ -1,5 +1,5 @@
 #pragma once
-// Windows without a display: for tests, benchmarks and the command line's
+// Making windows without a display: for tests, benchmarks and the command line's
 // pictures. While a session lives the program can make windows, paint and
 // grab them; nothing reaches a screen.
 

@@ -99,6 +99,10 @@ void recordProgress(CWnd& progressBar, ProgressLog* log) {
     progressBar.windowData().progressLog = log;
 }
 
+void minimize(CWnd& window) {
+    if (QWidget* widget = window.windowData().widget) widget->showMinimized();
+}
+
 bool isResizable(CWnd& window) {
     QWidget* widget = window.windowData().widget;
     return widget && widget->minimumSize() != widget->maximumSize();

@@ -80,6 +80,9 @@ struct ProgressLog {
 // Records every message a progress bar receives; nullptr stops recording.
 void recordProgress(CWnd& progressBar, ProgressLog* log);
 
+// Minimises the window as the user would from the desktop.
+void minimize(CWnd& window);
+
 // Whether the user can change the window's size.
 bool isResizable(CWnd& window);
 

@@ -89,7 +89,6 @@ inline constexpr WPARAM ICON_BIG = 1;
 // The progress bar's messages.
 inline constexpr UINT PBM_SETRANGE = WM_USER + 1;  // lParam: MAKELPARAM(low, high)
 inline constexpr UINT PBM_SETPOS = WM_USER + 2;    // wParam: position
-inline constexpr UINT PBM_DELTAPOS = WM_USER + 3;  // wParam: increment
 inline constexpr UINT PBM_SETSTEP = WM_USER + 4;   // wParam: step
 inline constexpr UINT PBM_STEPIT = WM_USER + 5;
 inline constexpr UINT PBM_GETPOS = WM_USER + 8;

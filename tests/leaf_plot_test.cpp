@@ -165,6 +165,20 @@ TEST_F(Plot, EveryTextIsDrawnInTheFontOfHeight14) {
     EXPECT_EQ(paintedTexts().size(), 3u + 4u + 6u);
 }
 
+TEST_F(Plot, AMinimisedWindowDrawsOnlyItsIconInTheMiddle) {
+    press(res::IDC_SIMULATION);
+    platform::seams::minimize(window);
+    platform::seams::processEvents();
+    ASSERT_TRUE(window.IsIconic());
+    platform::seams::grabWindow(window);  // a paint, whether the desktop shows it or not
+    CRect client;
+    window.GetClientRect(&client);
+    ASSERT_EQ(paint.ops.size(), 1u);
+    EXPECT_EQ(paint.ops[0].kind, DrawOp::Icon);
+    EXPECT_EQ(paint.ops[0].x1, (client.Width() - 32 + 1) / 2);
+    EXPECT_EQ(paint.ops[0].y1, (client.Height() - 32 + 1) / 2);
+}
+
 TEST_F(Plot, TheWhiteFrameLiesJustInsideTheBlackFrameOfThePlotControl) {
     press(res::IDC_SIMULATION);
     platform::seams::Image image = platform::seams::grabWindow(window);

@@ -1,18 +1,11 @@
 #include "ui/plot_texts.h"
 
-#include <cassert>
-#include <string_view>
+#include "ui/bilingual.h"
 
 namespace ui {
 namespace {
 
-struct PlotText {
-    PlotTextId id;
-    std::string_view english;
-    std::string_view french;
-};
-
-constexpr PlotText kPlotTexts[] = {
+constexpr Bilingual<PlotTextId> kPlotTexts[] = {
     {PlotTextId::InfiniteReflectanceLegend, "Infinite Leaf Reflectivity ", "Reflectivit\u00e9 feuille infinie "},
     {PlotTextId::ReflectanceLegend, "Leaf Reflectivity", "Reflectivit\u00e9 feuille"},
     {PlotTextId::TransmittanceLegend, "Leaf Transmittance", "Transmittance feuille"},
@@ -26,10 +19,7 @@ constexpr PlotText kPlotTexts[] = {
 }  // namespace
 
 std::string plotText(PlotTextId id, bool french) {
-    for (const PlotText& entry : kPlotTexts)
-        if (entry.id == id) return std::string(french ? entry.french : entry.english);
-    assert(!"every PlotTextId has a row");
-    return {};
+    return lookUp<PlotTextId>(kPlotTexts, id, french);
 }
 
 int wavelengthTitleOffset(bool french) { return french ? 35 : 29; }

@@ -1,18 +1,12 @@
 #include "ui/ui_texts.h"
 
-#include <cassert>
+#include "ui/bilingual.h"
 
 namespace ui {
 namespace {
 
-struct BilingualText {
-    TextId id;
-    std::string_view english;
-    std::string_view french;
-};
-
 // Spelling and trailing blanks are the program's own; keep them.
-constexpr BilingualText kTexts[] = {
+constexpr Bilingual<TextId> kTexts[] = {
     {TextId::CellDiameterPanel, "Average leaf cell diameter (m-6)", "Diam\u00e8tre moyen des cellules (m-6)"},
     {TextId::CellDiameterDialog, "Average leaf cell diameter", "Diam\u00e8tre moyen des cellules"},
     {TextId::AirSpace, "Intercellular air space determinant", "Espace intercellulaire"},
@@ -34,11 +28,6 @@ constexpr BilingualText kTexts[] = {
 
 }  // namespace
 
-std::string text(TextId id, bool french) {
-    for (const BilingualText& entry : kTexts)
-        if (entry.id == id) return std::string(french ? entry.french : entry.english);
-    assert(!"every TextId has a row");
-    return {};
-}
+std::string text(TextId id, bool french) { return lookUp<TextId>(kTexts, id, french); }
 
 }  // namespace ui
