@@ -18,14 +18,22 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The desktop program; without a display, the default simulation through the
+# command line instead, with a picture of the plot beside its result file.
 run: build
-	$(BUILD)/cli/foliara-cli run
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
+	  $(BUILD)/ui/foliara; \
+	else \
+	  echo "make run: no display to show the FOLIARA window on; running the default simulation with foliara-cli instead"; \
+	  $(BUILD)/cli/foliara-cli plot -o foliara.png; \
+	fi
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD)/bench/foliara-bench
+	$(BUILD)/bench/foliara-gui-bench
 
 clean:
 	rm -rf $(BUILD)

@@ -16,5 +16,7 @@ inline constexpr int kExitUsage = 2;
 void addRunCommand(CLI::App& app, int* status);
 void addTablesCommand(CLI::App& app, int* status);
 void addBatchCommand(CLI::App& app, int* status);
+// Needs the window code: linked from foliara_cli_plot.
+void addPlotCommand(CLI::App& app, int* status);
 
 }  // namespace foliara::cli

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     addRunCommand(app, &status);
     addTablesCommand(app, &status);
     addBatchCommand(app, &status);
+    addPlotCommand(app, &status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -19,13 +19,7 @@ void addRunCommand(CLI::App& app, int* status) {
         ->type_name("PATH");
     addRunOptions(*run, state->options);
     run->callback([state, status] {
-        try {
-            resolve(state->options);
-        } catch (const UsageError& e) {
-            std::fprintf(stderr, "foliara-cli run: %s\n", e.message.c_str());
-            *status = kExitUsage;
-            return;
-        }
+        if (!resolveOrReport(state->options, "run", status)) return;
         ConsoleObserver observer(state->options.quiet);
         CoefficientSpectra spectra;
         LeafSpectra results;

@@ -1,5 +1,8 @@
 #include "cli/run_options.h"
 
+#include <cstdio>
+
+#include "cli/commands.h"
 #include "data/coefficient_file.h"
 
 namespace foliara::cli {
@@ -77,6 +80,17 @@ void resolve(RunOptions& options) {
         }
     }
     options.useBuiltinSpectra = options.coefficientDirectory.empty() && options.givenPaths.empty();
+}
+
+bool resolveOrReport(RunOptions& options, const char* command, int* status) {
+    try {
+        resolve(options);
+        return true;
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "foliara-cli %s: %s\n", command, e.message.c_str());
+        *status = kExitUsage;
+        return false;
+    }
 }
 
 }  // namespace foliara::cli

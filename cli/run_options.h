@@ -36,6 +36,10 @@ void addRunOptions(CLI::App& command, RunOptions& options, bool withSettings = t
 // Applies the settings and coefficient options; throws UsageError.
 void resolve(RunOptions& options);
 
+// resolve() for the named command; on a usage error prints it, sets *status
+// to kExitUsage and returns false.
+bool resolveOrReport(RunOptions& options, const char* command, int* status);
+
 // Parses "NAME=VALUE" into the record; throws UsageError.
 void applySetting(const std::string& setting, LeafParameters& parameters);
 

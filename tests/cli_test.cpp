@@ -73,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NotANumber", {"run", "--set", "leafThickness=two"}, "\"two\" is not a number"},
         UsageCase{"NoEquals", {"run", "--set", "leafThickness"}, "expected NAME=VALUE"},
         UsageCase{"UnknownOption", {"run", "--colour"}, "colour"},
-        UsageCase{"NoCommand", {}, "subcommand"}),
+        UsageCase{"NoCommand", {}, "subcommand"},
+        UsageCase{"PlotBelowRange", {"plot", "-o", "p.png", "--set", "cellDiameter=19"},
+                  "cellDiameter = 19 is outside its range 20 to 100"},
+        UsageCase{"PlotWithoutPicture", {"plot"}, "--output"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CliRun, NoRangeCheckAcceptsOutOfRangeValues) {
@@ -175,12 +178,60 @@ TEST(CliTables, FilesReproduceTheBuiltinRunByteForByte) {
     EXPECT_EQ(readFile(dir.file("files.out")), readFile(dir.file("builtin.out")));
 }
 
+// Width and height from a PNG's header, or {0, 0} when it is not a PNG.
+std::pair<unsigned, unsigned> pngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+    auto word = [&](size_t at) {
+        unsigned value = 0;
+        for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {word(16), word(20)};
+}
+
+TEST(CliPlot, SavesTheMainWindowsPictureAndWritesTheResultFile) {
+    TempDir dir;
+    ProcessResult plot = cli(dir, {"plot", "-o", "leaf.png"});
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    EXPECT_THAT(plot.err, HasSubstr("Wrote leaf.png"));
+    // The main window's client area: 395 x 258 dialog units of 6 x 12 pixels.
+    EXPECT_EQ(pngSize(readFile(dir.file("leaf.png"))), std::make_pair(593u, 387u));
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "run.out"}).status, 0);
+    EXPECT_EQ(readFile(dir.file("foliara.out")), readFile(dir.file("run.out")));
+}
+
+TEST(CliPlot, PicturesFollowTheInputsAndTheLanguage) {
+    // The panel shows the result file's name, so every picture uses the same one.
+    TempDir first, second;
+    auto picture = [](const TempDir& dir, const char* name, std::vector<std::string> extra) {
+        std::vector<std::string> args{"plot", "-q", "-o", name};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(cli(dir, args).status, 0) << name;
+        return readFile(dir.file(name));
+    };
+    std::string a = picture(first, "a.png", {});
+    EXPECT_TRUE(a == picture(second, "a.png", {})) << "the same inputs draw the same picture";
+    EXPECT_FALSE(a == picture(second, "thick.png", {"--set", "leafThickness=8"}));
+    std::string before = readFile(second.file("foliara.out"));
+    EXPECT_FALSE(a == picture(second, "fr.png", {"--french"}));
+    EXPECT_NE(readFile(second.file("foliara.out")), before) << "back to the default leaf";
+    EXPECT_EQ(readFile(second.file("foliara.out")), readFile(first.file("foliara.out")));
+}
+
+TEST(CliPlot, AnUnwritablePictureIsAFileError) {
+    TempDir dir;
+    ProcessResult plot = cli(dir, {"plot", "-o", dir.file("missing/leaf.png")});
+    EXPECT_EQ(plot.status, 1);
+    EXPECT_THAT(plot.err, HasSubstr("Could not Write File " + dir.file("missing/leaf.png")));
+}
+
 TEST(Cli, HelpAndVersion) {
     TempDir dir;
     ProcessResult help = cli(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.out, HasSubstr("run"));
     EXPECT_THAT(help.out, HasSubstr("tables"));
+    EXPECT_THAT(help.out, HasSubstr("plot"));
     ProcessResult version = cli(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_THAT(version.out, HasSubstr("1.0.0.1"));

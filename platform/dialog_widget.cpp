@@ -1,0 +1,148 @@
+#include "platform/dialog_widget.h"
+
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "platform/control_widgets.h"
+#include "platform/dialog.h"
+#include "platform/dialog_layout.h"
+#include "platform/seams_internal.h"
+#include "platform/window_data.h"
+
+namespace platform {
+namespace {
+
+Qt::WindowFlags flagsOf(const DialogTemplate& t) {
+    // A window with a task-bar button is a main window to the desktop.
+    Qt::WindowFlags flags = (t.exStyle & WS_EX_APPWINDOW) ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
+    if (t.style & WS_CAPTION) flags |= Qt::WindowTitleHint;
+    if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QWidget* makeControl(const ControlTemplate& c, QWidget* parent) {
+    switch (c.kind) {
+        case ControlKind::DefPushButton:
+        case ControlKind::PushButton: {
+            auto* button = new QPushButton(qtext(c.text), parent);
+            button->setAutoDefault(true);
+            button->setDefault(c.kind == ControlKind::DefPushButton);
+            button->setContextMenuPolicy(Qt::PreventContextMenu);
+            return button;
+        }
+        case ControlKind::LeftText: {
+            auto* label = new QLabel(qtext(c.text), parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setMargin(0);
+            return label;
+        }
+        case ControlKind::BlackFrame:
+            return new BlackFrame(parent);
+        case ControlKind::GroupBox:
+            return new QGroupBox(qtext(c.text), parent);
+        case ControlKind::ProgressBar:
+            return new ProgressBar(parent);
+    }
+    return new QWidget(parent);
+}
+
+}  // namespace
+
+DialogWidget::DialogWidget(CDialog& owner, QWidget* parent, const DialogTemplate& t)
+    : QDialog(parent, flagsOf(t)), owner_(owner) {
+    build(t);
+}
+
+void DialogWidget::build(const DialogTemplate& t) {
+    QFont font = dialogFont(t.fontName, t.pointSize);
+    setFont(font);
+    BaseUnits units = baseUnits(font);
+    setFixedSize(dialogUnitsToPixels(units, 0, 0, t.cx, t.cy).size());
+    setWindowTitle(qtext(t.caption));
+    installEventFilter(this);
+    for (const ControlTemplate& c : t.controls) {
+        QWidget* control = makeControl(c, this);
+        control->setGeometry(dialogUnitsToPixels(units, c.x, c.y, c.cx, c.cy));
+        control->setProperty(kControlIdProperty, c.id);
+        control->setEnabled(!(c.style & WS_DISABLED));
+        control->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
+        if (auto* label = dynamic_cast<QLabel*>(control)) {
+            // A text at least two lines high wraps; a one-line text widens.
+            label->setWordWrap(control->height() >= 2 * QFontMetrics(font).height() - 2);
+            fitLabelToText(*label);
+        }
+        if (auto* button = dynamic_cast<QPushButton*>(control))
+            connect(button, &QPushButton::clicked, this, [this, id = c.id] {
+                owner_.SendMessageA(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED));
+            });
+        control->installEventFilter(this);
+    }
+}
+
+void DialogWidget::paintEvent(QPaintEvent*) {
+    owner_.windowData().invalid = false;
+    drawBlackFrames(*this);
+    owner_.SendMessageA(WM_PAINT);
+}
+
+// Escape: the toolkit's rejection becomes the Cancel command.
+void DialogWidget::reject() { owner_.SendMessageA(WM_COMMAND, IDCANCEL); }
+void DialogWidget::accept() { owner_.SendMessageA(WM_COMMAND, IDOK); }
+
+// The close box is the system menu's Close.
+void DialogWidget::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    owner_.SendMessageA(WM_SYSCOMMAND, SC_CLOSE);
+}
+
+void DialogWidget::contextMenuEvent(QContextMenuEvent* event) {
+    showSystemMenu(event->globalPos());
+}
+
+bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Alt+Space opens the system menu before a focused button takes the
+        // space as a press.
+        if (key->key() == Qt::Key_Space && (key->modifiers() & Qt::AltModifier)) {
+            showSystemMenu(mapToGlobal(QPoint(0, 0)));
+            return true;
+        }
+        if (key->key() == Qt::Key_F1) {
+            owner_.SendMessageA(WM_COMMAND, ID_HELP);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DialogWidget::showSystemMenu(QPoint globalPosition) {
+    CMenu* menu = owner_.GetSystemMenu(FALSE);
+    if (!menu) return;
+    UINT chosen = 0;
+    if (auto choose = seams::menuChooser())
+        chosen = choose(*menu);
+    else {
+        QMenu popup(this);
+        for (const CMenu::Item& item : menu->items()) {
+            if (item.flags & MF_SEPARATOR)
+                popup.addSeparator();
+            else
+                popup.addAction(qtext(item.text))->setData(item.id);
+        }
+        if (QAction* action = popup.exec(globalPosition)) chosen = action->data().toUInt();
+    }
+    if (chosen) owner_.SendMessageA(WM_SYSCOMMAND, chosen);
+}
+
+}  // namespace platform

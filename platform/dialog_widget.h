@@ -1,0 +1,33 @@
+#pragma once
+// The toolkit window of a dialog: it turns the toolkit's events into the
+// dialog's messages. Private to platform/.
+
+#include <QDialog>
+
+#include "platform/dialog_template.h"
+
+class CDialog;
+
+namespace platform {
+
+class DialogWidget : public QDialog {
+public:
+    DialogWidget(CDialog& owner, QWidget* parent, const DialogTemplate& dialogTemplate);
+    CDialog& owner() const { return owner_; }
+    // Shows the system menu at a point on the screen and sends the chosen command.
+    void showSystemMenu(QPoint globalPosition);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void reject() override;
+    void accept() override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build(const DialogTemplate& dialogTemplate);
+    CDialog& owner_;
+};
+
+}  // namespace platform

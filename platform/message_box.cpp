@@ -1,0 +1,23 @@
+#include "platform/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/seams_internal.h"
+
+namespace platform {
+
+int showMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type) {
+    if (auto answer = seams::messageBoxAnswerer()) return answer({text, caption, type});
+    if (!owner) owner = QApplication::activeModalWidget();
+    QMessageBox box(owner);
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setText(QString::fromStdString(text));
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon((type & MB_ICONEXCLAMATION) ? QMessageBox::Warning : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return IDOK;
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+// What tests and tools reach the windows through: they answer message boxes
+// and menus, act inside a modal loop, press keys and buttons, read what a
+// paint drew and grab a window's picture.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win_types.h"
+
+class CWnd;
+class CDialog;
+class CMenu;
+
+namespace platform::seams {
+
+struct MessageBoxRequest {
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+// Answers every message box instead of the user (the answer is its result,
+// IDOK for an OK box); an empty function shows real boxes again.
+void answerMessageBoxes(std::function<int(const MessageBoxRequest&)> answer);
+
+// The next modal run, once its loop runs, calls action with its dialog.
+// Actions queue up: nested modal runs take them in turn.
+void whenModal(std::function<void(CDialog&)> action);
+// Drops the actions no modal run has taken.
+void clearModalActions();
+int pendingModalActions();
+
+// Chooses the id of a system-menu item instead of the user (0: none).
+void chooseFromMenus(std::function<UINT(const CMenu&)> choose);
+
+enum class Key { Enter, Escape, Tab, F1, AltSpace };
+// The key as the focused control of window receives it.
+void pressKey(CWnd& window, Key key);
+// A mouse click on a button (nothing happens when it is disabled).
+void click(CWnd& button);
+// A right click on the window's background at client coordinates x, y.
+void rightClick(CWnd& window, int x, int y);
+// The control that has the keyboard focus, by id; 0 when none.
+int focusedControlId(CWnd& dialog);
+
+struct DrawOp {
+    enum Kind { Line, Rectangle, Text, Icon } kind;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // a line's two ends, a rectangle's corners, a text's point
+    COLORREF pen = 0;                    // the pen of lines and rectangles
+    std::string text;                    // UTF-8
+    std::string fontFace;                // of the selected font, as the program asked for it
+    LONG fontHeight = 0;
+};
+struct PaintLog {
+    int paints = 0;
+    std::vector<DrawOp> ops;  // of the last paint
+};
+// Records what each paint of window draws; nullptr stops recording.
+void recordPaints(CWnd& window, PaintLog* log);
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;  // row by row
+    COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+// The client area as it is painted now, controls included.
+Image grabWindow(CWnd& window);
+bool saveWindowImage(CWnd& window, const std::string& pngPath);
+
+struct ProgressLog {
+    struct Entry {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        int position;  // after the message
+    };
+    std::vector<Entry> entries;
+};
+// Records every message a progress bar receives; nullptr stops recording.
+void recordProgress(CWnd& progressBar, ProgressLog* log);
+
+// Minimises the window as the user would from the desktop.
+void minimize(CWnd& window);
+
+// Whether the user can change the window's size.
+bool isResizable(CWnd& window);
+
+// Lets pending window events (paints, shows) run.
+void processEvents();
+
+}  // namespace platform::seams

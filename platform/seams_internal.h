@@ -1,0 +1,12 @@
+#pragma once
+// The platform's side of the seams. Private to platform/.
+
+#include "platform/seams.h"
+
+namespace platform::seams {
+
+const std::function<int(const MessageBoxRequest&)>& messageBoxAnswerer();
+const std::function<UINT(const CMenu&)>& menuChooser();
+void runNextModalAction(CDialog& dialog);
+
+}  // namespace platform::seams

@@ -1,0 +1,41 @@
+#pragma once
+// The application object: one global instance, made before the program's
+// entry point runs. The entry point calls InitInstance; a program whose
+// InitInstance returns FALSE ends there.
+
+#include <string>
+
+#include "platform/cmd_target.h"
+
+class CWnd;
+
+// The string the platform takes for the application's name when the program
+// gives none.
+inline constexpr UINT AFX_IDS_APP_TITLE = 0xE000;
+
+class CWinApp : public CCmdTarget {
+public:
+    explicit CWinApp(const char* appName = nullptr);
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance();
+    // The application's own message loop, when InitInstance asks for one.
+    virtual int Run();
+    virtual int ExitInstance();
+
+    // The icon resource id at the standard icon size, or nullptr.
+    HICON LoadIcon(UINT id) const;
+    // The bevelled look for dialogs and controls.
+    void Enable3dControlsStatic();
+    // The given name, else string AFX_IDS_APP_TITLE, else the program's file name.
+    std::string applicationName() const;
+
+    CWnd* m_pMainWnd = nullptr;
+
+private:
+    std::string name_;
+};
+
+CWinApp* AfxGetApp();
+// A message box owned by the active window, captioned with the application's name.
+int AfxMessageBox(const std::string& text, UINT type = MB_OK);

@@ -1,0 +1,209 @@
+#include "platform/wnd.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+
+#include "platform/control_widgets.h"
+#include "platform/dialog_layout.h"
+#include "platform/icons.h"
+#include "platform/message_box.h"
+#include "platform/win_app.h"
+#include "platform/window_data.h"
+
+CWnd::CWnd() : data_(std::make_unique<platform::WindowData>()) {}
+
+CWnd::~CWnd() {
+    // A control object bound with DDX_Control is a member of its dialog and
+    // goes before the dialog's own window does: the dialog must forget it.
+    if (CWnd* owner = data_->owner) {
+        auto& items = owner->windowData().items;
+        auto found = items.find(data_->id);
+        if (found != items.end() && found->second == this) items.erase(found);
+    }
+}
+
+LRESULT CWnd::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
+    return WindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (dispatchMessage(message, wParam, lParam, result)) return result;
+    return DefWindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto* bar = dynamic_cast<platform::ProgressBar*>(data_->widget.data())) {
+        LRESULT result = bar->handle(message, wParam, lParam);
+        if (data_->progressLog)
+            data_->progressLog->entries.push_back({message, wParam, lParam, bar->value()});
+        return result;
+    }
+    switch (message) {
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) return SendMessageA(WM_CLOSE);
+            return 0;
+        case WM_SETICON: {
+            HICON& slot = data_->icons[wParam == ICON_BIG ? 1 : 0];
+            HICON previous = slot;
+            slot = reinterpret_cast<HICON>(lParam);
+            if (data_->widget && data_->icons[1])
+                data_->widget->setWindowIcon(platform::iconOf(data_->icons[1]));
+            else if (data_->widget && data_->icons[0])
+                data_->widget->setWindowIcon(platform::iconOf(data_->icons[0]));
+            return reinterpret_cast<LRESULT>(previous);
+        }
+        case WM_GETICON:
+            return reinterpret_cast<LRESULT>(data_->icons[wParam == ICON_BIG ? 1 : 0]);
+        case WM_COMMAND: {
+            // Commands no window handles go to the application object.
+            LRESULT ignored = 0;
+            if (CWinApp* app = AfxGetApp()) app->dispatchMessage(message, wParam, lParam, ignored);
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+void CWnd::OnSysCommand(UINT id, LPARAM lParam) { DefWindowProc(WM_SYSCOMMAND, id, lParam); }
+
+CWnd* CWnd::GetDlgItem(int id) const {
+    auto found = data_->items.find(id);
+    return found == data_->items.end() ? nullptr : found->second;
+}
+
+int CWnd::GetDlgCtrlID() const { return data_->id; }
+
+void CWnd::SetWindowText(const std::string& text) {
+    QWidget* widget = data_->widget;
+    if (!widget) return;
+    QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (widget->isWindow())
+        widget->setWindowTitle(qtext);
+    else if (auto* button = dynamic_cast<QAbstractButton*>(widget))
+        button->setText(qtext);
+    else if (auto* label = dynamic_cast<QLabel*>(widget)) {
+        label->setText(qtext);
+        platform::fitLabelToText(*label);
+    } else if (auto* group = dynamic_cast<QGroupBox*>(widget))
+        group->setTitle(qtext);
+    else
+        widget->setWindowTitle(qtext);  // a progress bar keeps its text unseen
+}
+
+std::string CWnd::GetWindowText() const {
+    QWidget* widget = data_->widget;
+    if (!widget) return {};
+    QString text;
+    if (widget->isWindow())
+        text = widget->windowTitle();
+    else if (auto* button = dynamic_cast<QAbstractButton*>(widget))
+        text = button->text();
+    else if (auto* label = dynamic_cast<QLabel*>(widget))
+        text = label->text();
+    else if (auto* group = dynamic_cast<QGroupBox*>(widget))
+        text = group->title();
+    else
+        text = widget->windowTitle();
+    return text.toUtf8().toStdString();
+}
+
+void CWnd::GetWindowRect(LPRECT rect) const {
+    QWidget* widget = data_->widget;
+    if (!widget) return;
+    QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    *rect = {origin.x(), origin.y(), origin.x() + widget->width(), origin.y() + widget->height()};
+    if (widget->isWindow()) {
+        rect->left -= platform::kFrameBorder;
+        rect->right += platform::kFrameBorder;
+        rect->top -= platform::kFrameBorder + platform::kCaptionHeight;
+        rect->bottom += platform::kFrameBorder;
+    }
+}
+
+void CWnd::GetClientRect(LPRECT rect) const {
+    QWidget* widget = data_->widget;
+    if (!widget) return;
+    *rect = {0, 0, widget->width(), widget->height()};
+}
+
+void CWnd::InvalidateRect(const RECT* rect, BOOL) {
+    // The toolkit always paints the background first; the erase flag has
+    // nothing to choose.
+    QWidget* widget = data_->widget;
+    if (!widget) return;
+    data_->invalid = true;
+    if (rect)
+        widget->update(QRect(rect->left, rect->top, rect->right - rect->left,
+                             rect->bottom - rect->top));
+    else
+        widget->update();
+}
+
+void CWnd::UpdateWindow() {
+    QWidget* widget = data_->widget;
+    if (widget && data_->invalid && widget->isVisible()) widget->repaint();
+}
+
+BOOL CWnd::IsIconic() const { return data_->widget && data_->widget->isMinimized(); }
+BOOL CWnd::IsWindowEnabled() const { return data_->widget && data_->widget->isEnabled(); }
+BOOL CWnd::IsWindowVisible() const { return data_->widget && data_->widget->isVisible(); }
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+    if (!data_->widget) return FALSE;
+    BOOL wasDisabled = !data_->widget->isEnabled();
+    data_->widget->setEnabled(enable != FALSE);
+    return wasDisabled;
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) {
+    QWidget* widget = data_->widget;
+    if (!widget || !widget->isWindow()) return nullptr;
+    if (revert || !data_->systemMenu) {
+        data_->systemMenu = std::make_unique<CMenu>();
+        data_->systemMenu->AppendMenu(MF_STRING, SC_CLOSE, "&Close");
+    }
+    return data_->systemMenu.get();
+}
+
+int CWnd::MessageBox(const std::string& text, const std::string& caption, UINT type) {
+    return platform::showMessageBox(data_->widget, text, caption, type);
+}
+
+namespace platform {
+
+void wrapControls(CWnd& dialog) {
+    WindowData& data = dialog.windowData();
+    for (QWidget* child : data.widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QVariant id = child->property(kControlIdProperty);
+        if (!id.isValid() || id.toInt() == IDC_STATIC) continue;
+        auto wrapper = std::make_unique<CWnd>();
+        attach(*wrapper, child, id.toInt(), dialog);
+        data.wrappers.push_back(std::move(wrapper));
+    }
+}
+
+void attach(CWnd& wnd, QWidget* widget, int id, CWnd& dialog) {
+    WindowData& data = wnd.windowData();
+    data.widget = widget;
+    data.id = id;
+    data.owner = &dialog;
+    dialog.windowData().items[id] = &wnd;
+}
+
+void forgetWidgets(CWnd& window) {
+    WindowData& data = window.windowData();
+    for (auto& [id, item] : data.items) {
+        item->windowData().widget = nullptr;
+        item->windowData().owner = nullptr;
+    }
+    data.items.clear();
+    data.wrappers.clear();
+    data.systemMenu.reset();
+    data.widget = nullptr;
+    data.invalid = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,319 @@
+// The main window as a user meets it: start-up, the panel, the language
+// button, a simulation and its failures, and the ways to end the program.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "model/spectral_run.h"
+#include "platform/menu.h"
+#include "tests/main_window_fixture.h"
+
+namespace foliara {
+namespace {
+
+using namespace testing_support;
+using platform::seams::Key;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+struct ControlText {
+    int id;
+    const char* text;
+};
+
+TEST_F(MainWindow, StartsWithTheDefaultsInEnglish) {
+    const ControlText expected[] = {
+        {1030, "Average leaf cell diameter (m-6)"}, {1016, " 40.0"},
+        {1031, "Intercellular air space determinant"}, {1017, " 0.04"},
+        {1032, "Leaf thickness "}, {1018, "  1.6"},
+        {1033, "Linear (baseline) absorption"}, {1019, "0.0005"},
+        {1034, "Albino leaf (visible) absorption"}, {1020, "  2.0"},
+        {1035, "Leaf chlorophyll content (mg.m-2)"}, {1021, "200.0"},
+        {1036, "Leaf water content (g.m-2) "}, {1022, "100.0"},
+        {1037, "Lignin / cellulose content (g.m-2)"}, {1023, " 40.0"},
+        {1038, "Nitrogen content (g.m-2)"}, {1024, "  1.0"},
+        {1039, "Output\nFile:"}, {1025, "foliara.out"},
+        // The buttons keep the template's captions until the first switch.
+        {IDOK, "Quit"}, {static_cast<int>(ID_HELP), "&Help"}, {1029, "Fran\u00e7ais"},
+        {1004, "Parameters"}, {1003, "Simulation"},
+    };
+    for (const ControlText& c : expected) EXPECT_EQ(textOf(c.id), c.text) << "control " << c.id;
+    EXPECT_EQ(window.GetWindowText(), "FOLIARA");
+}
+
+TEST_F(MainWindow, ShowsNoTemplatePlaceholder) {
+    for (int id = 1016; id <= 1039; ++id)
+        if (CWnd* control = window.GetDlgItem(id)) {
+            EXPECT_NE(control->GetWindowText(), "Static") << "control " << id;
+            EXPECT_NE(control->GetWindowText(), "File\nOutput:") << "control " << id;
+        }
+}
+
+TEST_F(MainWindow, HasItsIconAFixedSizeAQuitFocusAndADisabledHelp) {
+    HICON icon = app.LoadIcon(res::IDR_MAINFRAME);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(window.SendMessageA(WM_GETICON, ICON_BIG), reinterpret_cast<LRESULT>(icon));
+    EXPECT_EQ(window.SendMessageA(WM_GETICON, ICON_SMALL), reinterpret_cast<LRESULT>(icon));
+    EXPECT_FALSE(platform::seams::isResizable(window));
+    EXPECT_EQ(platform::seams::focusedControlId(window), IDOK);
+    EXPECT_FALSE(window.GetDlgItem(static_cast<int>(ID_HELP))->IsWindowEnabled());
+    EXPECT_TRUE(window.GetDlgItem(static_cast<int>(ID_HELP))->IsWindowVisible());
+}
+
+TEST_F(MainWindow, SystemMenuEndsWithTheAboutItem) {
+    CMenu* menu = window.GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetMenuItemCount(), 3);
+    EXPECT_EQ(menu->GetMenuItemID(0), SC_CLOSE);
+    EXPECT_EQ(menu->items()[1].flags, MF_SEPARATOR);
+    EXPECT_EQ(menu->GetMenuItemID(2), res::IDM_ABOUTBOX);
+    EXPECT_EQ(menu->items()[2].text, "&About FOLIARA...");
+}
+
+TEST_F(MainWindow, SimulationWritesTheResultFileAndStepsTheBarFourTimes) {
+    press(res::IDC_SIMULATION);
+
+    auto rows = lines(readFile(folder.file("foliara.out")));
+    ASSERT_EQ(rows.size(), 422u);
+    EXPECT_EQ(rows[0], "W R refl trans");
+    // The very file the spectral run writes for the same inputs.
+    TempDir other;
+    RecordingObserver observer;
+    CoefficientSpectra spectra;
+    LeafSpectra results;
+    runSpectralRun(LeafParameters{}, other.file("r.out"), spectraLoader(true, {}), spectra,
+                   results, observer);
+    EXPECT_EQ(readFile(folder.file("foliara.out")), readFile(other.file("r.out")));
+
+    std::vector<UINT> sent;
+    std::vector<int> positions;
+    for (const auto& entry : progress.entries) {
+        sent.push_back(entry.message);
+        positions.push_back(entry.position);
+    }
+    EXPECT_THAT(sent, ElementsAre(PBM_SETRANGE, PBM_SETSTEP, PBM_SETPOS, PBM_STEPIT, PBM_STEPIT,
+                                  PBM_STEPIT, PBM_STEPIT, PBM_SETPOS));
+    EXPECT_THAT(positions, ElementsAre(0, 0, 0, 1, 2, 3, 4, 0));
+    EXPECT_EQ(progress.entries[0].lParam, MAKELPARAM(0, 4));
+    EXPECT_EQ(progress.entries[1].wParam, 1u);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_GE(paint.paints, 1);
+}
+
+TEST_F(MainWindow, CoefficientFilesAddAFifthStepAndTheirTextsOnStandardOutput) {
+    std::string numbers;
+    for (int i = 0; i < kSampleCount; ++i) numbers += "0.001\n";
+    for (const char* name : {"pigment.dat", "water.dat", "albino.dat", "ligcell.dat", "protein.dat"})
+        writeFile(folder.file(name), numbers);
+    window.useBuiltinSpectra = FALSE;
+
+    testing::internal::CaptureStdout();
+    press(res::IDC_SIMULATION);
+    std::string out = testing::internal::GetCapturedStdout();
+
+    int steps = 0;
+    for (const auto& entry : progress.entries) steps += entry.message == PBM_STEPIT;
+    EXPECT_EQ(steps, 5);
+    EXPECT_EQ(progress.entries.back().position, 0);
+    EXPECT_EQ(out,
+              "Reading water absorption coefficients..."
+              "Reading trace element absorption coefficients..."
+              "Reading cellulose and lignin absorption coefficients..."
+              "Reading protein absorption coefficients...");
+    EXPECT_EQ(lines(readFile(folder.file("foliara.out"))).size(), 422u);
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(CLeafDlg&, const TempDir&)> arrange;
+    std::function<std::string(const TempDir&)> message;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class MainWindowFailure : public MainWindow, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(MainWindowFailure, ShowsItsMessageKeepsTheFileAndStaysUsable) {
+    writeFile(folder.file("foliara.out"), "previous\n");
+    GetParam().arrange(window, folder);
+    press(res::IDC_SIMULATION);
+
+    EXPECT_THAT(messages, ElementsAre(GetParam().message(folder)));
+    EXPECT_EQ(readFile(folder.file("foliara.out")), "previous\n");
+    EXPECT_EQ(progress.entries.back().position, 0);
+    EXPECT_EQ(window.results.plotMaximum, 0);
+
+    // Back to good inputs, the next press works.
+    messages.clear();
+    window.resultPath = "foliara.out";
+    window.useBuiltinSpectra = TRUE;
+    press(res::IDC_SIMULATION);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(lines(readFile(folder.file("foliara.out"))).size(), 422u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainWindowFailure,
+    testing::Values(
+        FailureCase{"ResultFolderMissing",
+                    [](CLeafDlg& w, const TempDir& d) { w.resultPath = d.file("missing/r.out"); },
+                    [](const TempDir& d) { return "Could not Open File " + d.file("missing/r.out"); }},
+        FailureCase{"PigmentFileMissing",
+                    [](CLeafDlg& w, const TempDir&) { w.useBuiltinSpectra = FALSE; },
+                    [](const TempDir&) { return std::string("Could not Open File pigment.dat"); }},
+        FailureCase{"WaterFileMissing",
+                    [](CLeafDlg& w, const TempDir& d) {
+                        writeFile(d.file("pigment.dat"), "0.1 0.2\n");
+                        w.useBuiltinSpectra = FALSE;
+                    },
+                    [](const TempDir&) { return std::string("Could not Open File water.dat"); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(MainWindow, OneLanguagePressSwitchesEveryTextToFrench) {
+    press(res::IDC_LANGUAGE);
+    const ControlText expected[] = {
+        {1030, "Diam\u00e8tre moyen des cellules (m-6)"},
+        {1031, "Espace intercellulaire"},
+        {1032, "\u00c9paiseur de la feuille"},
+        {1033, "Absorbtion lin\u00e9aire minimum"},
+        {1034, "Absorbtion feuille blanche (visible)"},
+        {1035, "Quantit\u00e9 de chlorophyle (mg.m-2)"},
+        {1036, "Quantit\u00e9 d'eau (g.m-2) "},
+        {1037, "Contenue en cellulose (g.m-2)"},
+        {1038, "Contenue en Nitrate? (g.m-2)"},
+        {1039, "Fichier\nsortie:"},
+        {1029, "&English"}, {1004, "&Param\u00e8tres"}, {IDOK, "&Quitter"},
+        {static_cast<int>(ID_HELP), "&Aide"}, {1003, "Simulation"},
+        {1016, " 40.0"}, {1025, "foliara.out"},
+    };
+    for (const ControlText& c : expected) EXPECT_EQ(textOf(c.id), c.text) << "control " << c.id;
+    EXPECT_EQ(window.GetWindowText(), "FOLIARA");
+    EXPECT_FALSE(window.GetDlgItem(static_cast<int>(ID_HELP))->IsWindowEnabled());
+}
+
+TEST_F(MainWindow, TwoLanguagePressesGiveEnglishWithAccessKeys) {
+    press(res::IDC_LANGUAGE);
+    press(res::IDC_LANGUAGE);
+    EXPECT_EQ(textOf(IDOK), "&Quit");
+    EXPECT_EQ(textOf(1004), "&Parameters");
+    EXPECT_EQ(textOf(1029), "&Fran\u00e7ais");
+    EXPECT_EQ(textOf(static_cast<int>(ID_HELP)), "&Help");
+    EXPECT_EQ(textOf(1030), "Average leaf cell diameter (m-6)");
+    EXPECT_EQ(textOf(1039), "Output\nFile:");
+}
+
+TEST_F(MainWindow, LanguageSwitchChangesNoValueNorResult) {
+    press(res::IDC_SIMULATION);
+    LeafSpectra before = window.results;
+    press(res::IDC_LANGUAGE);
+    EXPECT_EQ(window.results.reflectance, before.reflectance);
+    EXPECT_EQ(window.results.plotMaximum, before.plotMaximum);
+    EXPECT_EQ(window.resultPath, "foliara.out");
+    EXPECT_EQ(window.parameters.cellDiameter, 40);
+    EXPECT_TRUE(window.useBuiltinSpectra);
+}
+
+TEST_F(MainWindow, PanelShowsFixedDecimalsWithTheFormatsMinimumWidth) {
+    window.parameters.cellDiameter = 40;
+    window.parameters.nitrogenContent = 1;
+    window.parameters.chlorophyllContent = 600;
+    window.parameters.baselineAbsorption = 0.01;
+    window.resultPath = "/a folder/with a rather long name/result.out";
+    window.UpdatePanel();
+    EXPECT_EQ(textOf(1016), " 40.0");
+    EXPECT_EQ(textOf(1024), "  1.0");
+    EXPECT_EQ(textOf(1021), "600.0");
+    EXPECT_EQ(textOf(1019), "0.0100");
+    EXPECT_EQ(textOf(1025), "/a folder/with a rather long name/result.out");
+}
+
+TEST_F(MainWindow, PanelKeepsItsDecimalPointOnAFrenchDesktop) {
+    std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "fr_FR.UTF-8")) GTEST_SKIP() << "no fr_FR.UTF-8 locale";
+    window.UpdatePanel();
+    std::string diameter = textOf(1016), baseline = textOf(1019);
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(diameter, " 40.0");
+    EXPECT_EQ(baseline, "0.0005");
+}
+
+// The ways a user ends the program from the modal main window.
+struct EndCase {
+    const char* name;
+    std::function<void(CDialog&)> act;
+    INT_PTR result;
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingTheProgram : public testing::TestWithParam<EndCase> {};
+
+TEST_P(EndingTheProgram, EndsTheModalRun) {
+    CLeafApp app;
+    CLeafDlg window;
+    platform::seams::whenModal(GetParam().act);
+    EXPECT_EQ(window.DoModal(), GetParam().result);
+    EXPECT_EQ(platform::seams::pendingModalActions(), 0);
+    platform::seams::chooseFromMenus({});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndingTheProgram,
+    testing::Values(
+        // Right after start the focus is on "Quit", so Enter presses it.
+        EndCase{"EnterRightAfterStart", [](CDialog& d) { platform::seams::pressKey(d, Key::Enter); }, IDOK},
+        EndCase{"QuitButton", [](CDialog& d) { platform::seams::click(*d.GetDlgItem(IDOK)); }, IDOK},
+        EndCase{"Escape", [](CDialog& d) { platform::seams::pressKey(d, Key::Escape); }, IDCANCEL},
+        EndCase{"CloseBox", [](CDialog& d) { d.SendMessageA(WM_SYSCOMMAND, SC_CLOSE); }, IDCANCEL},
+        EndCase{"SystemMenuCloseFromAltSpace",
+                [](CDialog& d) {
+                    platform::seams::chooseFromMenus([](const CMenu&) { return SC_CLOSE; });
+                    platform::seams::pressKey(d, Key::AltSpace);
+                },
+                IDCANCEL},
+        EndCase{"SystemMenuCloseFromARightClick",
+                [](CDialog& d) {
+                    platform::seams::chooseFromMenus([](const CMenu&) { return SC_CLOSE; });
+                    platform::seams::rightClick(d, 400, 40);
+                },
+                IDCANCEL}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(MainWindowModal, EnterOnAnotherFocusedButtonPressesThatButton) {
+    CLeafApp app;
+    CLeafDlg window;
+    std::vector<std::string> captions;
+    platform::seams::whenModal([&](CDialog& d) {
+        // Tab order is template order, and the disabled Help button is skipped.
+        for (int press = 0; press < 3; ++press) {
+            platform::seams::pressKey(d, Key::Tab);
+            captions.push_back(d.GetDlgItem(platform::seams::focusedControlId(d))->GetWindowText());
+        }
+        platform::seams::pressKey(d, Key::Enter);
+        captions.push_back(d.GetDlgItem(IDOK)->GetWindowText());
+        platform::seams::pressKey(d, Key::Escape);
+    });
+    EXPECT_EQ(window.DoModal(), IDCANCEL);
+    EXPECT_THAT(captions, ElementsAre("Simulation", "Parameters", "Fran\u00e7ais", "&Quitter"));
+}
+
+TEST(MainWindowModal, ARightClickOffersCloseAndAboutAndChoosingNothingKeepsTheWindow) {
+    CLeafApp app;
+    CLeafDlg window;
+    std::vector<std::string> offered;
+    platform::seams::whenModal([&](CDialog& d) {
+        platform::seams::chooseFromMenus([&](const CMenu& menu) {
+            for (const CMenu::Item& item : menu.items()) offered.push_back(item.text);
+            return 0u;
+        });
+        platform::seams::rightClick(d, 400, 40);
+        platform::seams::chooseFromMenus({});
+        EXPECT_TRUE(d.IsWindowVisible());
+        platform::seams::pressKey(d, Key::Escape);
+    });
+    EXPECT_EQ(window.DoModal(), IDCANCEL);
+    EXPECT_THAT(offered, ElementsAre("&Close", "", "&About FOLIARA..."));
+}
+
+}  // namespace
+}  // namespace foliara

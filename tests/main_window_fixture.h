@@ -1,0 +1,86 @@
+#pragma once
+// The main window, made and shown in a temporary current folder, with its
+// message boxes answered and its paints and progress bar recorded.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/seams.h"
+#include "res/resource_ids.h"
+#include "tests/test_support.h"
+#include "ui/leaf_app.h"
+#include "ui/leaf_dlg.h"
+#include "ui/plot_geometry.h"
+
+namespace foliara::testing_support {
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousFolder_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+        platform::seams::answerMessageBoxes([this](const platform::seams::MessageBoxRequest& box) {
+            messages.push_back(box.text);
+            return IDOK;
+        });
+        ASSERT_TRUE(window.Create());
+        platform::seams::recordPaints(window, &paint);
+        platform::seams::recordProgress(window.progressBar, &progress);
+        platform::seams::processEvents();
+    }
+    void TearDown() override {
+        window.DestroyWindow();
+        platform::seams::answerMessageBoxes({});
+        std::filesystem::current_path(previousFolder_);
+    }
+
+    std::string textOf(int id) const { return window.GetDlgItem(id)->GetWindowText(); }
+    void press(int id) { platform::seams::click(*window.GetDlgItem(id)); }
+    void repaint() {
+        window.InvalidateRect(nullptr, FALSE);
+        window.UpdateWindow();
+    }
+    ui::PlotGeometry geometry() const {
+        CRect w, c;
+        window.GetWindowRect(&w);
+        window.GetDlgItem(res::IDC_PLOT_FRAME)->GetWindowRect(&c);
+        return ui::plotGeometry(w, c);
+    }
+    // The texts the last paint drew.
+    std::vector<std::string> paintedTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& op : paint.ops)
+            if (op.kind == platform::seams::DrawOp::Text) texts.push_back(op.text);
+        return texts;
+    }
+    // The text drawn with its top-left corner at (x, y), or "(none)".
+    std::string textAt(int x, int y) const {
+        for (const auto& op : paint.ops)
+            if (op.kind == platform::seams::DrawOp::Text && op.x1 == x && op.y1 == y) return op.text;
+        return "(none)";
+    }
+    // The curve segments of a pen: the lines drawn before the first text.
+    std::vector<platform::seams::DrawOp> curveSegments(COLORREF pen) const {
+        std::vector<platform::seams::DrawOp> segments;
+        for (const auto& op : paint.ops) {
+            if (op.kind == platform::seams::DrawOp::Text) break;
+            if (op.kind == platform::seams::DrawOp::Line && op.pen == pen) segments.push_back(op);
+        }
+        return segments;
+    }
+
+    TempDir folder;
+    CLeafApp app;
+    CLeafDlg window;
+    platform::seams::PaintLog paint;
+    platform::seams::ProgressLog progress;
+    std::vector<std::string> messages;
+
+private:
+    std::filesystem::path previousFolder_;
+};
+
+}  // namespace foliara::testing_support

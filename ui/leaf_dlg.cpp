@@ -1,0 +1,79 @@
+#include "ui/leaf_dlg.h"
+
+#include "model/spectral_run.h"
+#include "platform/menu.h"
+#include "platform/resources.h"
+#include "platform/win_app.h"
+#include "res/resource_ids.h"
+#include "ui/parameter_panel.h"
+#include "ui/window_run_observer.h"
+
+using namespace res;
+
+CLeafDlg::CLeafDlg(CWnd* parent) : CDialog(IDD_FOLIARA_DIALOG, parent) {
+    // Paths start empty and the defaults come with OnInitDialog, once per
+    // window; the spectra and results start at zero.
+    coefficientPaths = {"", "", "", "", ""};
+    if (CWinApp* app = AfxGetApp()) appIcon = app->LoadIcon(IDR_MAINFRAME);
+}
+
+// The window goes while the object is whole, so that OnDestroy runs.
+CLeafDlg::~CLeafDlg() { DestroyWindow(); }
+
+const platform::MessageMap& CLeafDlg::messageMap() {
+    using namespace platform;
+    static const MessageMap map = messageMapOf(
+        CDialog::messageMap(), {
+                                   onDestroy(&CLeafDlg::OnDestroy),
+                                   onPaint(&CLeafDlg::OnPaint),
+                                   onQueryDragIcon(&CLeafDlg::OnQueryDragIcon),
+                                   onClicked(IDC_SIMULATION, &CLeafDlg::OnSimulation),
+                                   onClicked(IDC_LANGUAGE, &CLeafDlg::OnLanguage),
+                               });
+    return map;
+}
+
+void CLeafDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_PROGRESS, progressBar);
+}
+
+BOOL CLeafDlg::OnInitDialog() {
+    for (const foliara::ParameterInfo& info : foliara::kParameterTable)
+        parameters.*info.member = info.defaultValue;
+    resultPath = "foliara.out";
+    coefficientPaths = foliara::CoefficientPaths{};
+    useBuiltinSpectra = TRUE;
+    frenchLanguage = FALSE;
+    results.plotMaximum = 1.0;
+    transmittanceColor = RGB(20, 20, 200);
+    reflectanceColor = RGB(200, 20, 20);
+    infiniteReflectanceColor = RGB(20, 200, 20);
+    axisColor = RGB(0, 2, 2);
+    frameColor = RGB(255, 255, 255);
+
+    UpdatePanel();
+    CDialog::OnInitDialog();
+
+    if (CMenu* systemMenu = GetSystemMenu(FALSE)) {
+        std::string about(platform::findString(IDS_ABOUTBOX));
+        if (!about.empty()) {
+            systemMenu->AppendMenu(MF_SEPARATOR);
+            systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+        }
+    }
+    SendMessageA(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(appIcon));
+    SendMessageA(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(appIcon));
+    return TRUE;
+}
+
+void CLeafDlg::OnDestroy() { CDialog::OnDestroy(); }
+
+HCURSOR CLeafDlg::OnQueryDragIcon() { return appIcon; }
+
+void CLeafDlg::OnSimulation() {
+    ui::WindowRunObserver observer(*this, progressBar);
+    foliara::runSpectralRun(parameters, resultPath,
+                            foliara::spectraLoader(useBuiltinSpectra, coefficientPaths), spectra,
+                            results, observer);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The main window. It holds every piece of state of a program run, shows the
+// parameter panel and the plot of the last run's spectra, and runs a
+// simulation when "Simulation" is pressed.
+
+#include <string>
+
+#include "data/coefficient_files.h"
+#include "model/coefficient_spectra.h"
+#include "model/leaf_parameters.h"
+#include "model/leaf_spectra.h"
+#include "platform/dialog.h"
+#include "platform/progress_ctrl.h"
+
+class CLeafDlg : public CDialog {
+public:
+    explicit CLeafDlg(CWnd* parent = nullptr);
+    ~CLeafDlg() override;
+
+    // Writes the panel's values, labels, result-file label and path in the
+    // current language; neither invalidates nor repaints.
+    void UpdatePanel();
+
+    foliara::LeafParameters parameters;
+    foliara::CoefficientSpectra spectra;
+    std::string resultPath;
+    CProgressCtrl progressBar;
+    foliara::LeafSpectra results;
+    COLORREF transmittanceColor = 0;
+    COLORREF reflectanceColor = 0;
+    COLORREF infiniteReflectanceColor = 0;
+    COLORREF axisColor = 0;
+    COLORREF frameColor = 0;
+    foliara::CoefficientPaths coefficientPaths;  // pigment, water, albino, ligcell, protein
+    BOOL useBuiltinSpectra = FALSE;
+    BOOL frenchLanguage = FALSE;
+    HICON appIcon = nullptr;
+
+    const platform::MessageMap& GetMessageMap() const override { return messageMap(); }
+    static const platform::MessageMap& messageMap();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnDestroy();
+    HCURSOR OnQueryDragIcon();
+    void OnPaint();
+    void OnSimulation();
+    void OnLanguage();
+
+private:
+    void paintIcon();
+};

@@ -1,0 +1,153 @@
+// The spectrum plot: the main window's paint handler draws the frame, the
+// axes, the three curves of the last run, the legend, the credits and the
+// labels, all again on every paint.
+
+#include <cstring>
+
+#include "model/spectral_grid.h"
+#include "platform/c_format.h"
+#include "platform/dc.h"
+#include "res/resource_ids.h"
+#include "ui/leaf_dlg.h"
+#include "ui/plot_geometry.h"
+#include "ui/plot_texts.h"
+
+namespace {
+
+using ui::PlotTextId;
+
+LOGFONT plotLogFont() {
+    LOGFONT font{};
+    font.lfHeight = 14;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = ANSI_CHARSET;
+    font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    font.lfQuality = PROOF_QUALITY;
+    font.lfPitchAndFamily = VARIABLE_PITCH | FF_ROMAN;
+    std::strncpy(font.lfFaceName, "Arial", sizeof font.lfFaceName - 1);
+    return font;
+}
+
+struct Curve {
+    const foliara::SampleArray& values;
+    CPen& pen;
+    CPoint previous;
+};
+
+// Each segment is drawn only when its end lies inside the band between the
+// frame's top and the baseline; the point moves on either way.
+void drawCurves(CDC& dc, const ui::PlotGeometry& g, double m, Curve (&curves)[3]) {
+    for (Curve& curve : curves) curve.previous = {g.X0, ui::valueY(g, curve.values[0], m)};
+    for (int i = 1; i < foliara::kSampleCount; ++i) {
+        int x = ui::sampleX(g, i);
+        for (Curve& curve : curves) {
+            dc.SelectObject(&curve.pen);
+            dc.MoveTo(curve.previous.x, curve.previous.y);
+            int y = ui::valueY(g, curve.values[static_cast<size_t>(i)], m);
+            if (ui::endsDrawnSegment(g, y)) dc.LineTo(x, y);
+            curve.previous = {x, y};
+        }
+    }
+}
+
+void drawLegend(CDC& dc, const ui::PlotGeometry& g, bool french, Curve (&curves)[3]) {
+    constexpr PlotTextId kLegends[] = {PlotTextId::InfiniteReflectanceLegend,
+                                       PlotTextId::ReflectanceLegend,
+                                       PlotTextId::TransmittanceLegend};
+    for (int entry = 0; entry < 3; ++entry) {
+        int top = g.T + 5 + 15 * entry;
+        dc.TextOut(g.R - 120, top, ui::plotText(kLegends[entry], french));
+        dc.SelectObject(&curves[entry].pen);
+        dc.MoveTo(g.R - 150, top + 7);
+        dc.LineTo(g.R - 130, top + 7);
+    }
+}
+
+void drawCredits(CDC& dc, const ui::PlotGeometry& g, bool french) {
+    constexpr PlotTextId kCredits[] = {PlotTextId::Credits1, PlotTextId::Credits2,
+                                       PlotTextId::Credits3, PlotTextId::Credits4};
+    for (int line = 0; line < 4; ++line)
+        dc.TextOut(g.R - 113, g.Y0 - 60 + 15 * line, ui::plotText(kCredits[line], french));
+}
+
+void drawLabels(CDC& dc, const ui::PlotGeometry& g, bool french, const foliara::LeafSpectra& r,
+                double m) {
+    dc.TextOut(g.X0 - 6, g.Y0 + 1, platform::FormatC("%4d", r.wavelength[0]));
+    dc.TextOut(g.XE - 20, g.Y0 + 1,
+               platform::FormatC("%4d", r.wavelength[foliara::kSampleCount - 1]));
+    // XE / 2 is half the axis end's x, not the axis's middle.
+    dc.TextOut(g.XE / 2 - ui::wavelengthTitleOffset(french), g.Y0 + 1,
+               ui::plotText(PlotTextId::WavelengthTitle, french));
+    dc.TextOut(g.X0 - 12, g.Y0 - 9, "0");
+    dc.TextOut(g.X0 - 12, g.Y0 - g.H / 2 - 6, "%");
+    dc.TextOut(g.X0 - 18, g.T + 2, platform::FormatC("%3.0f", m * 100));
+}
+
+}  // namespace
+
+void CLeafDlg::paintIcon() {
+    CPaintDC dc(this);
+    SendMessageA(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    CRect rect;
+    GetClientRect(&rect);
+    int x = (rect.Width() - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    int y = (rect.Height() - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    dc.DrawIcon(x, y, appIcon);
+}
+
+void CLeafDlg::OnPaint() {
+    if (IsIconic()) return paintIcon();
+
+    CPaintDC dc(this);
+    results.plotMaximum = ui::roundedPlotMaximum(results.plotMaximum);
+    double m = results.plotMaximum;
+
+    CPen framePen(PS_SOLID, 1, frameColor);
+    CPen axisPen(PS_SOLID, 1, axisColor);
+    CPen infinitePen(PS_SOLID, 1, infiniteReflectanceColor);
+    CPen reflectancePen(PS_SOLID, 1, reflectanceColor);
+    CPen transmittancePen(PS_SOLID, 1, transmittanceColor);
+
+    CRect window, frame;
+    GetWindowRect(&window);
+    GetDlgItem(res::IDC_PLOT_FRAME)->GetWindowRect(&frame);
+    ui::PlotGeometry g = ui::plotGeometry(window, frame);
+
+    // The default white brush fills the frame, which wipes what the last
+    // paint drew there: a repaint need not erase the background.
+    CPen* oldPen = dc.SelectObject(&framePen);
+    dc.Rectangle(g.L, g.T, g.R, g.B);
+
+    dc.SelectObject(&axisPen);
+    const CPoint axes[6][2] = {
+        {{g.X0, g.Y0}, {g.X0, g.YT}},     {{g.X0, g.YT}, {g.X0 + 5, g.YT}},
+        {{g.X0, g.YM}, {g.X0 + 5, g.YM}}, {{g.X0, g.Y0}, {g.XE, g.Y0}},
+        {{g.XE, g.Y0}, {g.XE, g.Y0 - 5}}, {{g.XM, g.Y0}, {g.XM, g.Y0 - 5}},
+    };
+    for (const auto& segment : axes) {
+        dc.MoveTo(segment[0].x, segment[0].y);
+        dc.LineTo(segment[1].x, segment[1].y);
+    }
+
+    Curve curves[3] = {{results.infiniteReflectance, infinitePen, {}},
+                       {results.reflectance, reflectancePen, {}},
+                       {results.transmittance, transmittancePen, {}}};
+    drawCurves(dc, g, m, curves);
+
+    CFont plotFont;
+    LOGFONT logFont = plotLogFont();
+    plotFont.CreateFontIndirect(&logFont);
+    CFont* oldFont = dc.SelectObject(&plotFont);
+    drawLegend(dc, g, frenchLanguage, curves);
+    drawCredits(dc, g, frenchLanguage);
+    drawLabels(dc, g, frenchLanguage, results, m);
+
+    CDialog::OnPaint();
+
+    dc.SelectObject(oldPen);
+    dc.SelectObject(oldFont);
+    for (CGdiObject* made : std::initializer_list<CGdiObject*>{
+             &framePen, &axisPen, &infinitePen, &reflectancePen, &transmittancePen, &plotFont})
+        made->DeleteObject();
+}

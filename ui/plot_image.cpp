@@ -1,0 +1,23 @@
+#include "ui/plot_image.h"
+
+#include "platform/offscreen_session.h"
+#include "platform/seams.h"
+#include "ui/leaf_app.h"
+#include "ui/leaf_dlg.h"
+
+namespace ui {
+
+bool savePlotImage(const PlotImageRequest& request, const std::string& pngPath) {
+    platform::OffscreenSession session;
+    CLeafApp app;
+    CLeafDlg window;
+    if (!window.Create()) return false;
+    window.parameters = request.parameters;
+    window.resultPath = request.resultPath;
+    window.results = request.results;
+    if (request.french) window.SendMessageA(WM_COMMAND, MAKEWPARAM(1029, BN_CLICKED));
+    window.UpdatePanel();
+    return platform::seams::saveWindowImage(window, pngPath);
+}
+
+}  // namespace ui

@@ -1,0 +1,23 @@
+#pragma once
+// The main window's picture for a run, made without a display: what the
+// window shows after that run, panel and plot, saved as PNG.
+
+#include <string>
+
+#include "data/coefficient_files.h"
+#include "model/leaf_parameters.h"
+#include "model/leaf_spectra.h"
+
+namespace ui {
+
+struct PlotImageRequest {
+    foliara::LeafParameters parameters;
+    std::string resultPath;
+    foliara::LeafSpectra results;
+    bool french = false;
+};
+
+// False when the picture could not be written.
+bool savePlotImage(const PlotImageRequest& request, const std::string& pngPath);
+
+}  // namespace ui
