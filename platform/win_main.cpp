@@ -3,9 +3,33 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/win_app.h"
 
+namespace {
+
+// Without a display the toolkit would abort the process with a core dump;
+// a clear word and a failure status serve the user better.
+bool displayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (!displayNamed()) {
+        std::fprintf(stderr,
+                     "%s: no display to show the window on (DISPLAY is not set); "
+                     "foliara-cli runs the same simulation without a window\n",
+                     argc > 0 ? argv[0] : "foliara");
+        return 1;
+    }
     QApplication application(argc, argv);
     CWinApp* app = AfxGetApp();
     if (!app) return 0;

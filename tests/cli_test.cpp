@@ -239,3 +239,19 @@ TEST(Cli, HelpAndVersion) {
 
 }  // namespace
 }  // namespace foliara
+
+namespace foliara {
+namespace {
+
+TEST(DesktopProgram, WithoutADisplaySaysSoInsteadOfAborting) {
+    testing_support::TempDir dir;
+    testing_support::ProcessResult r = testing_support::runProcess(
+        "/usr/bin/env",
+        {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", FOLIARA_PROGRAM},
+        dir.path().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, testing::HasSubstr("no display to show the window on"));
+}
+
+}  // namespace
+}  // namespace foliara
