@@ -2,10 +2,10 @@
 #include <memory>
 
 #include "cli/commands.h"
-#include "data/builtin_spectra.h"
+#include "data/builtin_coefficients.h"
 #include "data/coefficient_files.h"
 #include "model/result_file.h"
-#include "model/spectral_run.h"
+#include "model/simulation_run.h"
 
 namespace foliara::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <istream>
 #include <string>
 
-#include "model/spectral_grid.h"
+#include "model/wavelength_grid.h"
 
 namespace foliara {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "model/coefficient_spectra.h"
+#include "model/absorption_coefficients.h"
 #include "model/run_observer.h"
-#include "model/spectral_run.h"
+#include "model/simulation_run.h"
 
 namespace foliara {
 

@@ -13,9 +13,9 @@
 #include <memory>
 #include <span>
 
-#include "model/coefficient_spectra.h"
+#include "model/absorption_coefficients.h"
 #include "model/leaf_parameters.h"
-#include "model/spectral_grid.h"
+#include "model/wavelength_grid.h"
 
 namespace foliara {
 

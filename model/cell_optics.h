@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-#include "model/coefficient_spectra.h"
+#include "model/absorption_coefficients.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara {

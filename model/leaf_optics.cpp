@@ -5,7 +5,7 @@
 #include "model/cell_optics.h"
 #include "model/interface_reflectance.h"
 #include "model/leaf_thickness.h"
-#include "model/spectral_grid.h"
+#include "model/wavelength_grid.h"
 
 namespace foliara {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The optics of one wavelength sample of a leaf.
 
-#include "model/coefficient_spectra.h"
+#include "model/absorption_coefficients.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara {

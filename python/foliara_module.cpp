@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "data/builtin_spectra.h"
+#include "data/builtin_coefficients.h"
 #include "data/coefficient_files.h"
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
-#include "model/spectral_run.h"
+#include "model/simulation_run.h"
 
 namespace py = pybind11;
 

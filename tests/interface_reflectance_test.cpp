@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "model/spectral_grid.h"
+#include "model/wavelength_grid.h"
 
 namespace foliara {
 namespace {

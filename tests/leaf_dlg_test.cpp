@@ -6,7 +6,7 @@
 
 #include <clocale>
 
-#include "model/spectral_run.h"
+#include "model/simulation_run.h"
 #include "platform/menu.h"
 #include "tests/main_window_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "ui/leaf_dlg.h"
 
-#include "model/spectral_run.h"
+#include "model/simulation_run.h"
 #include "platform/menu.h"
 #include "platform/resources.h"
 #include "platform/win_app.h"

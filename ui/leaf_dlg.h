@@ -6,9 +6,9 @@
 #include <string>
 
 #include "data/coefficient_files.h"
-#include "model/coefficient_spectra.h"
+#include "model/absorption_coefficients.h"
 #include "model/leaf_parameters.h"
-#include "model/leaf_spectra.h"
+#include "model/leaf_results.h"
 #include "platform/dialog.h"
 #include "platform/progress_ctrl.h"
 

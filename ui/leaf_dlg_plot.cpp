@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "model/spectral_grid.h"
+#include "model/wavelength_grid.h"
 #include "platform/c_format.h"
 #include "platform/dc.h"
 #include "res/resource_ids.h"

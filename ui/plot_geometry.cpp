@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/spectral_grid.h"
+#include "model/wavelength_grid.h"
 
 namespace ui {
 

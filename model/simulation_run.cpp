@@ -1,9 +1,9 @@
-#include "model/spectral_run.h"
+#include "model/simulation_run.h"
 
 #include <charconv>
 
 #include "model/result_file.h"
-#include "model/spectral_grid.h"
+#include "model/wavelength_grid.h"
 
 namespace foliara {
 namespace {

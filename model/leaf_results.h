@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "model/spectral_grid.h"
+#include "model/wavelength_grid.h"
 
 namespace foliara {
 

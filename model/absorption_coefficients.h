@@ -2,7 +2,7 @@
 // The five specific-absorption spectra, one coefficient per sample and per
 // unit of the parameter that weights it.
 
-#include "model/spectral_grid.h"
+#include "model/wavelength_grid.h"
 
 namespace foliara {
 

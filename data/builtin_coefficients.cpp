@@ -1,4 +1,4 @@
-#include "data/builtin_spectra.h"
+#include "data/builtin_coefficients.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "model/spectral_run.h"
+#include "model/simulation_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

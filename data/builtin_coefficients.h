@@ -1,7 +1,7 @@
 #pragma once
 // The spectra the program carries, so that a simulation needs no input file.
 
-#include "model/coefficient_spectra.h"
+#include "model/absorption_coefficients.h"
 
 namespace foliara {
 

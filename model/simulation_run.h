@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "model/coefficient_spectra.h"
+#include "model/absorption_coefficients.h"
 #include "model/leaf_optics.h"
 #include "model/leaf_parameters.h"
-#include "model/leaf_spectra.h"
+#include "model/leaf_results.h"
 #include "model/run_observer.h"
 
 namespace foliara {
