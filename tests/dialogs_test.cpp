@@ -8,6 +8,7 @@
 
 #include "model/leaf_parameters.h"
 #include "platform/menu.h"
+#include "tests/file_dialog_answers.h"
 #include "tests/main_window_fixture.h"
 #include "tests/run_process.h"
 
@@ -56,14 +57,7 @@ protected:
         click(*d.GetDlgItem(res::IDC_INPUT_FILES));
     }
     // The next file dialogs choose these names in turn; then they are cancelled.
-    void chooseFiles(std::vector<std::string> names) {
-        platform::seams::answerFileDialogs(
-            [this, names](const platform::seams::FileDialogRequest& r) -> std::optional<std::string> {
-                fileRequests.push_back(r);
-                if (fileRequests.size() > names.size()) return std::nullopt;
-                return names[fileRequests.size() - 1];
-            });
-    }
+    void chooseFiles(std::vector<std::string> names) { answerFileDialogsWith(std::move(names), fileRequests); }
     static void type(CDialog& d, int edit, const std::string& text) {
         d.GetDlgItem(edit)->SetWindowText(text);
     }

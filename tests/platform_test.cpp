@@ -15,6 +15,7 @@
 #include "platform/resources.h"
 #include "platform/seams.h"
 #include "platform/win_app.h"
+#include "tests/file_dialog_answers.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -377,12 +378,7 @@ protected:
     }
     // Answers the dialog with the names in turn, then cancels.
     void answerWith(std::vector<std::string> names) {
-        platform::seams::answerFileDialogs(
-            [this, names](const platform::seams::FileDialogRequest& request) -> std::optional<std::string> {
-                requests.push_back(request);
-                if (requests.size() > names.size()) return std::nullopt;
-                return names[requests.size() - 1];
-            });
+        foliara::testing_support::answerFileDialogsWith(std::move(names), requests);
     }
 
     foliara::testing_support::TempDir folder;
