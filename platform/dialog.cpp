@@ -13,8 +13,6 @@
 
 namespace {
 
-struct ExchangeFailure {};
-
 QWidget* ownerWidget(CWnd* parent, CWnd* self) {
     // A dialog made without a parent belongs to the application's main window.
     if (!parent && AfxGetApp()) parent = AfxGetApp()->m_pMainWnd;
@@ -36,15 +34,6 @@ void focusFirstTabStop(QWidget& window) {
 }
 
 }  // namespace
-
-void CDataExchange::Fail() { throw ExchangeFailure{}; }
-
-void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
-    if (control.windowData().widget) return;
-    CWnd* item = pDX->m_pDlgWnd->GetDlgItem(id);
-    if (!item) return;
-    platform::attach(control, item->windowData().widget, id, *pDX->m_pDlgWnd);
-}
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : templateId_(templateId), parent_(parent) {}
 
@@ -109,7 +98,7 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
     CDataExchange exchange(this, saveAndValidate);
     try {
         DoDataExchange(&exchange);
-    } catch (const ExchangeFailure&) {
+    } catch (const platform::ExchangeFailure&) {
         return FALSE;
     }
     return TRUE;

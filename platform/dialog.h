@@ -3,23 +3,8 @@
 // modeless with Create. The data exchange moves values between the dialog's
 // members and its controls.
 
+#include "platform/data_exchange.h"
 #include "platform/wnd.h"
-
-class CDialog;
-
-class CDataExchange {
-public:
-    CDataExchange(CDialog* dialog, BOOL saveAndValidate)
-        : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
-    // Ends the exchange as failed: the dialog stays open.
-    [[noreturn]] void Fail();
-
-    CDialog* m_pDlgWnd;
-    BOOL m_bSaveAndValidate;  // TRUE: controls to members, with checks
-};
-
-// Binds control to the dialog's control id, once.
-void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
 
 class CDialog : public CWnd {
 public:

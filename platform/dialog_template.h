@@ -29,6 +29,8 @@ enum class ControlKind {
     BlackFrame,    // a static black frame
     GroupBox,
     ProgressBar,   // window class "msctls_progress32"
+    Edit,          // a one-line edit field with a border; it scrolls horizontally
+    Icon,          // a static icon at its image's own size
 };
 
 struct ControlTemplate {
@@ -37,6 +39,7 @@ struct ControlTemplate {
     std::string_view text;  // UTF-8
     int x, y, cx, cy;       // dialog units
     DWORD style = 0;        // WS_TABSTOP, WS_DISABLED, WS_BORDER
+    UINT iconId = 0;        // an icon control's icon resource
 };
 
 struct DialogTemplate {

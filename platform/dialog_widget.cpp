@@ -4,17 +4,21 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
 #include "platform/control_widgets.h"
 #include "platform/dialog.h"
 #include "platform/dialog_layout.h"
+#include "platform/icons.h"
 #include "platform/seams_internal.h"
 #include "platform/window_data.h"
 
 namespace platform {
 namespace {
+
+constexpr int kIconSize = 32;
 
 Qt::WindowFlags flagsOf(const DialogTemplate& t) {
     // A window with a task-bar button is a main window to the desktop.
@@ -52,6 +56,17 @@ QWidget* makeControl(const ControlTemplate& c, QWidget* parent) {
             return new QGroupBox(qtext(c.text), parent);
         case ControlKind::ProgressBar:
             return new ProgressBar(parent);
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(qtext(c.text), parent);
+            edit->setFrame((c.style & WS_BORDER) != 0);
+            edit->setContextMenuPolicy(Qt::PreventContextMenu);
+            return edit;
+        }
+        case ControlKind::Icon: {
+            auto* icon = new QLabel(parent);
+            icon->setPixmap(iconOf(loadIconResource(c.iconId)).pixmap(kIconSize, kIconSize));
+            return icon;
+        }
     }
     return new QWidget(parent);
 }
@@ -73,10 +88,12 @@ void DialogWidget::build(const DialogTemplate& t) {
     for (const ControlTemplate& c : t.controls) {
         QWidget* control = makeControl(c, this);
         control->setGeometry(dialogUnitsToPixels(units, c.x, c.y, c.cx, c.cy));
+        // An icon takes its image's size, whatever the template says.
+        if (c.kind == ControlKind::Icon) control->resize(kIconSize, kIconSize);
         control->setProperty(kControlIdProperty, c.id);
         control->setEnabled(!(c.style & WS_DISABLED));
         control->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
-        if (auto* label = dynamic_cast<QLabel*>(control)) {
+        if (auto* label = dynamic_cast<QLabel*>(control); label && c.kind == ControlKind::LeftText) {
             // A text at least two lines high wraps; a one-line text widens.
             label->setWordWrap(control->height() >= 2 * QFontMetrics(font).height() - 2);
             fitLabelToText(*label);

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <deque>
 
 #include "platform/dialog.h"
@@ -21,6 +22,10 @@ std::function<int(const MessageBoxRequest&)>& answerer() {
 }
 std::function<UINT(const CMenu&)>& chooser() {
     static std::function<UINT(const CMenu&)> f;
+    return f;
+}
+std::function<std::optional<std::string>(const FileDialogRequest&)>& fileAnswerer() {
+    static std::function<std::optional<std::string>(const FileDialogRequest&)> f;
     return f;
 }
 std::deque<std::function<void(CDialog&)>>& modalActions() {
@@ -44,6 +49,13 @@ const std::function<int(const MessageBoxRequest&)>& messageBoxAnswerer() { retur
 
 void chooseFromMenus(std::function<UINT(const CMenu&)> choose) { chooser() = std::move(choose); }
 const std::function<UINT(const CMenu&)>& menuChooser() { return chooser(); }
+
+void answerFileDialogs(std::function<std::optional<std::string>(const FileDialogRequest&)> answer) {
+    fileAnswerer() = std::move(answer);
+}
+const std::function<std::optional<std::string>(const FileDialogRequest&)>& fileDialogAnswerer() {
+    return fileAnswerer();
+}
 
 void whenModal(std::function<void(CDialog&)> action) {
     modalActions().push_back(std::move(action));
@@ -91,6 +103,11 @@ int focusedControlId(CWnd& dialog) {
     QWidget* widget = dialog.windowData().widget;
     if (!widget || !widget->focusWidget()) return 0;
     return widget->focusWidget()->property(kControlIdProperty).toInt();
+}
+
+std::string selectedText(CWnd& edit) {
+    auto* widget = dynamic_cast<QLineEdit*>(edit.windowData().widget.data());
+    return widget ? widget->selectedText().toStdString() : std::string();
 }
 
 void recordPaints(CWnd& window, PaintLog* log) { window.windowData().paintLog = log; }

@@ -4,9 +4,11 @@
 // paint drew and grab a window's picture.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/file_dialog.h"
 #include "platform/win_types.h"
 
 class CWnd;
@@ -23,6 +25,18 @@ struct MessageBoxRequest {
 // Answers every message box instead of the user (the answer is its result,
 // IDOK for an OK box); an empty function shows real boxes again.
 void answerMessageBoxes(std::function<int(const MessageBoxRequest&)> answer);
+
+struct FileDialogRequest {
+    bool open;             // the open kind, else the save kind
+    std::string fileName;  // the name it starts with
+    DWORD flags;
+    std::vector<FileFilter> filters;
+};
+// Answers every file dialog instead of the user: the name chosen or typed (a
+// relative name lies in the dialog's folder), or nothing to cancel. Called
+// again when the user refuses to replace a file. An empty function shows
+// real dialogs again.
+void answerFileDialogs(std::function<std::optional<std::string>(const FileDialogRequest&)> answer);
 
 // The next modal run, once its loop runs, calls action with its dialog.
 // Actions queue up: nested modal runs take them in turn.
@@ -43,6 +57,16 @@ void click(CWnd& button);
 void rightClick(CWnd& window, int x, int y);
 // The control that has the keyboard focus, by id; 0 when none.
 int focusedControlId(CWnd& dialog);
+// The selected part of an edit field's text.
+std::string selectedText(CWnd& edit);
+
+struct HelpWindow {
+    bool open = false;
+    std::string title;
+    std::string text;  // as shown, without markup
+};
+// The application's help window as it is now.
+HelpWindow helpWindow();
 
 struct DrawOp {
     enum Kind { Line, Rectangle, Text, Icon } kind;

@@ -7,6 +7,7 @@ namespace platform::seams {
 
 const std::function<int(const MessageBoxRequest&)>& messageBoxAnswerer();
 const std::function<UINT(const CMenu&)>& menuChooser();
+const std::function<std::optional<std::string>(const FileDialogRequest&)>& fileDialogAnswerer();
 void runNextModalAction(CDialog& dialog);
 
 }  // namespace platform::seams

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStyleFactory>
 
+#include "platform/help_window.h"
 #include "platform/icons.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
@@ -40,6 +41,14 @@ std::string CWinApp::applicationName() const {
     std::string_view title = platform::findString(AFX_IDS_APP_TITLE);
     if (!title.empty()) return std::string(title);
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
+}
+
+void CWinApp::OnHelp() { WinHelp(0, HELP_CONTEXT); }
+
+void CWinApp::WinHelp(DWORD, UINT command) {
+    if (command == HELP_QUIT) return platform::closeHelpWindow();
+    std::string document = HelpDocument();
+    if (!document.empty()) platform::showHelpWindow(document);
 }
 
 CWinApp* AfxGetApp() { return currentApp(); }

@@ -30,6 +30,14 @@ public:
     // The given name, else string AFX_IDS_APP_TITLE, else the program's file name.
     std::string applicationName() const;
 
+    // The platform's standard handler of the Help command (ID_HELP).
+    void OnHelp();
+    // HELP_QUIT closes the help window; any other command shows HelpDocument in it.
+    void WinHelp(DWORD data, UINT command = HELP_CONTEXT);
+    // The application's help as Markdown, whose first heading titles the
+    // help window; "" when the application has none.
+    virtual std::string HelpDocument() const { return {}; }
+
     CWnd* m_pMainWnd = nullptr;
 
 private:

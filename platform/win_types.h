@@ -99,7 +99,18 @@ inline constexpr UINT MF_SEPARATOR = 0x0800;
 
 // Message box types and results.
 inline constexpr UINT MB_OK = 0x0000;
+inline constexpr UINT MB_YESNO = 0x0004;
 inline constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// File dialog flags.
+inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;  // the save kind asks before replacing a file
+inline constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+
+// Help commands.
+inline constexpr UINT HELP_CONTEXT = 0x0001;
+inline constexpr UINT HELP_QUIT = 0x0002;  // the application needs its help no longer
 
 // System metrics.
 inline constexpr int SM_CXICON = 11;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "platform/control_widgets.h"
 #include "platform/dialog_layout.h"
@@ -84,6 +85,8 @@ void CWnd::SetWindowText(const std::string& text) {
         widget->setWindowTitle(qtext);
     else if (auto* button = dynamic_cast<QAbstractButton*>(widget))
         button->setText(qtext);
+    else if (auto* edit = dynamic_cast<QLineEdit*>(widget))
+        edit->setText(qtext);
     else if (auto* label = dynamic_cast<QLabel*>(widget)) {
         label->setText(qtext);
         platform::fitLabelToText(*label);
@@ -101,6 +104,8 @@ std::string CWnd::GetWindowText() const {
         text = widget->windowTitle();
     else if (auto* button = dynamic_cast<QAbstractButton*>(widget))
         text = button->text();
+    else if (auto* edit = dynamic_cast<QLineEdit*>(widget))
+        text = edit->text();
     else if (auto* label = dynamic_cast<QLabel*>(widget))
         text = label->text();
     else if (auto* group = dynamic_cast<QGroupBox*>(widget))
@@ -170,6 +175,10 @@ CMenu* CWnd::GetSystemMenu(BOOL revert) {
 
 int CWnd::MessageBox(const std::string& text, const std::string& caption, UINT type) {
     return platform::showMessageBox(data_->widget, text, caption, type);
+}
+
+void CWnd::WinHelp(DWORD data, UINT command) {
+    if (CWinApp* app = AfxGetApp()) app->WinHelp(data, command);
 }
 
 namespace platform {

@@ -42,6 +42,8 @@ public:
     // window's background; revert restores the standard menu.
     CMenu* GetSystemMenu(BOOL revert);
     int MessageBox(const std::string& text, const std::string& caption = "", UINT type = MB_OK);
+    // The application's help (CWinApp::WinHelp).
+    void WinHelp(DWORD data, UINT command = HELP_CONTEXT);
 
     platform::WindowData& windowData() const { return *data_; }
 

@@ -5,7 +5,10 @@
 
 namespace res {
 
+inline constexpr UINT IDD_ABOUTBOX = 100;
 inline constexpr UINT IDD_FOLIARA_DIALOG = 102;
+inline constexpr UINT IDD_PARAMETERS = 129;
+inline constexpr UINT IDD_INPUT_FILE = 130;
 inline constexpr UINT IDS_ABOUTBOX = 101;
 inline constexpr UINT IDR_MAINFRAME = 128;  // the application icon
 inline constexpr UINT IDM_ABOUTBOX = 0x10;  // the system menu's About item
@@ -18,5 +21,25 @@ inline constexpr int IDC_PLOT_FRAME = 1028;
 inline constexpr int IDC_LANGUAGE = 1029;
 inline constexpr int IDC_RESULT_LABEL = 1039;
 inline constexpr int IDC_RESULT_PATH = 1025;
+
+// Controls of the Parameters dialog; its labels share the panel's ids 1030..1038.
+inline constexpr int IDC_RESULT_FILE = 1027;
+inline constexpr int IDC_INPUT_FILES = 1041;
+
+// Controls of the Input File dialog: a button per file, its name beneath.
+inline constexpr int IDC_PIGMENT_FILE = 1042;
+inline constexpr int IDC_PROTEIN_FILE = 1043;
+inline constexpr int IDC_ALBINO_FILE = 1044;
+inline constexpr int IDC_LIGCELL_FILE = 1045;
+inline constexpr int IDC_WATER_FILE = 1046;
+inline constexpr int IDC_PIGMENT_NAME = 1030;
+inline constexpr int IDC_WATER_NAME = 1031;
+inline constexpr int IDC_ALBINO_NAME = 1032;
+inline constexpr int IDC_LIGCELL_NAME = 1033;
+inline constexpr int IDC_PROTEIN_NAME = 1034;
+
+// Controls of the About box.
+inline constexpr int IDC_ABOUT_ICON = 1001;
+inline constexpr int IDC_ABOUT_INTERFACE = 1040;
 
 }  // namespace res

@@ -8,7 +8,8 @@ namespace {
 #include "res/leaf_icon_16.xpm"
 #include "res/leaf_icon_32.xpm"
 
-constexpr const platform::DialogTemplate* kDialogs[] = {&kMainDialog};
+constexpr const platform::DialogTemplate* kDialogs[] = {&kAboutDialog, &kMainDialog,
+                                                        &kParametersDialog, &kInputFileDialog};
 
 constexpr platform::StringResource kStrings[] = {
     {IDS_ABOUTBOX, "&About FOLIARA..."},

@@ -6,7 +6,10 @@
 
 namespace res {
 
+extern const platform::DialogTemplate kAboutDialog;
 extern const platform::DialogTemplate kMainDialog;
+extern const platform::DialogTemplate kParametersDialog;
+extern const platform::DialogTemplate kInputFileDialog;
 
 // Every resource, for platform::useResources.
 const platform::ResourceTable& foliaraResources();

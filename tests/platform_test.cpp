@@ -7,12 +7,16 @@
 
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/c_format.h"
 #include "platform/dialog.h"
+#include "platform/file_dialog.h"
 #include "platform/resources.h"
 #include "platform/seams.h"
 #include "platform/win_app.h"
+#include "tests/file_dialog_answers.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -24,12 +28,14 @@ constexpr UINT kTestDialog = 900;
 constexpr int kButton = 1003;
 constexpr int kNarrowText = 1030;
 constexpr int kProgress = 1015;
+constexpr int kEdit = 1005;
 
 constexpr platform::ControlTemplate kControls[] = {
     {IDOK, ControlKind::DefPushButton, "OK", 10, 10, 40, 14, WS_TABSTOP},
     {kButton, ControlKind::PushButton, "Press", 60, 10, 40, 14, WS_TABSTOP},
     {kNarrowText, ControlKind::LeftText, "A text much wider than its ten units", 10, 40, 10, 8},
     {kProgress, ControlKind::ProgressBar, "", 10, 60, 100, 9, WS_BORDER},
+    {kEdit, ControlKind::Edit, "", 10, 75, 40, 14, WS_BORDER | WS_TABSTOP},
 };
 constexpr platform::DialogTemplate kTemplate{
     kTestDialog, "Test", 0, 0, 200, 100, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0,
@@ -62,6 +68,13 @@ public:
         return map;
     }
     void OnPress() { ++presses; }
+
+    // One number, checked against 20..100.
+    double number = 50;
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Text(pDX, kEdit, number);
+        DDV_MinMaxDouble(pDX, number, 20, 100);
+    }
 };
 
 class Platform : public testing::Test {
@@ -200,6 +213,273 @@ TEST(FormatC, UsesADecimalPointInEveryLocale) {
     EXPECT_EQ(localised, " 40,0");  // the locale is in force
     EXPECT_EQ(formatted, " 40.0");
     EXPECT_EQ(small, "0.0005");
+}
+
+// What a user types into a number field: accepted with the value it reads
+// as, or refused with the message the user sees.
+struct NumberCase {
+    const char* name;
+    const char* typed;
+    double value;         // when accepted
+    const char* message;  // when refused
+};
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kNotANumber = "Please enter a number.";
+constexpr const char* kOutOfRange = "Please enter a number between 20 and 100.";
+
+class NumberField : public Platform, public testing::WithParamInterface<NumberCase> {};
+
+TEST_P(NumberField, ReadsOrRefusesWhatWasTyped) {
+    std::vector<std::string> messages;
+    platform::seams::answerMessageBoxes([&](const platform::seams::MessageBoxRequest& box) {
+        messages.push_back(box.text);
+        return IDOK;
+    });
+    dialog.number = 50;
+    dialog.GetDlgItem(kEdit)->SetWindowText(GetParam().typed);
+    BOOL saved = dialog.UpdateData(TRUE);
+    platform::seams::answerMessageBoxes({});
+    if (GetParam().message) {
+        EXPECT_FALSE(saved);
+        EXPECT_THAT(messages, ElementsAre(GetParam().message));
+    } else {
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(dialog.number, GetParam().value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberField,
+    testing::Values(NumberCase{"Plain", "40", 40, nullptr},
+                    NumberCase{"BlanksAround", " 40 ", 40, nullptr},
+                    NumberCase{"TabsAround", "\t40\t", 40, nullptr},
+                    NumberCase{"Exponent", "4e1", 40, nullptr},
+                    NumberCase{"SignsAndCapitalExponent", "+4.0E+01", 40, nullptr},
+                    NumberCase{"TrailingPoint", "40.", 40, nullptr},
+                    NumberCase{"LeadingPoint", ".5e2", 50, nullptr},
+                    NumberCase{"LowerEnd", "20", 20, nullptr},
+                    NumberCase{"UpperEnd", "100", 100, nullptr},
+                    NumberCase{"Letters", "abc", 0, kNotANumber},
+                    NumberCase{"Empty", "", 0, kNotANumber},
+                    NumberCase{"OnlyBlanks", "  ", 0, kNotANumber},
+                    NumberCase{"DecimalComma", "1,5", 0, kNotANumber},
+                    NumberCase{"BlankInside", "4 0", 0, kNotANumber},
+                    NumberCase{"TrailingLetters", "40abc", 0, kNotANumber},
+                    NumberCase{"ExponentWithoutDigits", "4e", 0, kNotANumber},
+                    NumberCase{"OnlyAPoint", ".", 0, kNotANumber},
+                    NumberCase{"Infinity", "inf", 0, kNotANumber},
+                    NumberCase{"Hexadecimal", "0x28", 0, kNotANumber},
+                    NumberCase{"BelowTheRange", "19", 0, kOutOfRange},
+                    NumberCase{"JustAboveTheRange", "100.000001", 0, kOutOfRange},
+                    NumberCase{"Negative", "-40", 0, kOutOfRange},
+                    NumberCase{"TooLargeForADouble", "1e999", 0, kOutOfRange}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Platform, NumberFieldsShowFifteenSignificantDigits) {
+    const std::pair<double, const char*> shown[] = {
+        {0.045, "0.045"}, {40.0, "40"}, {0.0005, "0.0005"}, {1e-7, "1e-07"},
+        {0.1 + 0.2, "0.3"}, {123456789012345678.0, "1.23456789012346e+17"},
+    };
+    for (const auto& [value, text] : shown) {
+        dialog.number = value;
+        dialog.UpdateData(FALSE);
+        EXPECT_EQ(dialog.GetDlgItem(kEdit)->GetWindowText(), text) << value;
+    }
+}
+
+// A desktop whose numbers use a comma still shows and reads a decimal point.
+TEST_F(Platform, NumberFieldsUseADecimalPointInEveryLocale) {
+    std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "fr_FR.UTF-8")) GTEST_SKIP() << "no fr_FR.UTF-8 locale";
+    platform::seams::answerMessageBoxes([](const platform::seams::MessageBoxRequest&) { return IDOK; });
+    dialog.number = 40.5;
+    dialog.UpdateData(FALSE);
+    std::string shown = dialog.GetDlgItem(kEdit)->GetWindowText();
+    dialog.GetDlgItem(kEdit)->SetWindowText("60.25");
+    BOOL pointRead = dialog.UpdateData(TRUE);
+    double read = dialog.number;
+    dialog.GetDlgItem(kEdit)->SetWindowText("60,25");
+    BOOL commaRead = dialog.UpdateData(TRUE);
+    platform::seams::answerMessageBoxes({});
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(shown, "40.5");
+    EXPECT_TRUE(pointRead);
+    EXPECT_EQ(read, 60.25);
+    EXPECT_FALSE(commaRead);
+}
+
+TEST(PlatformModal, ARefusedNumberKeepsTheDialogOpenWithItsFieldSelected) {
+    TestApp app;
+    TestDialog dialog;
+    std::vector<std::string> messages;
+    platform::seams::answerMessageBoxes([&](const platform::seams::MessageBoxRequest& box) {
+        messages.push_back(box.text);
+        return IDOK;
+    });
+    struct AfterOk {
+        bool visible;
+        int focus;
+        std::string selected;
+    } first{}, second{};
+    platform::seams::whenModal([&](CDialog& d) {
+        CWnd& field = *d.GetDlgItem(kEdit);
+        field.SetWindowText("abc");
+        platform::seams::click(*d.GetDlgItem(IDOK));
+        first = {d.IsWindowVisible() != FALSE, platform::seams::focusedControlId(d),
+                 platform::seams::selectedText(field)};
+        field.SetWindowText("19");
+        platform::seams::click(*d.GetDlgItem(IDOK));
+        second = {d.IsWindowVisible() != FALSE, platform::seams::focusedControlId(d),
+                  platform::seams::selectedText(field)};
+        field.SetWindowText("4e1");
+        platform::seams::click(*d.GetDlgItem(IDOK));
+    });
+    INT_PTR result = dialog.DoModal();
+    platform::seams::answerMessageBoxes({});
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.number, 40);
+    // One message per press of OK.
+    EXPECT_THAT(messages, ElementsAre(kNotANumber, kOutOfRange));
+    EXPECT_TRUE(first.visible);
+    EXPECT_EQ(first.focus, kEdit);
+    EXPECT_EQ(first.selected, "abc");
+    EXPECT_TRUE(second.visible);
+    EXPECT_EQ(second.focus, kEdit);
+    EXPECT_EQ(second.selected, "19");
+}
+
+TEST(FileFilter, SplitsIntoDescriptionsAndPatternsKeepingBlanks) {
+    auto pairs = platform::parseFileFilter(
+        "Foliara Output (*.out)|*.out| Text File (*.txt)|*.txt|All Files (*.*)|*.*||");
+    std::vector<std::string> read;
+    for (const auto& pair : pairs) read.push_back(pair.description + " -> " + pair.patterns);
+    EXPECT_THAT(read, ElementsAre("Foliara Output (*.out) -> *.out", " Text File (*.txt) -> *.txt",
+                                  "All Files (*.*) -> *.*"));
+    EXPECT_TRUE(platform::parseFileFilter("").empty());
+}
+
+// A file dialog answered through the seam, in a temporary current folder.
+class FileDialog : public testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+        platform::seams::answerMessageBoxes([this](const platform::seams::MessageBoxRequest& box) {
+            boxes.push_back(box);
+            return replace ? IDYES : IDNO;
+        });
+    }
+    void TearDown() override {
+        platform::seams::answerFileDialogs({});
+        platform::seams::answerMessageBoxes({});
+        std::filesystem::current_path(previous_);
+    }
+    // Answers the dialog with the names in turn, then cancels.
+    void answerWith(std::vector<std::string> names) {
+        foliara::testing_support::answerFileDialogsWith(std::move(names), requests);
+    }
+
+    foliara::testing_support::TempDir folder;
+    std::vector<platform::seams::FileDialogRequest> requests;
+    std::vector<platform::seams::MessageBoxRequest> boxes;
+    bool replace = false;
+
+private:
+    std::filesystem::path previous_;
+};
+
+TEST_F(FileDialog, ReturnsTheFullPathOfANameTypedWithoutExtension) {
+    answerWith({"leaf result"});
+    CFileDialog dialog(FALSE, nullptr, "foliara.out", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "Foliara Output (*.out)|*.out||");
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetPathName(), folder.file("leaf result"));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].open);
+    EXPECT_EQ(requests[0].fileName, "foliara.out");
+    EXPECT_EQ(requests[0].flags, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+    EXPECT_EQ(requests[0].filters.size(), 1u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FileDialog, AddsADefaultExtensionOnlyWhenGivenOne) {
+    answerWith({"leaf", "leaf.txt"});
+    CFileDialog withExtension(FALSE, "out", "foliara.out", 0, "");
+    EXPECT_EQ(withExtension.DoModal(), IDOK);
+    EXPECT_EQ(withExtension.GetPathName(), folder.file("leaf.out"));
+    CFileDialog keepsItsOwn(FALSE, "out", "foliara.out", 0, "");
+    EXPECT_EQ(keepsItsOwn.DoModal(), IDOK);
+    EXPECT_EQ(keepsItsOwn.GetPathName(), folder.file("leaf.txt"));
+}
+
+TEST_F(FileDialog, SaveKindAsksBeforeReplacingAndGoesBackOnNo) {
+    foliara::testing_support::writeFile(folder.file("old.out"), "kept\n");
+    answerWith({"old.out", "new.out"});
+    CFileDialog dialog(FALSE, nullptr, "foliara.out", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "");
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetPathName(), folder.file("new.out"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, folder.file("old.out") + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(boxes[0].type & MB_YESNO, MB_YESNO);
+    // The dialog came back at the name the user refused.
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].fileName, folder.file("old.out"));
+}
+
+TEST_F(FileDialog, SaveKindReplacesOnYes) {
+    foliara::testing_support::writeFile(folder.file("old.out"), "kept\n");
+    replace = true;
+    answerWith({"old.out"});
+    CFileDialog dialog(FALSE, nullptr, "foliara.out", OFN_OVERWRITEPROMPT, "");
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetPathName(), folder.file("old.out"));
+    EXPECT_EQ(boxes.size(), 1u);
+    // Choosing is not writing.
+    EXPECT_EQ(foliara::testing_support::readFile(folder.file("old.out")), "kept\n");
+}
+
+TEST_F(FileDialog, AsksNothingWithoutTheFlagNorForTheOpenKind) {
+    foliara::testing_support::writeFile(folder.file("old.out"), "kept\n");
+    answerWith({"old.out", "old.out", "missing.dat"});
+    CFileDialog save(FALSE, nullptr, "foliara.out", OFN_HIDEREADONLY, "");
+    CFileDialog open(TRUE, nullptr, "water.dat", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "");
+    CFileDialog missing(TRUE, nullptr, "water.dat", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "");
+    EXPECT_EQ(save.DoModal(), IDOK);
+    EXPECT_EQ(open.DoModal(), IDOK);
+    // The open kind does not require the file to exist.
+    EXPECT_EQ(missing.DoModal(), IDOK);
+    EXPECT_EQ(missing.GetPathName(), folder.file("missing.dat"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FileDialog, CancelChoosesNothing) {
+    answerWith({});
+    CFileDialog dialog(TRUE, nullptr, "water.dat", OFN_HIDEREADONLY, "");
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.GetPathName(), "");
+}
+
+class HelpApp : public TestApp {
+public:
+    std::string document = "# Test help\n\nSome **guidance**.\n";
+    std::string HelpDocument() const override { return document; }
+};
+
+TEST(HelpWindow, ShowsTheApplicationsDocumentUntilHelpQuit) {
+    HelpApp app;
+    EXPECT_FALSE(platform::seams::helpWindow().open);
+    app.OnHelp();
+    platform::seams::HelpWindow shown = platform::seams::helpWindow();
+    EXPECT_TRUE(shown.open);
+    EXPECT_EQ(shown.title, "Test help");
+    EXPECT_THAT(shown.text, testing::HasSubstr("Some guidance."));
+    app.document = "# Other help\n\nOther text.\n";
+    app.WinHelp(0, HELP_CONTEXT);
+    EXPECT_EQ(platform::seams::helpWindow().title, "Other help");
+    app.WinHelp(0, HELP_QUIT);
+    EXPECT_FALSE(platform::seams::helpWindow().open);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 // The application: it runs the main window modally and ends when it closes.
+// The Help command (F1) reaches it and shows the user guide in the main
+// window's language.
 
 #include "platform/win_app.h"
 
@@ -7,4 +9,8 @@ class CLeafApp : public CWinApp {
 public:
     CLeafApp();
     BOOL InitInstance() override;
+    std::string HelpDocument() const override;
+
+    const platform::MessageMap& GetMessageMap() const override { return messageMap(); }
+    static const platform::MessageMap& messageMap();
 };

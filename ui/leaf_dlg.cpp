@@ -24,10 +24,12 @@ const platform::MessageMap& CLeafDlg::messageMap() {
     using namespace platform;
     static const MessageMap map = messageMapOf(
         CDialog::messageMap(), {
+                                   onSysCommand(&CLeafDlg::OnSysCommand),
                                    onDestroy(&CLeafDlg::OnDestroy),
                                    onPaint(&CLeafDlg::OnPaint),
                                    onQueryDragIcon(&CLeafDlg::OnQueryDragIcon),
                                    onClicked(IDC_SIMULATION, &CLeafDlg::OnSimulation),
+                                   onClicked(IDC_PARAMETERS, &CLeafDlg::OnParameters),
                                    onClicked(IDC_LANGUAGE, &CLeafDlg::OnLanguage),
                                });
     return map;
@@ -67,7 +69,10 @@ BOOL CLeafDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CLeafDlg::OnDestroy() { CDialog::OnDestroy(); }
+void CLeafDlg::OnDestroy() {
+    WinHelp(0, HELP_QUIT);
+    CDialog::OnDestroy();
+}
 
 HCURSOR CLeafDlg::OnQueryDragIcon() { return appIcon; }
 

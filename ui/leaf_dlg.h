@@ -47,6 +47,8 @@ protected:
     void OnPaint();
     void OnSimulation();
     void OnLanguage();
+    void OnParameters();
+    void OnSysCommand(UINT id, LPARAM lParam);
 
 private:
     void paintIcon();

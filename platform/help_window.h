@@ -1,0 +1,13 @@
+#pragma once
+// The application's help window: one at a time, beside the window it was
+// asked for from. Private to platform/.
+
+#include <string>
+
+namespace platform {
+
+// Shows the Markdown document; its first heading is the window's title.
+void showHelpWindow(const std::string& markdown);
+void closeHelpWindow();
+
+}  // namespace platform

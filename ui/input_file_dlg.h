@@ -1,0 +1,35 @@
+#pragma once
+// The Input File dialog: one button per coefficient file, the file's name
+// beneath it. Choosing any file makes later runs read all five files. It
+// works on copies, as the Parameters dialog does.
+
+#include "data/coefficient_files.h"
+#include "platform/dialog.h"
+
+class CInputFileDlg : public CDialog {
+public:
+    explicit CInputFileDlg(CWnd* parent = nullptr);
+    ~CInputFileDlg() override;
+
+    // Writes each file's name beneath its button, unchanged.
+    virtual void RefreshLabels();
+
+    foliara::CoefficientPaths coefficientPaths;  // pigment, water, albino, ligcell, protein
+    BOOL useBuiltinSpectra = FALSE;
+
+    const platform::MessageMap& GetMessageMap() const override { return messageMap(); }
+    static const platform::MessageMap& messageMap();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnPigmentFile();
+    void OnProteinFile();
+    void OnAlbinoFile();
+    void OnLigcellFile();
+    void OnWaterFile();
+
+private:
+    // The file dialog of the row whose button is button.
+    void chooseFile(int button);
+};
