@@ -24,7 +24,7 @@ struct Simulation {
     }
 };
 
-TEST(SpectralRun, WritesHeaderAnd421SampleLines) {
+TEST(SimulationRun, WritesHeaderAnd421SampleLines) {
     TempDir dir;
     Simulation r;
     ASSERT_EQ(r.run(dir.file("foliara.out")), RunStatus::Completed);
@@ -57,7 +57,7 @@ TEST(SpectralRun, WritesHeaderAnd421SampleLines) {
     EXPECT_TRUE(r.observer.messages.empty());
 }
 
-TEST(SpectralRun, SecondRunOverwritesWithIdenticalText) {
+TEST(SimulationRun, SecondRunOverwritesWithIdenticalText) {
     TempDir dir;
     Simulation r;
     r.run(dir.file("a.out"));
@@ -66,7 +66,7 @@ TEST(SpectralRun, SecondRunOverwritesWithIdenticalText) {
     EXPECT_EQ(readFile(dir.file("a.out")), first);
 }
 
-TEST(SpectralRun, LinesUseTheCLocaleFixedNotation) {
+TEST(SimulationRun, LinesUseTheCLocaleFixedNotation) {
     EXPECT_EQ(resultLine(400, {0.1180494, 1.5, -0.0}), "400 0.118049 1.500000 -0.000000\n");
     EXPECT_EQ(resultLine(2500, {NAN, -NAN, INFINITY}), "2500 nan -nan inf\n");
     // The same text as the C library's "%f".
@@ -75,7 +75,7 @@ TEST(SpectralRun, LinesUseTheCLocaleFixedNotation) {
     EXPECT_EQ(resultLine(905, {0.0000005, 0.9999995, 1e6}), printed);
 }
 
-TEST(SpectralRun, NaNResultsReplaceTheMaximumAndAreWrittenAsTheyCome) {
+TEST(SimulationRun, NaNResultsReplaceTheMaximumAndAreWrittenAsTheyCome) {
     TempDir dir;
     Simulation r;
     LeafParameters p;
@@ -86,7 +86,7 @@ TEST(SpectralRun, NaNResultsReplaceTheMaximumAndAreWrittenAsTheyCome) {
     EXPECT_EQ(lines(text).size(), 422u);
 }
 
-TEST(SpectralRun, UnopenableResultFileComputesNothing) {
+TEST(SimulationRun, UnopenableResultFileComputesNothing) {
     TempDir dir;
     Simulation r;
     r.run(dir.file("good.out"));
@@ -101,7 +101,7 @@ TEST(SpectralRun, UnopenableResultFileComputesNothing) {
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
-TEST(SpectralRun, FailedLoadLeavesResultFileAndResultsAsTheyWere) {
+TEST(SimulationRun, FailedLoadLeavesResultFileAndResultsAsTheyWere) {
     TempDir dir;
     Simulation r;
     std::string out = dir.file("foliara.out");
@@ -120,7 +120,7 @@ TEST(SpectralRun, FailedLoadLeavesResultFileAndResultsAsTheyWere) {
     EXPECT_EQ(r.observer.repaints, 1);
 }
 
-TEST(SpectralRun, FileLoadAddsAFifthStep) {
+TEST(SimulationRun, FileLoadAddsAFifthStep) {
     TempDir dir;
     CoefficientPaths files;
     for (std::string* path : {&files.pigment, &files.water, &files.albino, &files.ligcell,
