@@ -130,7 +130,8 @@ int runBatch(BatchState& state) {
         return kExitFileError;
     }
     if (!state.options.quiet && state.output != "-")
-        std::fprintf(stderr, "Wrote %zu leaves to %s\n", total, state.output.c_str());
+        std::fprintf(stderr, "Wrote %zu %s to %s\n", total, total == 1 ? "leaf" : "leaves",
+                     state.output.c_str());
     return kExitSuccess;
 }
 

@@ -30,6 +30,9 @@ LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool ch
     : stream_(stream), name_(std::move(name)), checkRanges_(checkRanges) {
     std::string header;
     if (!nextLine(header)) refuse("no header line of field names");
+    // Spreadsheets that save "CSV UTF-8" put a byte-order mark first.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (header.starts_with(kByteOrderMark)) header.erase(0, kByteOrderMark.size());
     for (std::string_view field : fields(header)) {
         const ParameterInfo* info = findParameter(field);
         if (!info)

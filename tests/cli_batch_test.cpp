@@ -125,6 +125,17 @@ TEST(CliBatch, FormatOptionAndStandardOutput) {
     EXPECT_EQ(out.err, "");
 }
 
+TEST(CliBatch, ASpreadsheetsByteOrderMarkBeforeTheHeaderIsPassedOver) {
+    TempDir dir;
+    writeFile(dir.file("plain.csv"), leafTable(2));
+    writeFile(dir.file("marked.csv"), "\xEF\xBB\xBF" + leafTable(2));
+    ASSERT_EQ(cli(dir, {"batch", "-q", "-i", "plain.csv", "-o", "plain.out.csv"}).status, 0);
+    ProcessResult marked = cli(dir, {"batch", "-i", "marked.csv", "-o", "marked.out.csv"});
+    ASSERT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(readFile(dir.file("marked.out.csv")), readFile(dir.file("plain.out.csv")));
+    EXPECT_THAT(marked.err, HasSubstr("Wrote 2 leaves to marked.out.csv"));
+}
+
 struct BadTable {
     const char* name;
     std::string table;
