@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace platform {
 namespace {
 
@@ -11,10 +13,20 @@ char platformOption[] = "-platform";
 char platformName[] = "offscreen";
 char* argv[] = {programName, platformOption, platformName, nullptr};
 
+// Without a screen there is no desktop session either, and the toolkit says
+// so in warnings (no runtime folder, no session bus) that would only clutter
+// the command line's output; its errors still come through.
+void keepOnlyErrors(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 }  // namespace
 
 OffscreenSession::OffscreenSession() {
-    if (!QApplication::instance()) application_ = std::make_unique<QApplication>(argc, argv);
+    if (QApplication::instance()) return;
+    qInstallMessageHandler(keepOnlyErrors);
+    application_ = std::make_unique<QApplication>(argc, argv);
 }
 
 OffscreenSession::~OffscreenSession() = default;

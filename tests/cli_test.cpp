@@ -218,6 +218,15 @@ TEST(CliPlot, PicturesFollowTheInputsAndTheLanguage) {
     EXPECT_EQ(readFile(second.file("foliara.out")), readFile(first.file("foliara.out")));
 }
 
+TEST(CliPlot, QuietLeavesStandardErrorEmptyEvenWithoutADesktopSession) {
+    TempDir dir;
+    ProcessResult plot = runProcess(
+        "/usr/bin/env", {"-u", "XDG_RUNTIME_DIR", FOLIARA_CLI, "plot", "-q", "-o", "leaf.png"},
+        dir.path().string());
+    EXPECT_EQ(plot.status, 0);
+    EXPECT_EQ(plot.err, "");
+}
+
 TEST(CliPlot, AnUnwritablePictureIsAFileError) {
     TempDir dir;
     ProcessResult plot = cli(dir, {"plot", "-o", dir.file("missing/leaf.png")});
