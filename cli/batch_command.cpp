@@ -144,13 +144,17 @@ void addBatchCommand(CLI::App& app, int* status) {
     batch->add_option("-i,--input", state->input,
                       "Leaves: a header of parameter names (any of them, in any order; the "
                       "others take their defaults), then one leaf a line")
-        ->required();
+        ->required()
+        ->type_name("LEAVES.csv");
     batch->add_option("-o,--output", state->output,
                       "Results: .csv (one row a leaf) or .npy (float64, leaves x 3 x 421); "
                       "- for standard output")
-        ->required();
-    batch->add_option("--format", state->format, "csv or npy, whatever the output's name");
-    batch->add_option("--threads", state->threads, "Threads to use (default: all cores)");
+        ->required()
+        ->type_name("OUT");
+    batch->add_option("--format", state->format, "csv or npy, whatever the output's name")
+        ->type_name("csv|npy");
+    batch->add_option("--threads", state->threads, "Threads to use (default: all cores)")
+        ->type_name("N");
     addRunOptions(*batch, state->options, /*withSettings=*/false);
     batch->callback([state, status] {
         try {

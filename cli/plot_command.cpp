@@ -18,9 +18,12 @@ void addPlotCommand(CLI::App& app, int* status) {
     auto state = std::make_shared<State>();
     CLI::App* plot = app.add_subcommand(
         "plot", "Simulate one leaf, write the result file and save the main window's plot as PNG");
-    plot->add_option("-o,--output", state->picture, "The PNG file to write")->required();
+    plot->add_option("-o,--output", state->picture, "The PNG file to write")
+        ->required()
+        ->type_name("FILE.png");
     plot->add_option("--result", state->result,
-                     "Result file (default foliara.out; - for standard output)");
+                     "Result file (default foliara.out; - for standard output)")
+        ->type_name("PATH");
     plot->add_flag("--french", state->french, "Texts in French");
     addRunOptions(*plot, state->options);
     plot->callback([state, status] {
