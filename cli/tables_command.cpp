@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 #include "data/builtin_coefficients.h"
 #include "data/coefficient_files.h"
-#include "model/result_file.h"
+#include "model/output_file.h"
 #include "model/simulation_run.h"
 
 namespace foliara::cli {
@@ -40,7 +40,7 @@ void addTablesCommand(CLI::App& app, int* status) {
         };
         for (const auto& [name, spectrum] : files) {
             std::string path = dir + *name;
-            ResultFile file;
+            OutputFile file;
             if (!file.open(path)) {
                 std::fprintf(stderr, "foliara-cli tables: %s\n", couldNotOpenMessage(path).c_str());
                 *status = kExitFileError;

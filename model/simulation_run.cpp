@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "model/result_file.h"
+#include "model/output_file.h"
 #include "model/wavelength_grid.h"
 
 namespace foliara {
@@ -52,7 +52,7 @@ RunStatus runSpectralRun(const LeafParameters& parameters, const std::string& re
     // new and stale spectra would overwrite good results with wrong ones.
     if (!loadSpectra(spectra, observer)) return finish(RunStatus::LoadFailed);
 
-    ResultFile file;
+    OutputFile file;
     if (!file.open(resultPath)) {
         observer.showMessage(couldNotOpenMessage(resultPath));
         return finish(RunStatus::OpenFailed);

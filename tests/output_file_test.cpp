@@ -1,4 +1,4 @@
-#include "model/result_file.h"
+#include "model/output_file.h"
 
 #include <sys/stat.h>
 
@@ -13,13 +13,13 @@ using namespace testing_support;
 namespace fs = std::filesystem;
 
 bool writeText(const std::string& path, const std::string& text) {
-    ResultFile file;
+    OutputFile file;
     if (!file.open(path)) return false;
     file.write(text);
     return file.commit();
 }
 
-TEST(ResultFile, ReplacesTheFileAndKeepsItsPermissions) {
+TEST(OutputFile, ReplacesTheFileAndKeepsItsPermissions) {
     TempDir dir;
     std::string path = dir.file("r.out");
     writeFile(path, "old\n");
@@ -32,7 +32,7 @@ TEST(ResultFile, ReplacesTheFileAndKeepsItsPermissions) {
         << "no temporary file is left behind";
 }
 
-TEST(ResultFile, FollowsASymbolicLinkToTheFileItNames) {
+TEST(OutputFile, FollowsASymbolicLinkToTheFileItNames) {
     TempDir dir;
     fs::create_directory(dir.file("real"));
     writeFile(dir.file("real/r.out"), "old\n");
@@ -42,7 +42,7 @@ TEST(ResultFile, FollowsASymbolicLinkToTheFileItNames) {
     EXPECT_EQ(readFile(dir.file("real/r.out")), "new\n");
 }
 
-TEST(ResultFile, ReadOnlyFileIsRefusedAndKept) {
+TEST(OutputFile, ReadOnlyFileIsRefusedAndKept) {
     TempDir dir;
     std::string path = dir.file("r.out");
     writeFile(path, "precious\n");
@@ -51,12 +51,12 @@ TEST(ResultFile, ReadOnlyFileIsRefusedAndKept) {
     EXPECT_EQ(readFile(path), "precious\n");
 }
 
-TEST(ResultFile, UncommittedOrFailedWriteLeavesTheTargetAlone) {
+TEST(OutputFile, UncommittedOrFailedWriteLeavesTheTargetAlone) {
     TempDir dir;
     std::string path = dir.file("r.out");
     writeFile(path, "precious\n");
     {
-        ResultFile file;
+        OutputFile file;
         ASSERT_TRUE(file.open(path));
         file.write("half");
     }
@@ -64,7 +64,7 @@ TEST(ResultFile, UncommittedOrFailedWriteLeavesTheTargetAlone) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
-TEST(ResultFile, DeviceIsWrittenDirectlyAndAFullDiskIsReported) {
+TEST(OutputFile, DeviceIsWrittenDirectlyAndAFullDiskIsReported) {
     ASSERT_TRUE(fs::exists("/dev/full"));
     EXPECT_FALSE(writeText("/dev/full", std::string(100000, 'x')));
     EXPECT_TRUE(fs::is_character_file("/dev/full")) << "the device is never replaced";
@@ -72,9 +72,9 @@ TEST(ResultFile, DeviceIsWrittenDirectlyAndAFullDiskIsReported) {
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-TEST(ResultFile, MissingFolderAndFolderTargetCannotBeOpened) {
+TEST(OutputFile, MissingFolderAndFolderTargetCannotBeOpened) {
     TempDir dir;
-    ResultFile file;
+    OutputFile file;
     EXPECT_FALSE(file.open(dir.file("missing/r.out")));
     EXPECT_FALSE(file.open(dir.path().string()));
     EXPECT_FALSE(file.open(""));
