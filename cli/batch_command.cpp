@@ -12,7 +12,7 @@
 #include "cli/run_options.h"
 #include "data/coefficient_files.h"
 #include "model/batch_engine.h"
-#include "model/simulation_run.h"
+#include "data/simulation_run.h"
 
 namespace foliara::cli {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "model/leaf_parameters.h"
-#include "model/output_file.h"
+#include "data/output_file.h"
 
 namespace foliara::cli {
 

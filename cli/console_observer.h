@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "model/run_observer.h"
+#include "data/run_observer.h"
 
 namespace foliara::cli {
 
@@ -11,16 +11,12 @@ class ConsoleObserver : public RunObserver {
 public:
     explicit ConsoleObserver(bool quiet) : quiet_(quiet) {}
 
-    void beginProgress(int) override {}
-    void stepProgress() override {}
-    void resetProgress() override {}
     void showMessage(const std::string& text) override {
         std::fprintf(stderr, "foliara-cli: %s\n", text.c_str());
     }
     void showStatus(const std::string& text) override {
         if (!quiet_) std::fprintf(stderr, "%s\n", text.c_str());
     }
-    void resultsChanged() override {}
 
 private:
     bool quiet_;

@@ -3,7 +3,8 @@
 #include "cli/commands.h"
 #include "cli/console_observer.h"
 #include "cli/run_options.h"
-#include "model/simulation_run.h"
+#include "data/simulation_run.h"
+#include "ui/plot_geometry.h"
 #include "ui/plot_image.h"
 
 namespace foliara::cli {
@@ -30,11 +31,12 @@ void addPlotCommand(CLI::App& app, int* status) {
         if (!resolveOrReport(state->options, "plot", status)) return;
         ConsoleObserver observer(state->options.quiet);
         CoefficientSpectra spectra;
-        ui::PlotImageRequest request{state->options.parameters, state->result, {}, state->french};
+        ui::PlotImageRequest request{state->options.parameters, state->result, {}, 0, state->french};
         RunStatus outcome = runSpectralRun(
             state->options.parameters, state->result,
             spectraLoader(state->options.useBuiltinSpectra, state->options.paths), spectra,
             request.results, observer);
+        request.plotMaximum = ui::plotMaximumAfter(outcome, request.results);
         if (!ui::savePlotImage(request, state->picture)) {
             std::fprintf(stderr, "foliara-cli plot: Could not Write File %s\n",
                          state->picture.c_str());

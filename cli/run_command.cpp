@@ -3,7 +3,7 @@
 #include "cli/commands.h"
 #include "cli/console_observer.h"
 #include "cli/run_options.h"
-#include "model/simulation_run.h"
+#include "data/simulation_run.h"
 
 namespace foliara::cli {
 

@@ -4,8 +4,8 @@
 #include "cli/commands.h"
 #include "data/builtin_coefficients.h"
 #include "data/coefficient_files.h"
-#include "model/output_file.h"
-#include "model/simulation_run.h"
+#include "data/output_file.h"
+#include "data/simulation_run.h"
 
 namespace foliara::cli {
 namespace {

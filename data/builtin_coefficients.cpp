@@ -10,7 +10,7 @@ namespace {
 template <std::size_t N>
 void copyTable(const std::array<double, N>& table, SampleArray& spectrum) {
     static_assert(N <= kSampleCount);
-    std::fill(spectrum.begin(), spectrum.begin() + kSampleCount, 0.0);
+    spectrum.fill(0.0);
     std::copy(table.begin(), table.end(), spectrum.begin());
 }
 

@@ -17,7 +17,7 @@ bool parseNumber(std::string_view word, double& value) {
     return end == text.c_str() + text.size();
 }
 
-CoefficientRead readCoefficientFile(std::istream& stream, SampleArray& spectrum) {
+CoefficientRead readCoefficientFile(std::istream& stream, CoefficientSlots& spectrum) {
     CoefficientRead result;
     std::string word;
     while (stream >> word) {
@@ -28,9 +28,9 @@ CoefficientRead readCoefficientFile(std::istream& stream, SampleArray& spectrum)
                             word.substr(0, 40) + "\", is not a number";
             return result;
         }
-        if (result.count == kSlotCount) {
+        if (result.count == kCoefficientFileCapacity) {
             result.ok = false;
-            result.reason = "more than " + std::to_string(kSlotCount) + " numbers";
+            result.reason = "more than " + std::to_string(kCoefficientFileCapacity) + " numbers";
             return result;
         }
         spectrum[result.count++] = value;

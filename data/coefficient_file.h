@@ -2,12 +2,16 @@
 // A coefficient file: white-space separated decimal numbers, number k for
 // 400 + 5*k nm, no header and no comment; at most 500 numbers.
 
+#include <array>
 #include <istream>
 #include <string>
 
-#include "model/wavelength_grid.h"
-
 namespace foliara {
+
+// The file format's capacity: numbers past the grid's 421 samples are
+// accepted and read, and no computation uses them.
+inline constexpr int kCoefficientFileCapacity = 500;
+using CoefficientSlots = std::array<double, kCoefficientFileCapacity>;
 
 struct CoefficientRead {
     bool ok = true;
@@ -18,7 +22,7 @@ struct CoefficientRead {
 // Reads the numbers of one open file into spectrum from slot 0 on. A word that
 // is not a number, or a 501st number, refuses the file; nothing is ever
 // stored beyond slot 499. The slots after the last number keep their values.
-CoefficientRead readCoefficientFile(std::istream& stream, SampleArray& spectrum);
+CoefficientRead readCoefficientFile(std::istream& stream, CoefficientSlots& spectrum);
 
 // Parses one number as "%lf" would read a whole word: optional sign, digits
 // with an optional point, optional exponent, or inf/nan. False for anything else.

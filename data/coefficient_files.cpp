@@ -64,18 +64,19 @@ bool loadCoefficientFiles(const CoefficientPaths& paths, CoefficientSpectra& spe
         }
         if (step.status) observer.showStatus(step.status);
 
-        // Read into a copy so that a refused file leaves its spectrum as it was.
-        SampleArray spectrum = spectra.*step.spectrum;
-        std::fill(spectrum.begin(), spectrum.begin() + kSampleCount, 0.0);
-        CoefficientRead read = readCoefficientFile(file, spectrum);
+        // Read into a cleared copy so that a refused file leaves its spectrum
+        // as it was, and a short one leaves no earlier value behind.
+        CoefficientSlots slots{};
+        CoefficientRead read = readCoefficientFile(file, slots);
         if (!read.ok) {
             observer.showMessage(couldNotReadMessage(path, read.reason));
             return false;
         }
         if (step.spectrum == &CoefficientSpectra::pigment)
-            std::fill(spectrum.begin() + kPigmentEnd, spectrum.begin() + kSampleCount, 0.0);
-        spectra.*step.spectrum = spectrum;
-        if (step.spectrum == &CoefficientSpectra::albino) observer.stepProgress();
+            std::fill(slots.begin() + kPigmentEnd, slots.end(), 0.0);
+        SampleArray& spectrum = spectra.*step.spectrum;
+        std::copy(slots.begin(), slots.begin() + kSampleCount, spectrum.begin());
+        if (step.spectrum == &CoefficientSpectra::albino) observer.reached(RunStage::AlbinoRead);
     }
     return true;
 }

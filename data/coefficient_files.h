@@ -5,8 +5,8 @@
 #include <string>
 
 #include "model/absorption_coefficients.h"
-#include "model/run_observer.h"
-#include "model/simulation_run.h"
+#include "data/run_observer.h"
+#include "data/simulation_run.h"
 
 namespace foliara {
 
@@ -22,10 +22,10 @@ struct CoefficientPaths {
 CoefficientPaths coefficientPathsIn(const std::string& directory);
 
 // Reads the five files in the order pigment, water, albino, ligcell, protein.
-// Each file clears slots 0..420 of its spectrum before it is read, so a run
-// depends on its own inputs only; pigment is zero from slot 120 (1000 nm)
-// whatever its file holds. Writes the "Reading ..." texts as it goes and
-// steps the progress bar once after the albino file. The first file that
+// Each file clears its spectrum before it is read, so a run depends on its
+// own inputs only; pigment is zero from sample 120 (1000 nm) whatever its
+// file holds. Writes the "Reading ..." texts as it goes and reports
+// RunStage::AlbinoRead after the albino file. The first file that
 // cannot be opened or read ends the load with its message and false; the
 // spectra not reached keep their contents.
 bool loadCoefficientFiles(const CoefficientPaths& paths, CoefficientSpectra& spectra,

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "data/builtin_coefficients.h"
+#include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
 #include "model/batch_engine.h"
-#include "model/leaf_optics.h"
-#include "model/simulation_run.h"
+#include "model/leaf_spectra.h"
 
 namespace py = pybind11;
 
@@ -51,12 +51,13 @@ CoefficientSpectra spectraOf(const py::object& coefficients) {
     }
     for (const SpectrumField& field : kSpectrumFields) {
         Array values = coefficients[field.name].cast<Array>();
-        if (values.ndim() != 1 || values.size() < kSampleCount || values.size() > kSlotCount)
+        if (values.ndim() != 1 || values.size() < kSampleCount ||
+            values.size() > kCoefficientFileCapacity)
             throw py::value_error(std::string("coefficients[\"") + field.name + "\"] must be " +
                                   std::to_string(kSampleCount) + " to " +
-                                  std::to_string(kSlotCount) + " numbers");
-        std::copy(values.data(), values.data() + values.size(),
-                  (spectra.*field.spectrum).begin());
+                                  std::to_string(kCoefficientFileCapacity) + " numbers");
+        // Numbers past the grid are accepted as a coefficient file's are, and unused.
+        std::copy(values.data(), values.data() + kSampleCount, (spectra.*field.spectrum).begin());
     }
     return spectra;
 }
@@ -64,12 +65,7 @@ CoefficientSpectra spectraOf(const py::object& coefficients) {
 // Collects what a load of coefficient files reports, to raise it.
 struct CollectingObserver : RunObserver {
     std::string message;
-    void beginProgress(int) override {}
-    void stepProgress() override {}
-    void resetProgress() override {}
     void showMessage(const std::string& text) override { message = text; }
-    void showStatus(const std::string&) override {}
-    void resultsChanged() override {}
 };
 
 py::dict readCoefficientFiles(const std::string& directory, const py::object& pigment,
@@ -102,21 +98,14 @@ py::dict simulate(const py::object& coefficients, bool checkRanges, const py::kw
     if (checkRanges)
         if (auto violation = firstRangeViolation(leaf))
             throw py::value_error(*violation + " (check_ranges=False accepts it)");
-    CoefficientSpectra spectra = spectraOf(coefficients);
+    LeafSpectra spectrum = computeLeafSpectra(leaf, spectraOf(coefficients));
     py::array_t<int> wavelength(kSampleCount);
-    Array infinite(kSampleCount), reflectance(kSampleCount), transmittance(kSampleCount);
-    for (int i = 0; i < kSampleCount; ++i) {
-        LeafOptics optics = computeLeafOptics(leaf, spectra, i);
-        wavelength.mutable_data()[i] = wavelengthOf(i);
-        infinite.mutable_data()[i] = optics.infiniteReflectance;
-        reflectance.mutable_data()[i] = optics.reflectance;
-        transmittance.mutable_data()[i] = optics.transmittance;
-    }
+    std::copy(spectrum.wavelength.begin(), spectrum.wavelength.end(), wavelength.mutable_data());
     py::dict result;
     result["wavelength"] = wavelength;
-    result["infinite_reflectance"] = infinite;
-    result["reflectance"] = reflectance;
-    result["transmittance"] = transmittance;
+    result["infinite_reflectance"] = sampleArray(spectrum.infiniteReflectance.data());
+    result["reflectance"] = sampleArray(spectrum.reflectance.data());
+    result["transmittance"] = sampleArray(spectrum.transmittance.data());
     return result;
 }
 

@@ -23,7 +23,7 @@ std::string numbers(int count, double first = 1e-5, double step = 1e-7) {
 }
 
 TEST(CoefficientFile, ReadsNumbersInAnyWhiteSpaceArrangement) {
-    SampleArray spectrum{};
+    CoefficientSlots spectrum{};
     spectrum.fill(9);
     std::istringstream in(" 0.000163\t9.58e-05\n\n+1.5E-3 -2 .5 1e999");  // no line end at the end
     CoefficientRead read = readCoefficientFile(in, spectrum);
@@ -43,12 +43,12 @@ void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 class RefusedFile : public testing::TestWithParam<BadFile> {};
 
 TEST_P(RefusedFile, EndsWithAReasonAndNeverWritesPastTheLastSlot) {
-    SampleArray spectrum{};
+    CoefficientSlots spectrum{};
     std::istringstream in(GetParam().text);
     CoefficientRead read = readCoefficientFile(in, spectrum);
     EXPECT_FALSE(read.ok);
     EXPECT_EQ(read.reason, GetParam().reason);
-    EXPECT_LE(read.count, kSlotCount);
+    EXPECT_LE(read.count, kCoefficientFileCapacity);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CoefficientFile, AcceptsExactly500Numbers) {
-    SampleArray spectrum{};
+    CoefficientSlots spectrum{};
     std::istringstream in(numbers(500));
     CoefficientRead read = readCoefficientFile(in, spectrum);
     EXPECT_TRUE(read.ok);
@@ -96,7 +96,7 @@ TEST_F(LoadFixture, FullFilesFillEverySlotAndPigmentEndsAt1000nm) {
                             "Reading trace element absorption coefficients...",
                             "Reading cellulose and lignin absorption coefficients...",
                             "Reading protein absorption coefficients..."));
-    EXPECT_EQ(observer.steps, 1);
+    EXPECT_THAT(observer.stages, ElementsAre(RunStage::AlbinoRead));
 }
 
 TEST_F(LoadFixture, ShortFilesClearTheirWholeSpectrum) {
@@ -130,7 +130,7 @@ TEST_F(LoadFixture, MissingFileStopsLoadingWithItsPath) {
 TEST_F(LoadFixture, MissingAlbinoFileGivesNoProgressStep) {
     std::filesystem::remove(paths.albino);
     EXPECT_FALSE(loadCoefficientFiles(paths, spectra, observer));
-    EXPECT_EQ(observer.steps, 0);
+    EXPECT_TRUE(observer.stages.empty());
     EXPECT_EQ(spectra.albino, builtin.albino);
     EXPECT_NE(spectra.water, builtin.water);
 }
@@ -173,7 +173,6 @@ TEST(BuiltinSpectra, OverwriteEverythingAFileLoadLeft) {
     EXPECT_EQ(spectra.protein[420], 0.001832);
     for (int i = 72; i < kSampleCount; ++i) EXPECT_EQ(spectra.pigment[i], 0) << i;
     for (int i = 99; i < kSampleCount; ++i) EXPECT_EQ(spectra.albino[i], 0) << i;
-    EXPECT_EQ(spectra.water[421], 0.5) << "spare slots are left as they are";
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ TEST_F(Dialogs, OkTakesTheValuesRewritesThePanelAndStartsNoSimulation) {
     EXPECT_EQ(textOf(1016), " 60.0");
     EXPECT_EQ(textOf(1022), "250.5");
     EXPECT_FALSE(std::filesystem::exists(folder.file("foliara.out")));
-    EXPECT_EQ(window.results.plotMaximum, 1.0);
+    EXPECT_EQ(window.plotMaximum, 1.0);
     EXPECT_TRUE(progress.entries.empty());
 }
 
@@ -504,6 +504,7 @@ TEST_F(Dialogs, TheAboutBoxFromTheMenuIsEnglishAndChangesNothing) {
     press(res::IDC_SIMULATION);
     press(res::IDC_LANGUAGE);
     LeafSpectra before = window.results;
+    double maximumBefore = window.plotMaximum;
     platform::seams::chooseFromMenus([](const CMenu&) { return res::IDM_ABOUTBOX; });
     std::vector<std::string> texts;
     platform::seams::whenModal([&](CDialog& about) {
@@ -515,7 +516,7 @@ TEST_F(Dialogs, TheAboutBoxFromTheMenuIsEnglishAndChangesNothing) {
     EXPECT_THAT(texts, ElementsAre("About FOLIARA"));
     EXPECT_TRUE(window.frenchLanguage);
     EXPECT_EQ(window.results.reflectance, before.reflectance);
-    EXPECT_EQ(window.results.plotMaximum, before.plotMaximum);
+    EXPECT_EQ(window.plotMaximum, maximumBefore);
     EXPECT_EQ(window.parameters.cellDiameter, 40);
 }
 

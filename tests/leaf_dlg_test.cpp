@@ -6,7 +6,7 @@
 
 #include <clocale>
 
-#include "model/simulation_run.h"
+#include "data/simulation_run.h"
 #include "platform/menu.h"
 #include "tests/main_window_fixture.h"
 
@@ -142,7 +142,7 @@ TEST_P(MainWindowFailure, ShowsItsMessageKeepsTheFileAndStaysUsable) {
     EXPECT_THAT(messages, ElementsAre(GetParam().message(folder)));
     EXPECT_EQ(readFile(folder.file("foliara.out")), "previous\n");
     EXPECT_EQ(progress.entries.back().position, 0);
-    EXPECT_EQ(window.results.plotMaximum, 0);
+    EXPECT_EQ(window.plotMaximum, 0);
 
     // Back to good inputs, the next press works.
     messages.clear();
@@ -206,9 +206,10 @@ TEST_F(MainWindow, TwoLanguagePressesGiveEnglishWithAccessKeys) {
 TEST_F(MainWindow, LanguageSwitchChangesNoValueNorResult) {
     press(res::IDC_SIMULATION);
     LeafSpectra before = window.results;
+    double maximumBefore = window.plotMaximum;
     press(res::IDC_LANGUAGE);
     EXPECT_EQ(window.results.reflectance, before.reflectance);
-    EXPECT_EQ(window.results.plotMaximum, before.plotMaximum);
+    EXPECT_EQ(window.plotMaximum, maximumBefore);
     EXPECT_EQ(window.resultPath, "foliara.out");
     EXPECT_EQ(window.parameters.cellDiameter, 40);
     EXPECT_TRUE(window.useBuiltinSpectra);

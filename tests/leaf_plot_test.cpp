@@ -30,7 +30,7 @@ protected:
             window.results.transmittance[i] = v / 3;
         }
         window.results.infiniteReflectance[100] = peak;
-        window.results.plotMaximum = peak;
+        window.plotMaximum = peak;
     }
     COLORREF curvePens[3] = {RGB(20, 200, 20), RGB(200, 20, 20), RGB(20, 20, 200)};
 };
@@ -81,9 +81,12 @@ TEST_F(Plot, AfterARunShowsTheWavelengthRangeAndEndsEachCurveAtTheAxisEnd) {
             EXPECT_LT(s.y2, g.Y0);
         }
     }
-    // The default leaf's largest infinite reflectance rounds to a tenth.
-    EXPECT_EQ(window.results.plotMaximum, ui::roundedPlotMaximum(window.results.plotMaximum));
-    EXPECT_EQ(textAt(g.X0 - 18, g.T + 2), platform::FormatC("%3.0f", window.results.plotMaximum * 100));
+    // The default leaf's largest infinite reflectance, rounded up to a tenth on the axis.
+    const auto& infinite = window.results.infiniteReflectance;
+    double largest = *std::max_element(infinite.begin(), infinite.end());
+    EXPECT_EQ(window.plotMaximum, largest);
+    EXPECT_EQ(textAt(g.X0 - 18, g.T + 2),
+              platform::FormatC("%3.0f", ui::roundedPlotMaximum(largest) * 100));
 }
 
 TEST_F(Plot, AMaximumOf043IsShownAs50AndAPointAtTheTopEndsNoSegment) {
@@ -92,7 +95,7 @@ TEST_F(Plot, AMaximumOf043IsShownAs50AndAPointAtTheTopEndsNoSegment) {
     window.results.reflectance[200] = 0.5;
     repaint();
     ui::PlotGeometry g = geometry();
-    EXPECT_EQ(window.results.plotMaximum, 0.5);
+    EXPECT_EQ(window.plotMaximum, 0.43) << "painting leaves the maximum as it was";
     EXPECT_EQ(textAt(g.X0 - 18, g.T + 2), " 50");
     EXPECT_EQ(curveSegments(curvePens[0]).size(), 420u);
     auto segments = curveSegments(curvePens[1]);
@@ -123,7 +126,7 @@ TEST_F(Plot, AnUnwritableResultFileLeavesNoCurveAndTheTopLabelZero) {
 
 TEST_F(Plot, ValuesBelowOnePixelLeaveAGapAndTheSegmentLeavingItIsDrawn) {
     fillResults(0.0, 0.4);
-    window.results.plotMaximum = 0.5;
+    window.plotMaximum = 0.5;
     for (int i = 300; i < kSampleCount; ++i) window.results.infiniteReflectance[i] = 0.25;
     repaint();
     ui::PlotGeometry g = geometry();

@@ -1,4 +1,4 @@
-#include "model/simulation_run.h"
+#include "data/simulation_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,6 +35,7 @@ TEST(SimulationRun, WritesHeaderAnd421SampleLines) {
     EXPECT_EQ(text.back(), '\n');
     double largest = 0;
     int largestSample = 0;
+    ASSERT_EQ(r.results.wavelength.size(), static_cast<std::size_t>(kSampleCount));
     for (int i = 0; i < kSampleCount; ++i) {
         EXPECT_THAT(rows[i + 1], testing::MatchesRegex(std::to_string(400 + 5 * i) +
                                                         " [0-9]\\.[0-9]{6} [0-9]\\.[0-9]{6} "
@@ -45,15 +46,13 @@ TEST(SimulationRun, WritesHeaderAnd421SampleLines) {
             largestSample = i;
         }
     }
-    EXPECT_EQ(r.results.plotMaximum, largest);
     char expected[32];
     std::snprintf(expected, sizeof expected, " %f ", largest);
     EXPECT_THAT(rows[largestSample + 1], testing::HasSubstr(expected));
-    // Four steps fill the range 0..4 exactly; the bar ends at 0.
-    EXPECT_EQ(r.observer.range, 4);
-    EXPECT_EQ(r.observer.steps, 4);
-    EXPECT_EQ(r.observer.position, 0);
-    EXPECT_EQ(r.observer.repaints, 1);
+    EXPECT_THAT(r.observer.stages,
+                testing::ElementsAre(RunStage::Started, RunStage::ResultFileOpened,
+                                     RunStage::HalfWritten, RunStage::AllWritten));
+    EXPECT_EQ(r.observer.ends, 1);
     EXPECT_TRUE(r.observer.messages.empty());
 }
 
@@ -94,10 +93,9 @@ TEST(SimulationRun, UnopenableResultFileComputesNothing) {
     std::string missing = dir.file("no/such/folder/foliara.out");
     EXPECT_EQ(r.run(missing), RunStatus::OpenFailed);
     EXPECT_THAT(r.observer.messages, testing::ElementsAre("Could not Open File " + missing));
-    EXPECT_EQ(r.results.plotMaximum, 0);
     EXPECT_EQ(r.results.reflectance, before.reflectance);
-    EXPECT_EQ(r.observer.position, 0);
-    EXPECT_EQ(r.observer.repaints, 1);
+    EXPECT_THAT(r.observer.stages, testing::ElementsAre(RunStage::Started));
+    EXPECT_EQ(r.observer.ends, 1);
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
@@ -115,12 +113,11 @@ TEST(SimulationRun, FailedLoadLeavesResultFileAndResultsAsTheyWere) {
     EXPECT_THAT(r.observer.messages, testing::ElementsAre("Could not Open File " + files.pigment));
     EXPECT_EQ(readFile(out), previous);
     EXPECT_EQ(r.results.transmittance, before.transmittance);
-    EXPECT_EQ(r.results.plotMaximum, 0);
-    EXPECT_EQ(r.observer.position, 0);
-    EXPECT_EQ(r.observer.repaints, 1);
+    EXPECT_THAT(r.observer.stages, testing::ElementsAre(RunStage::Started));
+    EXPECT_EQ(r.observer.ends, 1);
 }
 
-TEST(SimulationRun, FileLoadAddsAFifthStep) {
+TEST(SimulationRun, FileLoadAddsTheAlbinoStage) {
     TempDir dir;
     CoefficientPaths files;
     for (std::string* path : {&files.pigment, &files.water, &files.albino, &files.ligcell,
@@ -130,9 +127,10 @@ TEST(SimulationRun, FileLoadAddsAFifthStep) {
     }
     Simulation r;
     ASSERT_EQ(r.run(dir.file("f.out"), false, files), RunStatus::Completed);
-    EXPECT_EQ(r.observer.range, 4);
-    EXPECT_EQ(r.observer.steps, 5);
-    EXPECT_EQ(r.observer.position, 0);
+    EXPECT_THAT(r.observer.stages,
+                testing::ElementsAre(RunStage::Started, RunStage::AlbinoRead,
+                                     RunStage::ResultFileOpened, RunStage::HalfWritten,
+                                     RunStage::AllWritten));
 }
 
 }  // namespace

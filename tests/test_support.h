@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model/run_observer.h"
+#include "data/run_observer.h"
 
 namespace foliara::testing_support {
 
@@ -55,27 +55,15 @@ inline std::vector<std::string> lines(const std::string& text) {
 inline bool runningAsRoot() { return geteuid() == 0; }
 
 struct RecordingObserver : RunObserver {
-    int range = -1;
-    int position = 0;
-    int steps = 0;
-    int highestPosition = 0;
-    int repaints = 0;
+    std::vector<RunStage> stages;
+    int ends = 0;
     std::vector<std::string> messages;
     std::vector<std::string> statuses;
 
-    void beginProgress(int s) override {
-        range = s;
-        position = 0;
-    }
-    void stepProgress() override {
-        ++steps;
-        ++position;
-        highestPosition = std::max(highestPosition, position);
-    }
-    void resetProgress() override { position = 0; }
+    void reached(RunStage stage) override { stages.push_back(stage); }
     void showMessage(const std::string& text) override { messages.push_back(text); }
     void showStatus(const std::string& text) override { statuses.push_back(text); }
-    void resultsChanged() override { ++repaints; }
+    void ended() override { ++ends; }
 };
 
 }  // namespace foliara::testing_support

@@ -1,11 +1,12 @@
 #include "ui/leaf_dlg.h"
 
-#include "model/simulation_run.h"
+#include "data/simulation_run.h"
 #include "platform/menu.h"
 #include "platform/resources.h"
 #include "platform/win_app.h"
 #include "res/resource_ids.h"
 #include "ui/parameter_panel.h"
+#include "ui/plot_geometry.h"
 #include "ui/window_run_observer.h"
 
 using namespace res;
@@ -43,11 +44,11 @@ void CLeafDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CLeafDlg::OnInitDialog() {
     for (const foliara::ParameterInfo& info : foliara::kParameterTable)
         parameters.*info.member = info.defaultValue;
-    resultPath = "foliara.out";
+    resultPath = foliara::kDefaultResultPath;
     coefficientPaths = foliara::CoefficientPaths{};
     useBuiltinSpectra = TRUE;
     frenchLanguage = FALSE;
-    results.plotMaximum = 1.0;
+    plotMaximum = 1.0;
     transmittanceColor = RGB(20, 20, 200);
     reflectanceColor = RGB(200, 20, 20);
     infiniteReflectanceColor = RGB(20, 200, 20);
@@ -77,8 +78,11 @@ void CLeafDlg::OnDestroy() {
 HCURSOR CLeafDlg::OnQueryDragIcon() { return appIcon; }
 
 void CLeafDlg::OnSimulation() {
-    ui::WindowRunObserver observer(*this, progressBar);
-    foliara::runSpectralRun(parameters, resultPath,
-                            foliara::spectraLoader(useBuiltinSpectra, coefficientPaths), spectra,
-                            results, observer);
+    ui::WindowRunObserver observer(progressBar);
+    foliara::RunStatus status = foliara::runSpectralRun(
+        parameters, resultPath, foliara::spectraLoader(useBuiltinSpectra, coefficientPaths),
+        spectra, results, observer);
+    plotMaximum = ui::plotMaximumAfter(status, results);
+    InvalidateRect(nullptr, FALSE);
+    UpdateWindow();
 }

@@ -8,7 +8,7 @@
 #include "data/coefficient_files.h"
 #include "model/absorption_coefficients.h"
 #include "model/leaf_parameters.h"
-#include "model/leaf_results.h"
+#include "model/leaf_spectra.h"
 #include "platform/dialog.h"
 #include "platform/progress_ctrl.h"
 
@@ -26,6 +26,7 @@ public:
     std::string resultPath;
     CProgressCtrl progressBar;
     foliara::LeafSpectra results;
+    double plotMaximum = 0;  // top of the plot's value axis, before rounding
     COLORREF transmittanceColor = 0;
     COLORREF reflectanceColor = 0;
     COLORREF infiniteReflectanceColor = 0;

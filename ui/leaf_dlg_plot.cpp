@@ -100,8 +100,7 @@ void CLeafDlg::OnPaint() {
     if (IsIconic()) return paintIcon();
 
     CPaintDC dc(this);
-    results.plotMaximum = ui::roundedPlotMaximum(results.plotMaximum);
-    double m = results.plotMaximum;
+    double m = ui::roundedPlotMaximum(plotMaximum);
 
     CPen framePen(PS_SOLID, 1, frameColor);
     CPen axisPen(PS_SOLID, 1, axisColor);

@@ -27,6 +27,16 @@ PlotGeometry plotGeometry(const RECT& w, const RECT& c) {
     return g;
 }
 
+double plotMaximumAfter(foliara::RunStatus status, const foliara::LeafSpectra& results) {
+    double maximum = 0;
+    if (!foliara::computedResults(status)) return maximum;
+    // Written as "unless greater or equal" so that a NaN replaces the
+    // maximum, and the next sample's value replaces the NaN again.
+    for (double value : results.infiniteReflectance)
+        if (!(maximum >= value)) maximum = value;
+    return maximum;
+}
+
 double roundedPlotMaximum(double maximum) {
     // The bounds are the same doubles as the new values, so a value that one
     // test rounds fails the strict lower bound of the next.

@@ -5,6 +5,8 @@
 // axis's top; XM, YM their middle ticks; W, H the axes' lengths; dx the x
 // step per sample; m the plot maximum, the value drawn at height H.
 
+#include "data/simulation_run.h"
+#include "model/leaf_spectra.h"
 #include "platform/win_types.h"
 
 namespace ui {
@@ -19,6 +21,10 @@ struct PlotGeometry {
 // From the main window's rectangle and the plot frame control's, both in
 // screen coordinates, to coordinates of the client area.
 PlotGeometry plotGeometry(const RECT& window, const RECT& frameControl);
+
+// The top of the value axis after a run: the largest infinite reflectance,
+// or 0 when the run computed nothing.
+double plotMaximumAfter(foliara::RunStatus status, const foliara::LeafSpectra& results);
 
 // The maximum rounded up to the next tenth when it lies in (0, 1]; anything
 // else (0 or less, above 1, NaN) unchanged.

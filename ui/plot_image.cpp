@@ -15,6 +15,7 @@ bool savePlotImage(const PlotImageRequest& request, const std::string& pngPath) 
     window.parameters = request.parameters;
     window.resultPath = request.resultPath;
     window.results = request.results;
+    window.plotMaximum = request.plotMaximum;
     if (request.french) window.SendMessageA(WM_COMMAND, MAKEWPARAM(1029, BN_CLICKED));
     window.UpdatePanel();
     return platform::seams::saveWindowImage(window, pngPath);

@@ -6,7 +6,7 @@
 
 #include "data/coefficient_files.h"
 #include "model/leaf_parameters.h"
-#include "model/leaf_results.h"
+#include "model/leaf_spectra.h"
 
 namespace ui {
 
@@ -14,6 +14,7 @@ struct PlotImageRequest {
     foliara::LeafParameters parameters;
     std::string resultPath;
     foliara::LeafSpectra results;
+    double plotMaximum = 0;
     bool french = false;
 };
 

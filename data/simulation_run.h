@@ -1,17 +1,16 @@
 #pragma once
-// One simulation: fill the spectra, compute the 421 samples, write the result
-// file and store the results for the plot. The main window's "Simulation"
-// button and the command line run this very function, each with its own
-// RunObserver.
+// One simulation: fill the spectra, compute the leaf, write the result file
+// and store the results. The main window's "Simulation" button and the
+// command line run this very function, each with its own RunObserver.
 
 #include <functional>
 #include <string>
 
+#include "data/run_observer.h"
 #include "model/absorption_coefficients.h"
 #include "model/leaf_optics.h"
 #include "model/leaf_parameters.h"
-#include "model/leaf_results.h"
-#include "model/run_observer.h"
+#include "model/leaf_spectra.h"
 
 namespace foliara {
 
@@ -26,7 +25,14 @@ enum class RunStatus {
     WriteFailed,  // "Could not Write File %s": results stored, the file untouched
 };
 
-// "W R refl trans\n"
+// True when the run computed new results (whether or not the file took them).
+constexpr bool computedResults(RunStatus status) {
+    return status == RunStatus::Completed || status == RunStatus::WriteFailed;
+}
+
+// The default result file of both front ends.
+inline constexpr const char* kDefaultResultPath = "foliara.out";
+
 inline constexpr const char* kResultHeader = "W R refl trans\n";
 
 // One line of the result file, "%d %f %f %f\n" in the C locale.

@@ -1,16 +1,12 @@
-#include "model/simulation_run.h"
+#include "data/simulation_run.h"
 
 #include <charconv>
 
-#include "model/output_file.h"
-#include "model/wavelength_grid.h"
+#include "data/output_file.h"
 
 namespace foliara {
 namespace {
 
-// Four steps with built-in spectra: after set-up, after the header, at sample
-// 210 and after the last sample. A file load adds a fifth after the albino file.
-constexpr int kProgressSteps = 4;
 constexpr int kMidRunSample = 210;  // 1450 nm
 
 void appendFixed(std::string& out, double value) {
@@ -39,15 +35,11 @@ RunStatus runSpectralRun(const LeafParameters& parameters, const std::string& re
                          const SpectraLoader& loadSpectra, CoefficientSpectra& spectra,
                          LeafSpectra& results, RunObserver& observer) {
     auto finish = [&](RunStatus status) {
-        observer.resetProgress();
-        observer.resultsChanged();
+        observer.ended();
         return status;
     };
 
-    results.plotMaximum = 0;
-    observer.beginProgress(kProgressSteps);
-    observer.stepProgress();
-
+    observer.reached(RunStage::Started);
     // A failed load ends the run here: a result file computed from a mix of
     // new and stale spectra would overwrite good results with wrong ones.
     if (!loadSpectra(spectra, observer)) return finish(RunStatus::LoadFailed);
@@ -58,24 +50,16 @@ RunStatus runSpectralRun(const LeafParameters& parameters, const std::string& re
         return finish(RunStatus::OpenFailed);
     }
     file.write(kResultHeader);
-    observer.stepProgress();
+    observer.reached(RunStage::ResultFileOpened);
 
+    results = computeLeafSpectra(parameters, spectra);
     for (int i = 0; i < kSampleCount; ++i) {
-        LeafOptics optics = computeLeafOptics(parameters, spectra, i);
-        if (i == kMidRunSample) observer.stepProgress();
-        int wavelength = wavelengthOf(i);
-        file.write(resultLine(wavelength, optics));
-        results.wavelength[i] = wavelength;
-        results.infiniteReflectance[i] = optics.infiniteReflectance;
-        results.reflectance[i] = optics.reflectance;
-        results.transmittance[i] = optics.transmittance;
-        // Written as "unless greater or equal" so that a NaN replaces the
-        // maximum, and the next sample's value replaces the NaN again.
-        if (!(results.plotMaximum >= optics.infiniteReflectance))
-            results.plotMaximum = optics.infiniteReflectance;
+        if (i == kMidRunSample) observer.reached(RunStage::HalfWritten);
+        file.write(resultLine(results.wavelength[i], {results.infiniteReflectance[i],
+                                                      results.reflectance[i],
+                                                      results.transmittance[i]}));
     }
-
-    observer.stepProgress();
+    observer.reached(RunStage::AllWritten);
     if (!file.commit()) {
         observer.showMessage(couldNotWriteMessage(resultPath));
         return finish(RunStatus::WriteFailed);
