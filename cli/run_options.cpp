@@ -8,19 +8,7 @@
 namespace foliara::cli {
 namespace {
 
-struct FileOption {
-    const char* flag;
-    std::string CoefficientPaths::*path;
-    const char* help;
-};
-
-constexpr FileOption kFileOptions[] = {
-    {"--pigment", &CoefficientPaths::pigment, "pigment (chlorophylls and carotenoids) file"},
-    {"--water", &CoefficientPaths::water, "water file"},
-    {"--albino", &CoefficientPaths::albino, "albino leaf (trace element) file"},
-    {"--ligcell", &CoefficientPaths::ligcell, "lignin and cellulose file"},
-    {"--protein", &CoefficientPaths::protein, "protein file"},
-};
+std::string flagOf(const SpectrumInfo& info) { return "--" + std::string(info.name); }
 
 }  // namespace
 
@@ -47,17 +35,16 @@ void addRunOptions(CLI::App& command, RunOptions& options, bool withSettings) {
                            "cellDiameter); may be repeated")
             ->type_name("NAME=VALUE");
     command.add_option("--coefficients", options.coefficientDirectory,
-                       "Read the five coefficient files pigment.dat, water.dat, albino.dat, "
-                       "ligcell.dat and protein.dat from DIR")
+                       "Read the coefficient files " + defaultFileList() + " from DIR")
         ->type_name("DIR");
-    for (const FileOption& file : kFileOptions) {
+    for (const SpectrumInfo& file : kSpectrumTable) {
         command.add_option_function<std::string>(
-            file.flag,
-            [&options, file](const std::string& path) {
+            flagOf(file),
+            [&options, &file](const std::string& path) {
                 options.paths.*file.path = path;
-                options.givenPaths.push_back(file.flag);
+                options.givenPaths.push_back(flagOf(file));
             },
-            std::string("Read the ") + file.help + " F instead of the built-in table")
+            "Read the " + std::string(file.description) + " F instead of the built-in table")
             ->type_name("F");
     }
     command.add_flag("-q,--quiet", options.quiet, "Print only errors");
@@ -73,9 +60,9 @@ void resolve(RunOptions& options) {
 
     if (!options.coefficientDirectory.empty()) {
         CoefficientPaths inDirectory = coefficientPathsIn(options.coefficientDirectory);
-        for (const FileOption& file : kFileOptions) {
+        for (const SpectrumInfo& file : kSpectrumTable) {
             bool given = std::find(options.givenPaths.begin(), options.givenPaths.end(),
-                                   std::string(file.flag)) != options.givenPaths.end();
+                                   flagOf(file)) != options.givenPaths.end();
             if (!given) options.paths.*file.path = inDirectory.*file.path;
         }
     }

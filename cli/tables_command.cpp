@@ -28,25 +28,20 @@ void addTablesCommand(CLI::App& app, int* status) {
     tables->callback([directory, status] {
         CoefficientSpectra spectra;
         loadBuiltinSpectra(spectra);
-        CoefficientPaths names;
+        const CoefficientPaths names;
         std::error_code ignored;  // a folder that cannot be made fails at the first file
         std::filesystem::create_directories(*directory, ignored);
         std::string dir = *directory;
         if (dir.back() != '/') dir += '/';
-        const std::pair<const std::string*, const SampleArray*> files[] = {
-            {&names.pigment, &spectra.pigment}, {&names.water, &spectra.water},
-            {&names.albino, &spectra.albino},   {&names.ligcell, &spectra.ligcell},
-            {&names.protein, &spectra.protein},
-        };
-        for (const auto& [name, spectrum] : files) {
-            std::string path = dir + *name;
+        for (const SpectrumInfo& info : kSpectrumTable) {
+            std::string path = dir + names.*info.path;
             OutputFile file;
             if (!file.open(path)) {
                 std::fprintf(stderr, "foliara-cli tables: %s\n", couldNotOpenMessage(path).c_str());
                 *status = kExitFileError;
                 return;
             }
-            file.write(coefficientText(*spectrum));
+            file.write(coefficientText(spectra.*info.spectrum));
             if (!file.commit()) {
                 std::fprintf(stderr, "foliara-cli tables: %s\n",
                              couldNotWriteMessage(path).c_str());

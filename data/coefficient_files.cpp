@@ -13,24 +13,6 @@ namespace {
 
 constexpr int kPigmentEnd = 120;  // pigment is zero from 1000 nm on
 
-struct FileStep {
-    const std::string CoefficientPaths::*path;
-    SampleArray CoefficientSpectra::*spectrum;
-    const char* status;  // written once the file is open; nullptr for none
-};
-
-constexpr FileStep kFileSteps[] = {
-    {&CoefficientPaths::pigment, &CoefficientSpectra::pigment, nullptr},
-    {&CoefficientPaths::water, &CoefficientSpectra::water,
-     "Reading water absorption coefficients..."},
-    {&CoefficientPaths::albino, &CoefficientSpectra::albino,
-     "Reading trace element absorption coefficients..."},
-    {&CoefficientPaths::ligcell, &CoefficientSpectra::ligcell,
-     "Reading cellulose and lignin absorption coefficients..."},
-    {&CoefficientPaths::protein, &CoefficientSpectra::protein,
-     "Reading protein absorption coefficients..."},
-};
-
 bool isDirectory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -46,15 +28,13 @@ CoefficientPaths coefficientPathsIn(const std::string& directory) {
     CoefficientPaths paths;
     if (directory.empty()) return paths;
     std::string dir = directory.back() == '/' ? directory : directory + '/';
-    for (std::string* path :
-         {&paths.pigment, &paths.water, &paths.albino, &paths.ligcell, &paths.protein})
-        *path = dir + *path;
+    for (const SpectrumInfo& info : kSpectrumTable) paths.*info.path = dir + paths.*info.path;
     return paths;
 }
 
 bool loadCoefficientFiles(const CoefficientPaths& paths, CoefficientSpectra& spectra,
                           RunObserver& observer) {
-    for (const FileStep& step : kFileSteps) {
+    for (const SpectrumInfo& step : kSpectrumTable) {
         const std::string& path = paths.*step.path;
         std::ifstream file;
         if (!isDirectory(path)) file.open(path);
@@ -62,7 +42,7 @@ bool loadCoefficientFiles(const CoefficientPaths& paths, CoefficientSpectra& spe
             observer.showMessage(couldNotOpenMessage(path));
             return false;
         }
-        if (step.status) observer.showStatus(step.status);
+        if (!step.readingStatus.empty()) observer.showStatus(std::string(step.readingStatus));
 
         // Read into a cleared copy so that a refused file leaves its spectrum
         // as it was, and a short one leaves no earlier value behind.

@@ -4,19 +4,12 @@
 
 #include <string>
 
+#include "data/coefficient_spectra.h"
 #include "model/absorption_coefficients.h"
 #include "data/run_observer.h"
 #include "data/simulation_run.h"
 
 namespace foliara {
-
-struct CoefficientPaths {
-    std::string pigment = "pigment.dat";
-    std::string water = "water.dat";
-    std::string albino = "albino.dat";
-    std::string ligcell = "ligcell.dat";
-    std::string protein = "protein.dat";
-};
 
 // The five default file names inside directory ("" for the current folder).
 CoefficientPaths coefficientPathsIn(const std::string& directory);

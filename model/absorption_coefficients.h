@@ -1,7 +1,10 @@
 #pragma once
 // The five specific-absorption spectra, one coefficient per sample and per
-// unit of the parameter that weights it.
+// unit of the parameter that weights it, and the table that pairs them.
 
+#include <array>
+
+#include "model/leaf_parameters.h"
 #include "model/wavelength_grid.h"
 
 namespace foliara {
@@ -13,5 +16,20 @@ struct CoefficientSpectra {
     SampleArray protein{};  // weighted by nitrogenContent
     SampleArray albino{};   // albino leaf matter ("trace element"), weighted by albinoAbsorption
 };
+
+struct Absorber {
+    SampleArray CoefficientSpectra::*spectrum;
+    double LeafParameters::*weight;
+};
+
+// In the order the cell's absorption adds them up, which fixes the last bits
+// of every result.
+inline constexpr std::array<Absorber, 5> kAbsorbers{{
+    {&CoefficientSpectra::ligcell, &LeafParameters::ligninCelluloseContent},
+    {&CoefficientSpectra::pigment, &LeafParameters::chlorophyllContent},
+    {&CoefficientSpectra::albino, &LeafParameters::albinoAbsorption},
+    {&CoefficientSpectra::protein, &LeafParameters::nitrogenContent},
+    {&CoefficientSpectra::water, &LeafParameters::waterContent},
+}};
 
 }  // namespace foliara

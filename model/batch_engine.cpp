@@ -43,7 +43,7 @@ struct alignas(64) LeafWork {
 }  // namespace
 
 struct alignas(64) BatchEngine::SampleTables {
-    Lanes kL, kP, kA, kR, kW;  // the five coefficients
+    Lanes k[kAbsorbers.size()];  // the coefficients, in the order of kAbsorbers
     Lanes re, ri;              // external and internal interface reflectance
 };
 
@@ -57,7 +57,7 @@ void cellSteps(const BatchEngine::SampleTables& s, const LeafParameters& p, Leaf
     const double x = p.airSpaceDeterminant;
 #pragma omp simd
     for (int i = 0; i < kLanes; ++i)
-        w.a[i] = cellAbsorption(p, s.kL[i], s.kP[i], s.kA[i], s.kR[i], s.kW[i]);
+        w.a[i] = cellAbsorption(p, [&](std::size_t j) { return s.k[j][i]; });
     FOLIARA_MATH_LOOP
     for (int i = 0; i < kLanes; ++i) w.attenuation[i] = cellAttenuation(w.a[i]);
 #pragma omp simd
@@ -166,11 +166,8 @@ BatchEngine::BatchEngine(const CoefficientSpectra& spectra)
     : tables_(std::make_unique<SampleTables>()) {
     for (int lane = 0; lane < kLanes; ++lane) {
         int i = sampleOfLane(lane);
-        tables_->kL[lane] = spectra.ligcell[i];
-        tables_->kP[lane] = spectra.pigment[i];
-        tables_->kA[lane] = spectra.albino[i];
-        tables_->kR[lane] = spectra.protein[i];
-        tables_->kW[lane] = spectra.water[i];
+        for (std::size_t j = 0; j < kAbsorbers.size(); ++j)
+            tables_->k[j][lane] = (spectra.*kAbsorbers[j].spectrum)[i];
         tables_->re[lane] = interfaceReflectance(i).external;
         tables_->ri[lane] = interfaceReflectance(i).internal;
     }

@@ -24,18 +24,17 @@ namespace foliara {
 inline constexpr int kInfiniteReflectanceIterations = 49;
 inline constexpr double kInfiniteReflectanceStart = 0.5;
 
-inline double cellAbsorption(const LeafParameters& p, double kL, double kP, double kA, double kR,
-                             double kW) {
-    return p.cellDiameter *
-           (((((p.ligninCelluloseContent * kL + p.chlorophyllContent * kP) +
-               p.albinoAbsorption * kA) +
-              p.nitrogenContent * kR) +
-             p.waterContent * kW) +
-            p.baselineAbsorption);
+// coefficient(j) is the coefficient of kAbsorbers[j] at the sample.
+template <class Coefficient>
+inline double cellAbsorption(const LeafParameters& p, Coefficient coefficient) {
+    double sum = p.*kAbsorbers[0].weight * coefficient(0);
+    for (std::size_t j = 1; j < kAbsorbers.size(); ++j)
+        sum = sum + p.*kAbsorbers[j].weight * coefficient(j);
+    return p.cellDiameter * (sum + p.baselineAbsorption);
 }
 
 inline double cellAbsorption(const LeafParameters& p, const CoefficientSpectra& s, int i) {
-    return cellAbsorption(p, s.ligcell[i], s.pigment[i], s.albino[i], s.protein[i], s.water[i]);
+    return cellAbsorption(p, [&](std::size_t j) { return (s.*kAbsorbers[j].spectrum)[i]; });
 }
 
 // e^-a, apart so that the batch engine can take all exponentials of a leaf

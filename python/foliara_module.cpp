@@ -19,17 +19,6 @@ namespace {
 
 using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-struct SpectrumField {
-    const char* name;
-    SampleArray CoefficientSpectra::*spectrum;
-};
-
-constexpr SpectrumField kSpectrumFields[] = {
-    {"pigment", &CoefficientSpectra::pigment}, {"water", &CoefficientSpectra::water},
-    {"albino", &CoefficientSpectra::albino},   {"ligcell", &CoefficientSpectra::ligcell},
-    {"protein", &CoefficientSpectra::protein},
-};
-
 Array sampleArray(const double* values) {
     Array array(kSampleCount);
     std::copy(values, values + kSampleCount, array.mutable_data());
@@ -38,8 +27,8 @@ Array sampleArray(const double* values) {
 
 py::dict spectraDict(const CoefficientSpectra& spectra) {
     py::dict result;
-    for (const SpectrumField& field : kSpectrumFields)
-        result[field.name] = sampleArray((spectra.*field.spectrum).data());
+    for (const SpectrumInfo& field : kSpectrumTable)
+        result[py::str(std::string(field.name))] = sampleArray((spectra.*field.spectrum).data());
     return result;
 }
 
@@ -49,11 +38,12 @@ CoefficientSpectra spectraOf(const py::object& coefficients) {
         loadBuiltinSpectra(spectra);
         return spectra;
     }
-    for (const SpectrumField& field : kSpectrumFields) {
-        Array values = coefficients[field.name].cast<Array>();
+    for (const SpectrumInfo& field : kSpectrumTable) {
+        std::string name(field.name);
+        Array values = coefficients[py::str(name)].cast<Array>();
         if (values.ndim() != 1 || values.size() < kSampleCount ||
             values.size() > kCoefficientFileCapacity)
-            throw py::value_error(std::string("coefficients[\"") + field.name + "\"] must be " +
+            throw py::value_error("coefficients[\"" + name + "\"] must be " +
                                   std::to_string(kSampleCount) + " to " +
                                   std::to_string(kCoefficientFileCapacity) + " numbers");
         // Numbers past the grid are accepted as a coefficient file's are, and unused.
@@ -68,16 +58,17 @@ struct CollectingObserver : RunObserver {
     void showMessage(const std::string& text) override { message = text; }
 };
 
-py::dict readCoefficientFiles(const std::string& directory, const py::object& pigment,
-                              const py::object& water, const py::object& albino,
-                              const py::object& ligcell, const py::object& protein) {
+// files: the keyword arguments, a path for any spectrum by its name.
+py::dict readCoefficientFiles(const std::string& directory, const py::kwargs& files) {
     CoefficientPaths paths = coefficientPathsIn(directory);
-    const std::pair<const py::object*, std::string*> given[] = {
-        {&pigment, &paths.pigment}, {&water, &paths.water},     {&albino, &paths.albino},
-        {&ligcell, &paths.ligcell}, {&protein, &paths.protein},
-    };
-    for (auto [path, target] : given)
-        if (!path->is_none()) *target = py::str(*path).cast<std::string>();
+    for (auto [name, path] : files) {
+        std::string key = name.cast<std::string>();
+        const SpectrumInfo* info = findSpectrum(key);
+        if (!info)
+            throw py::type_error("read_coefficient_files() got an unexpected keyword argument '" +
+                                 key + "'");
+        if (!path.is_none()) paths.*info->path = py::str(path).cast<std::string>();
+    }
     CoefficientSpectra spectra;
     CollectingObserver observer;
     if (!loadCoefficientFiles(paths, spectra, observer)) throw py::value_error(observer.message);
@@ -206,10 +197,8 @@ PYBIND11_MODULE(foliara, m) {
         return spectraDict(spectra);
     }, "The five built-in specific-absorption spectra, 421 samples each.");
     m.def("read_coefficient_files", &readCoefficientFiles, py::arg("directory") = "",
-          py::kw_only(), py::arg("pigment") = py::none(), py::arg("water") = py::none(),
-          py::arg("albino") = py::none(), py::arg("ligcell") = py::none(),
-          py::arg("protein") = py::none(),
-          "Reads pigment.dat, water.dat, albino.dat, ligcell.dat and protein.dat from "
-          "directory, or the files given one by one. Raises ValueError with the message of "
-          "the first file that cannot be opened or read.");
+          ("Reads " + defaultFileList() +
+           " from directory, or the files given one by one as pigment=PATH and so on. "
+           "Raises ValueError with the message of the first file that cannot be opened or "
+           "read.").c_str());
 }

@@ -5,28 +5,18 @@
 
 namespace {
 
-using foliara::CoefficientPaths;
-
 struct Row {
-    std::string CoefficientPaths::*path;
     int button;
     int name;  // the text beneath the button
-    const char* filter;
 };
 
-// Top to bottom, which is also the order of the paths.
+// Top to bottom, one per row of the spectrum table and in its order.
 constexpr Row kRows[] = {
-    {&CoefficientPaths::pigment, res::IDC_PIGMENT_FILE, res::IDC_PIGMENT_NAME,
-     "Foliara Pigment file (*.dat)|*.dat| Text File (*.txt)|*.txt|All Files (*.*)|*.*||"},
-    {&CoefficientPaths::water, res::IDC_WATER_FILE, res::IDC_WATER_NAME,
-     "Foliara Water file (*.dat)|*.dat| Text File (*.txt)|*.txt|All Files (*.*)|*.*||"},
-    {&CoefficientPaths::albino, res::IDC_ALBINO_FILE, res::IDC_ALBINO_NAME,
-     "Foliara Albino file (*.dat)|*.dat| Text File (*.txt)|*.txt|All Files (*.*)|*.*||"},
-    {&CoefficientPaths::ligcell, res::IDC_LIGCELL_FILE, res::IDC_LIGCELL_NAME,
-     "Foliara Ligcell file (*.dat)|*.dat| Text File (*.txt)|*.txt|All Files (*.*)|*.*||"},
-    {&CoefficientPaths::protein, res::IDC_PROTEIN_FILE, res::IDC_PROTEIN_NAME,
-     "Foliara Protein file (*.dat)|*.dat| Text File (*.txt)|*.txt|All Files (*.*)|*.*||"},
+    {res::IDC_PIGMENT_FILE, res::IDC_PIGMENT_NAME}, {res::IDC_WATER_FILE, res::IDC_WATER_NAME},
+    {res::IDC_ALBINO_FILE, res::IDC_ALBINO_NAME},   {res::IDC_LIGCELL_FILE, res::IDC_LIGCELL_NAME},
+    {res::IDC_PROTEIN_FILE, res::IDC_PROTEIN_NAME},
 };
+static_assert(std::size(kRows) == std::tuple_size_v<decltype(foliara::kSpectrumTable)>);
 
 }  // namespace
 
@@ -36,47 +26,37 @@ CInputFileDlg::CInputFileDlg(CWnd* parent) : CDialog(res::IDD_INPUT_FILE, parent
 
 CInputFileDlg::~CInputFileDlg() = default;
 
-const platform::MessageMap& CInputFileDlg::messageMap() {
-    using namespace platform;
-    static const MessageMap map = messageMapOf(
-        CDialog::messageMap(), {
-                                   onClicked(res::IDC_PIGMENT_FILE, &CInputFileDlg::OnPigmentFile),
-                                   onClicked(res::IDC_PROTEIN_FILE, &CInputFileDlg::OnProteinFile),
-                                   onClicked(res::IDC_ALBINO_FILE, &CInputFileDlg::OnAlbinoFile),
-                                   onClicked(res::IDC_LIGCELL_FILE, &CInputFileDlg::OnLigcellFile),
-                                   onClicked(res::IDC_WATER_FILE, &CInputFileDlg::OnWaterFile),
-                               });
-    return map;
-}
-
-// The dialog shows names only; nothing is exchanged with its controls.
-void CInputFileDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
-
 BOOL CInputFileDlg::OnInitDialog() {
     RefreshLabels();
     return TRUE;
 }
 
-void CInputFileDlg::RefreshLabels() {
-    for (const Row& row : kRows) GetDlgItem(row.name)->SetWindowText(coefficientPaths.*row.path);
+LRESULT CInputFileDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && chooseFile(LOWORD(wParam)))
+        return 0;
+    return CDialog::WindowProc(message, wParam, lParam);
 }
 
-void CInputFileDlg::OnPigmentFile() { chooseFile(res::IDC_PIGMENT_FILE); }
-void CInputFileDlg::OnProteinFile() { chooseFile(res::IDC_PROTEIN_FILE); }
-void CInputFileDlg::OnAlbinoFile() { chooseFile(res::IDC_ALBINO_FILE); }
-void CInputFileDlg::OnLigcellFile() { chooseFile(res::IDC_LIGCELL_FILE); }
-void CInputFileDlg::OnWaterFile() { chooseFile(res::IDC_WATER_FILE); }
+void CInputFileDlg::RefreshLabels() {
+    for (std::size_t k = 0; k < std::size(kRows); ++k)
+        GetDlgItem(kRows[k].name)
+            ->SetWindowText(coefficientPaths.*foliara::kSpectrumTable[k].path);
+}
 
-void CInputFileDlg::chooseFile(int button) {
-    for (const Row& row : kRows) {
-        if (row.button != button) continue;
-        std::string& path = coefficientPaths.*row.path;
+bool CInputFileDlg::chooseFile(int button) {
+    for (std::size_t k = 0; k < std::size(kRows); ++k) {
+        if (kRows[k].button != button) continue;
+        const foliara::SpectrumInfo& info = foliara::kSpectrumTable[k];
+        std::string& path = coefficientPaths.*info.path;
         // OFN_OVERWRITEPROMPT is for the save kind; the open kind ignores it.
         CFileDialog dialog(TRUE, nullptr, path.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                           row.filter, nullptr);
-        if (dialog.DoModal() != IDOK) return;
-        path = dialog.GetPathName();
-        useBuiltinSpectra = FALSE;
-        RefreshLabels();
+                           foliara::fileDialogFilter(info).c_str(), nullptr);
+        if (dialog.DoModal() == IDOK) {
+            path = dialog.GetPathName();
+            useBuiltinSpectra = FALSE;
+            RefreshLabels();
+        }
+        return true;
     }
+    return false;
 }

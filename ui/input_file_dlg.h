@@ -17,19 +17,12 @@ public:
     foliara::CoefficientPaths coefficientPaths;  // pigment, water, albino, ligcell, protein
     BOOL useBuiltinSpectra = FALSE;
 
-    const platform::MessageMap& GetMessageMap() const override { return messageMap(); }
-    static const platform::MessageMap& messageMap();
-
 protected:
-    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    void OnPigmentFile();
-    void OnProteinFile();
-    void OnAlbinoFile();
-    void OnLigcellFile();
-    void OnWaterFile();
+    // A click on a file's button opens its file dialog.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    // The file dialog of the row whose button is button.
-    void chooseFile(int button);
+    // The file dialog of the row whose button is button; false for no row's.
+    bool chooseFile(int button);
 };
