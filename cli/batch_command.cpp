@@ -82,7 +82,7 @@ private:
     int percent_ = -1;
 };
 
-int runBatch(BatchState& state) {
+void runBatch(BatchState& state) {
     resolve(state.options);
     BatchFormat format = formatOf(state);
     if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
@@ -91,20 +91,15 @@ int runBatch(BatchState& state) {
     ConsoleObserver observer(state.options.quiet);
     CoefficientSpectra spectra;
     if (!spectraLoader(state.options.useBuiltinSpectra, state.options.paths)(spectra, observer))
-        return kExitFileError;
+        throw FileError{observer.messages};
 
     std::ifstream input(state.input);
-    if (!input.is_open() || std::filesystem::is_directory(state.input)) {
-        observer.showMessage(couldNotOpenMessage(state.input));
-        return kExitFileError;
-    }
+    if (!input.is_open() || std::filesystem::is_directory(state.input))
+        throw FileError{{couldNotOpenMessage(state.input)}};
     LeafTableReader reader(input, state.input, !state.options.noRangeCheck);
 
     OutputFile file;
-    if (!file.open(state.output)) {
-        observer.showMessage(couldNotOpenMessage(state.output));
-        return kExitFileError;
-    }
+    if (!file.open(state.output)) throw FileError{{couldNotOpenMessage(state.output)}};
     std::size_t knownTotal = 0;
     if (format == BatchFormat::Npy && !file.canRewrite()) knownTotal = countLeaves(state.input);
     std::unique_ptr<BatchOutput> out = makeBatchOutput(format, file, knownTotal, threads);
@@ -124,20 +119,16 @@ int runBatch(BatchState& state) {
         total += leaves.size();
         progress.show(reader.bytesRead(), total);
     }
-    if (format == BatchFormat::Npy && !file.canRewrite() && total != knownTotal) written = false;
-    if (!written || !out->finish(total) || !file.commit()) {
-        observer.showMessage(couldNotWriteMessage(state.output));
-        return kExitFileError;
-    }
+    if (!written || !out->finish(total) || !file.commit())
+        throw FileError{{couldNotWriteMessage(state.output)}};
     if (!state.options.quiet && state.output != "-")
         std::fprintf(stderr, "Wrote %zu %s to %s\n", total, total == 1 ? "leaf" : "leaves",
                      state.output.c_str());
-    return kExitSuccess;
 }
 
 }  // namespace
 
-void addBatchCommand(CLI::App& app, int* status) {
+void addBatchCommand(CLI::App& app) {
     auto state = std::make_shared<BatchState>();
     CLI::App* batch = app.add_subcommand(
         "batch", "Simulate a table of leaves (CSV, one leaf a line) into one CSV or .npy file");
@@ -156,17 +147,7 @@ void addBatchCommand(CLI::App& app, int* status) {
     batch->add_option("--threads", state->threads, "Threads to use (default: all cores)")
         ->type_name("N");
     addRunOptions(*batch, state->options, /*withSettings=*/false);
-    batch->callback([state, status] {
-        try {
-            *status = runBatch(*state);
-        } catch (const UsageError& e) {
-            std::fprintf(stderr, "foliara-cli batch: %s\n", e.message.c_str());
-            *status = kExitUsage;
-        } catch (const LeafTableError& e) {
-            std::fprintf(stderr, "foliara-cli batch: %s\n", e.message.c_str());
-            *status = kExitUsage;
-        }
-    });
+    batch->callback([state] { runBatch(*state); });
 }
 
 }  // namespace foliara::cli

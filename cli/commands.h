@@ -1,7 +1,12 @@
 #pragma once
-// The subcommands of foliara-cli. Each returns the process's exit status:
+// The subcommands of foliara-cli. A command that succeeds returns; one that
+// fails throws UsageError, LeafTableError or FileError, and main prints its
+// messages as "foliara-cli <command>: <message>" and exits with its status:
 // 0 success, 1 a file could not be opened, read or written, 2 a usage error
 // or a refused value.
+
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -11,12 +16,20 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFileError = 1;
 inline constexpr int kExitUsage = 2;
 
-// Each adds its subcommand to the application and sets it up to store its
-// exit status in *status when it runs.
-void addRunCommand(CLI::App& app, int* status);
-void addTablesCommand(CLI::App& app, int* status);
-void addBatchCommand(CLI::App& app, int* status);
+// A usage error or a refused value: exit status 2.
+struct UsageError {
+    std::string message;
+};
+
+// Files that could not be opened, read or written, one message each: exit status 1.
+struct FileError {
+    std::vector<std::string> messages;
+};
+
+void addRunCommand(CLI::App& app);
+void addTablesCommand(CLI::App& app);
+void addBatchCommand(CLI::App& app);
 // Needs the window code: linked from foliara_cli_plot.
-void addPlotCommand(CLI::App& app, int* status);
+void addPlotCommand(CLI::App& app);
 
 }  // namespace foliara::cli

@@ -1,7 +1,10 @@
 #pragma once
-// The command line's side of a run: progress texts and messages on standard error.
+// The command line's side of a run: progress texts on standard error, failure
+// messages kept for the error the command throws.
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "data/run_observer.h"
 
@@ -11,12 +14,12 @@ class ConsoleObserver : public RunObserver {
 public:
     explicit ConsoleObserver(bool quiet) : quiet_(quiet) {}
 
-    void showMessage(const std::string& text) override {
-        std::fprintf(stderr, "foliara-cli: %s\n", text.c_str());
-    }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
     void showStatus(const std::string& text) override {
         if (!quiet_) std::fprintf(stderr, "%s\n", text.c_str());
     }
+
+    std::vector<std::string> messages;
 
 private:
     bool quiet_;

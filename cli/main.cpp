@@ -1,9 +1,23 @@
 // foliara-cli: the leaf model without a window.
 
+#include <cstdio>
+
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/leaf_table.h"
 #include "res/version.h"
+
+namespace {
+
+int report(const CLI::App& app, const std::vector<std::string>& messages, int status) {
+    std::string command = app.get_subcommands().empty() ? "" : app.get_subcommands()[0]->get_name();
+    for (const std::string& message : messages)
+        std::fprintf(stderr, "foliara-cli %s: %s\n", command.c_str(), message.c_str());
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace foliara::cli;
@@ -13,11 +27,10 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("foliara-cli ") +
                                           foliara::version::kDottedVersion);
     app.require_subcommand(1);
-    int status = kExitSuccess;
-    addRunCommand(app, &status);
-    addTablesCommand(app, &status);
-    addBatchCommand(app, &status);
-    addPlotCommand(app, &status);
+    addRunCommand(app);
+    addTablesCommand(app);
+    addBatchCommand(app);
+    addPlotCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -29,6 +42,12 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return kExitUsage;
+    } catch (const UsageError& e) {
+        return report(app, {e.message}, kExitUsage);
+    } catch (const LeafTableError& e) {
+        return report(app, {e.message}, kExitUsage);
+    } catch (const FileError& e) {
+        return report(app, e.messages, kExitFileError);
     }
-    return status;
+    return kExitSuccess;
 }

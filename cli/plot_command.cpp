@@ -9,11 +9,11 @@
 
 namespace foliara::cli {
 
-void addPlotCommand(CLI::App& app, int* status) {
+void addPlotCommand(CLI::App& app) {
     struct State {
         RunOptions options;
         std::string picture;
-        std::string result = "foliara.out";
+        std::string result = kDefaultResultPath;
         bool french = false;
     };
     auto state = std::make_shared<State>();
@@ -23,12 +23,13 @@ void addPlotCommand(CLI::App& app, int* status) {
         ->required()
         ->type_name("FILE.png");
     plot->add_option("--result", state->result,
-                     "Result file (default foliara.out; - for standard output)")
+                     std::string("Result file (default ") + kDefaultResultPath +
+                         "; - for standard output)")
         ->type_name("PATH");
     plot->add_flag("--french", state->french, "Texts in French");
     addRunOptions(*plot, state->options);
-    plot->callback([state, status] {
-        if (!resolveOrReport(state->options, "plot", status)) return;
+    plot->callback([state] {
+        resolve(state->options);
         ConsoleObserver observer(state->options.quiet);
         CoefficientSpectra spectra;
         ui::PlotImageRequest request{state->options.parameters, state->result, {}, 0, state->french};
@@ -37,14 +38,13 @@ void addPlotCommand(CLI::App& app, int* status) {
             spectraLoader(state->options.useBuiltinSpectra, state->options.paths), spectra,
             request.results, observer);
         request.plotMaximum = ui::plotMaximumAfter(outcome, request.results);
+        // The picture shows what the window would show after this run, failed or not.
         if (!ui::savePlotImage(request, state->picture)) {
-            std::fprintf(stderr, "foliara-cli plot: Could not Write File %s\n",
-                         state->picture.c_str());
-            *status = kExitFileError;
-            return;
+            observer.messages.push_back(couldNotWriteMessage(state->picture));
+            throw FileError{observer.messages};
         }
         if (!state->options.quiet) std::fprintf(stderr, "Wrote %s\n", state->picture.c_str());
-        *status = outcome == RunStatus::Completed ? kExitSuccess : kExitFileError;
+        if (outcome != RunStatus::Completed) throw FileError{observer.messages};
     });
 }
 

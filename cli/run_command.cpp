@@ -7,19 +7,20 @@
 
 namespace foliara::cli {
 
-void addRunCommand(CLI::App& app, int* status) {
+void addRunCommand(CLI::App& app) {
     struct State {
         RunOptions options;
-        std::string output = "foliara.out";
+        std::string output = kDefaultResultPath;
     };
     auto state = std::make_shared<State>();
     CLI::App* run = app.add_subcommand("run", "Simulate one leaf and write the result file");
     run->add_option("-o,--output", state->output,
-                    "Result file (default foliara.out; - for standard output)")
+                    std::string("Result file (default ") + kDefaultResultPath +
+                        "; - for standard output)")
         ->type_name("PATH");
     addRunOptions(*run, state->options);
-    run->callback([state, status] {
-        if (!resolveOrReport(state->options, "run", status)) return;
+    run->callback([state] {
+        resolve(state->options);
         ConsoleObserver observer(state->options.quiet);
         CoefficientSpectra spectra;
         LeafSpectra results;
@@ -27,9 +28,9 @@ void addRunCommand(CLI::App& app, int* status) {
             state->options.parameters, state->output,
             spectraLoader(state->options.useBuiltinSpectra, state->options.paths), spectra,
             results, observer);
-        if (outcome == RunStatus::Completed && !state->options.quiet && state->output != "-")
+        if (outcome != RunStatus::Completed) throw FileError{observer.messages};
+        if (!state->options.quiet && state->output != "-")
             std::fprintf(stderr, "Wrote %s\n", state->output.c_str());
-        *status = outcome == RunStatus::Completed ? kExitSuccess : kExitFileError;
     });
 }
 

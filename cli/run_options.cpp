@@ -1,8 +1,7 @@
 #include "cli/run_options.h"
 
-#include <cstdio>
+#include <algorithm>
 
-#include "cli/commands.h"
 #include "data/coefficient_file.h"
 
 namespace foliara::cli {
@@ -67,17 +66,6 @@ void resolve(RunOptions& options) {
         }
     }
     options.useBuiltinSpectra = options.coefficientDirectory.empty() && options.givenPaths.empty();
-}
-
-bool resolveOrReport(RunOptions& options, const char* command, int* status) {
-    try {
-        resolve(options);
-        return true;
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "foliara-cli %s: %s\n", command, e.message.c_str());
-        *status = kExitUsage;
-        return false;
-    }
 }
 
 }  // namespace foliara::cli

@@ -7,15 +7,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/commands.h"
 #include "data/coefficient_files.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara::cli {
-
-// A usage error or a refused value: exit status 2.
-struct UsageError {
-    std::string message;
-};
 
 struct RunOptions {
     std::vector<std::string> settings;  // NAME=VALUE
@@ -35,10 +31,6 @@ void addRunOptions(CLI::App& command, RunOptions& options, bool withSettings = t
 
 // Applies the settings and coefficient options; throws UsageError.
 void resolve(RunOptions& options);
-
-// resolve() for the named command; on a usage error prints it, sets *status
-// to kExitUsage and returns false.
-bool resolveOrReport(RunOptions& options, const char* command, int* status);
 
 // Parses "NAME=VALUE" into the record; throws UsageError.
 void applySetting(const std::string& setting, LeafParameters& parameters);

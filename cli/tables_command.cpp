@@ -19,13 +19,13 @@ std::string coefficientText(const SampleArray& spectrum) {
 
 }  // namespace
 
-void addTablesCommand(CLI::App& app, int* status) {
+void addTablesCommand(CLI::App& app) {
     auto directory = std::make_shared<std::string>(".");
     CLI::App* tables = app.add_subcommand(
         "tables", "Write the five built-in spectra as coefficient files (421 numbers each)");
     tables->add_option("-d,--directory", *directory, "Folder to write into, made if missing (default: current)")
         ->type_name("DIR");
-    tables->callback([directory, status] {
+    tables->callback([directory] {
         CoefficientSpectra spectra;
         loadBuiltinSpectra(spectra);
         const CoefficientPaths names;
@@ -36,20 +36,10 @@ void addTablesCommand(CLI::App& app, int* status) {
         for (const SpectrumInfo& info : kSpectrumTable) {
             std::string path = dir + names.*info.path;
             OutputFile file;
-            if (!file.open(path)) {
-                std::fprintf(stderr, "foliara-cli tables: %s\n", couldNotOpenMessage(path).c_str());
-                *status = kExitFileError;
-                return;
-            }
+            if (!file.open(path)) throw FileError{{couldNotOpenMessage(path)}};
             file.write(coefficientText(spectra.*info.spectrum));
-            if (!file.commit()) {
-                std::fprintf(stderr, "foliara-cli tables: %s\n",
-                             couldNotWriteMessage(path).c_str());
-                *status = kExitFileError;
-                return;
-            }
+            if (!file.commit()) throw FileError{{couldNotWriteMessage(path)}};
         }
-        *status = kExitSuccess;
     });
 }
 
