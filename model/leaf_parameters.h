@@ -45,6 +45,13 @@ inline constexpr std::array<ParameterInfo, 9> kParameterTable{{
     {"baselineAbsorption", "", 0.0005, 0.0004, 0.01, "%5.4f", &LeafParameters::baselineAbsorption},
 }};
 
+// The record's initial values are the table's defaults.
+static_assert([] {
+    for (const ParameterInfo& info : kParameterTable)
+        if (LeafParameters{}.*info.member != info.defaultValue) return false;
+    return true;
+}());
+
 // "cellDiameter, airSpaceDeterminant, ...": the field names in table order.
 std::string fieldList();
 

@@ -1,5 +1,7 @@
 // Template 129, the Parameters dialog, in dialog units of 8-point "MS Sans
 // Serif". The controls are in template order, which is also the tab order.
+// The labels are blank: the window writes them, in its language, from
+// ui/ui_texts.cpp before it shows.
 
 #include "res/resources.h"
 
@@ -14,15 +16,15 @@ constexpr DWORD kEdit = WS_BORDER | WS_TABSTOP;
 constexpr ControlTemplate kControls[] = {
     {IDOK, ControlKind::DefPushButton, "OK", 19, 113, 50, 14, WS_TABSTOP},
     {IDCANCEL, ControlKind::PushButton, "Cancel", 77, 113, 50, 14, WS_TABSTOP},
-    {1030, ControlKind::LeftText, "Average leaf cell diameter", 7, 17, 92, 8},
-    {1031, ControlKind::LeftText, "Intercellular air space determinant", 7, 36, 111, 8},
-    {1032, ControlKind::LeftText, "Leaf thickness ", 7, 53, 112, 8},
-    {1033, ControlKind::LeftText, "Linear (baseline) absorption", 7, 71, 114, 8},
-    {1034, ControlKind::LeftText, "Albino leaf (visible) absorption", 7, 89, 114, 8},
-    {1035, ControlKind::LeftText, "Leaf chlorophyll content (mg.m-2)", 180, 16, 105, 8},
-    {1036, ControlKind::LeftText, "Leaf water content (g.m-2) ", 180, 35, 86, 8},
-    {1037, ControlKind::LeftText, "Lignin / cellulose content (g.m-2)", 180, 56, 104, 8},
-    {1038, ControlKind::LeftText, "Nitrogen content (g.m-2)", 180, 73, 77, 8},
+    {1030, ControlKind::LeftText, "", 7, 17, 92, 8},
+    {1031, ControlKind::LeftText, "", 7, 36, 111, 8},
+    {1032, ControlKind::LeftText, "", 7, 53, 112, 8},
+    {1033, ControlKind::LeftText, "", 7, 71, 114, 8},
+    {1034, ControlKind::LeftText, "", 7, 89, 114, 8},
+    {1035, ControlKind::LeftText, "", 180, 16, 105, 8},
+    {1036, ControlKind::LeftText, "", 180, 35, 86, 8},
+    {1037, ControlKind::LeftText, "", 180, 56, 104, 8},
+    {1038, ControlKind::LeftText, "", 180, 73, 77, 8},
     {1005, ControlKind::Edit, "", 131, 14, 40, 14, kEdit},
     {1006, ControlKind::Edit, "", 131, 32, 40, 14, kEdit},
     {1007, ControlKind::Edit, "", 131, 51, 40, 14, kEdit},
