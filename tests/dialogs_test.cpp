@@ -26,9 +26,9 @@ struct Field {
     int edit;
 };
 constexpr Field kFields[] = {
-    {"cellDiameter", 1005}, {"airSpaceDeterminant", 1006}, {"leafThickness", 1007},
-    {"baselineAbsorption", 1009}, {"albinoAbsorption", 1010}, {"chlorophyllContent", 1011},
-    {"ligninCelluloseContent", 1013}, {"nitrogenContent", 1014}, {"waterContent", 1012},
+    {"cellDiameter", res::IDC_CELL_DIAMETER_EDIT}, {"airSpaceDeterminant", res::IDC_AIR_SPACE_EDIT}, {"leafThickness", res::IDC_THICKNESS_EDIT},
+    {"baselineAbsorption", res::IDC_BASELINE_EDIT}, {"albinoAbsorption", res::IDC_ALBINO_ABSORPTION_EDIT}, {"chlorophyllContent", res::IDC_CHLOROPHYLL_EDIT},
+    {"ligninCelluloseContent", res::IDC_LIGNIN_CELLULOSE_EDIT}, {"nitrogenContent", res::IDC_NITROGEN_EDIT}, {"waterContent", res::IDC_WATER_CONTENT_EDIT},
 };
 
 int editOf(std::string_view field) {
@@ -68,8 +68,8 @@ TEST_F(Dialogs, ParametersShowsTheWindowsValuesInShortestNotation) {
     std::vector<std::string> shown;
     int focus = 0;
     inParameters([&](CDialog& d) {
-        for (int id : {IDOK, IDCANCEL, 1030, 1031, 1032, 1033, 1034, 1035, 1036, 1037, 1038,
-                       1005, 1006, 1007, 1009, 1010, 1011, 1012, 1013, 1014, 1027, 1041})
+        for (int id : {IDOK, IDCANCEL, res::IDC_CELL_DIAMETER_LABEL, res::IDC_AIR_SPACE_LABEL, res::IDC_THICKNESS_LABEL, res::IDC_BASELINE_LABEL, res::IDC_ALBINO_ABSORPTION_LABEL, res::IDC_CHLOROPHYLL_LABEL, res::IDC_WATER_CONTENT_LABEL, res::IDC_LIGNIN_CELLULOSE_LABEL, res::IDC_NITROGEN_LABEL,
+                       res::IDC_CELL_DIAMETER_EDIT, res::IDC_AIR_SPACE_EDIT, res::IDC_THICKNESS_EDIT, res::IDC_BASELINE_EDIT, res::IDC_ALBINO_ABSORPTION_EDIT, res::IDC_CHLOROPHYLL_EDIT, res::IDC_WATER_CONTENT_EDIT, res::IDC_LIGNIN_CELLULOSE_EDIT, res::IDC_NITROGEN_EDIT, res::IDC_RESULT_FILE, res::IDC_INPUT_FILES})
             shown.push_back(d.GetDlgItem(id)->GetWindowText());
         shown.push_back(d.GetWindowText());
         focus = platform::seams::focusedControlId(d);
@@ -90,7 +90,7 @@ TEST_F(Dialogs, ParametersInFrenchKeepsItsCaptionAndOk) {
     press(res::IDC_LANGUAGE);
     std::vector<std::string> shown;
     inParameters([&](CDialog& d) {
-        for (int id : {IDOK, IDCANCEL, 1041, 1030, 1032, 1036}) shown.push_back(d.GetDlgItem(id)->GetWindowText());
+        for (int id : {IDOK, IDCANCEL, res::IDC_INPUT_FILES, res::IDC_CELL_DIAMETER_LABEL, res::IDC_THICKNESS_LABEL, res::IDC_WATER_CONTENT_LABEL}) shown.push_back(d.GetDlgItem(id)->GetWindowText());
         shown.push_back(d.GetWindowText());
         click(*d.GetDlgItem(IDCANCEL));
     });
@@ -205,7 +205,7 @@ TEST_F(Dialogs, CellDiameterTextsAreReadOrRefusedAsTyped) {
         messages.clear();
         window.parameters.cellDiameter = 55;
         inParameters([&, text = text](CDialog& d) {
-            type(d, 1005, text);
+            type(d, res::IDC_CELL_DIAMETER_EDIT, text);
             click(*d.GetDlgItem(IDOK));
             if (d.IsWindowVisible()) click(*d.GetDlgItem(IDCANCEL));
         });
@@ -221,14 +221,14 @@ TEST_F(Dialogs, CellDiameterTextsAreReadOrRefusedAsTyped) {
 
 TEST_F(Dialogs, OkTakesTheValuesRewritesThePanelAndStartsNoSimulation) {
     inParameters([&](CDialog& d) {
-        type(d, 1005, "60");
-        type(d, 1012, "250.5");
+        type(d, res::IDC_CELL_DIAMETER_EDIT, "60");
+        type(d, res::IDC_WATER_CONTENT_EDIT, "250.5");
         click(*d.GetDlgItem(IDOK));
     });
     EXPECT_EQ(window.parameters.cellDiameter, 60);
     EXPECT_EQ(window.parameters.waterContent, 250.5);
-    EXPECT_EQ(textOf(1016), " 60.0");
-    EXPECT_EQ(textOf(1022), "250.5");
+    EXPECT_EQ(textOf(res::IDC_CELL_DIAMETER_VALUE), " 60.0");
+    EXPECT_EQ(textOf(res::IDC_WATER_CONTENT_VALUE), "250.5");
     EXPECT_FALSE(std::filesystem::exists(folder.file("foliara.out")));
     EXPECT_EQ(window.plotMaximum, 1.0);
     EXPECT_TRUE(progress.entries.empty());
@@ -239,7 +239,7 @@ TEST_F(Dialogs, CancelDiscardsEverythingChangedBelowItAndStillRewritesThePanel) 
     window.parameters.cellDiameter = 55;
     chooseFiles({"elsewhere.out", "my water.dat"});
     inParameters([&](CDialog& d) {
-        type(d, 1006, "0.08");
+        type(d, res::IDC_AIR_SPACE_EDIT, "0.08");
         click(*d.GetDlgItem(res::IDC_RESULT_FILE));
         inInputFile(d, [](CDialog& i) {
             click(*i.GetDlgItem(res::IDC_WATER_FILE));
@@ -252,8 +252,8 @@ TEST_F(Dialogs, CancelDiscardsEverythingChangedBelowItAndStillRewritesThePanel) 
     EXPECT_EQ(window.resultPath, "foliara.out");
     EXPECT_EQ(window.coefficientPaths.water, "water.dat");
     EXPECT_TRUE(window.useBuiltinSpectra);
-    EXPECT_EQ(textOf(1016), " 55.0");
-    EXPECT_EQ(textOf(1025), "foliara.out");
+    EXPECT_EQ(textOf(res::IDC_CELL_DIAMETER_VALUE), " 55.0");
+    EXPECT_EQ(textOf(res::IDC_RESULT_PATH), "foliara.out");
 }
 
 TEST_F(Dialogs, AResultFileTypedWithoutExtensionIsTakenAsTyped) {
@@ -275,7 +275,7 @@ TEST_F(Dialogs, AResultFileTypedWithoutExtensionIsTakenAsTyped) {
                                      "All Files (*.*)|*.*"));
     EXPECT_EQ(caption, folder.file("leaf result"));
     EXPECT_EQ(window.resultPath, folder.file("leaf result"));
-    EXPECT_EQ(textOf(1025), folder.file("leaf result"));
+    EXPECT_EQ(textOf(res::IDC_RESULT_PATH), folder.file("leaf result"));
 
     press(res::IDC_SIMULATION);
     EXPECT_EQ(lines(readFile(folder.file("leaf result"))).size(), 422u);
@@ -289,7 +289,7 @@ TEST_F(Dialogs, InputFileShowsTheCurrentNamesInEnglishWhateverTheLanguage) {
     inParameters([&](CDialog& d) {
         inInputFile(d, [&](CDialog& i) {
             shown.push_back(i.GetWindowText());
-            for (int id : {1042, 1030, 1046, 1031, 1044, 1032, 1045, 1033, 1043, 1034, IDOK, IDCANCEL})
+            for (int id : {res::IDC_PIGMENT_FILE, res::IDC_PIGMENT_NAME, res::IDC_WATER_FILE, res::IDC_WATER_NAME, res::IDC_ALBINO_FILE, res::IDC_ALBINO_NAME, res::IDC_LIGCELL_FILE, res::IDC_LIGCELL_NAME, res::IDC_PROTEIN_FILE, res::IDC_PROTEIN_NAME, IDOK, IDCANCEL})
                 shown.push_back(i.GetDlgItem(id)->GetWindowText());
             click(*i.GetDlgItem(IDCANCEL));
         });
@@ -313,11 +313,11 @@ struct FileRow {
     const char* firstFilter;
 };
 constexpr FileRow kRows[] = {
-    {1042, 1030, &CoefficientPaths::pigment, "pigment.dat", "Foliara Pigment file (*.dat)"},
-    {1046, 1031, &CoefficientPaths::water, "water.dat", "Foliara Water file (*.dat)"},
-    {1044, 1032, &CoefficientPaths::albino, "albino.dat", "Foliara Albino file (*.dat)"},
-    {1045, 1033, &CoefficientPaths::ligcell, "ligcell.dat", "Foliara Ligcell file (*.dat)"},
-    {1043, 1034, &CoefficientPaths::protein, "protein.dat", "Foliara Protein file (*.dat)"},
+    {res::IDC_PIGMENT_FILE, res::IDC_PIGMENT_NAME, &CoefficientPaths::pigment, "pigment.dat", "Foliara Pigment file (*.dat)"},
+    {res::IDC_WATER_FILE, res::IDC_WATER_NAME, &CoefficientPaths::water, "water.dat", "Foliara Water file (*.dat)"},
+    {res::IDC_ALBINO_FILE, res::IDC_THICKNESS_LABEL, &CoefficientPaths::albino, "albino.dat", "Foliara Albino file (*.dat)"},
+    {res::IDC_LIGCELL_FILE, res::IDC_BASELINE_LABEL, &CoefficientPaths::ligcell, "ligcell.dat", "Foliara Ligcell file (*.dat)"},
+    {res::IDC_PROTEIN_FILE, res::IDC_PROTEIN_NAME, &CoefficientPaths::protein, "protein.dat", "Foliara Protein file (*.dat)"},
 };
 
 TEST_F(Dialogs, EachRowChoosesItsOwnFileAndOnlyItsOwn) {
@@ -408,12 +408,12 @@ TEST_F(Dialogs, AWholeSessionWritesWhatTheCommandLineWritesForTheSameInputs) {
     chooseFiles({"session.out", "my pigment.txt", "my water.txt", "my albino.txt", "my ligcell.txt",
                  "my protein.txt"});
     inParameters([&](CDialog& d) {
-        type(d, 1005, "65");
-        type(d, 1007, "2.5");
-        type(d, 1012, "180");
+        type(d, res::IDC_CELL_DIAMETER_EDIT, "65");
+        type(d, res::IDC_THICKNESS_EDIT, "2.5");
+        type(d, res::IDC_WATER_CONTENT_EDIT, "180");
         click(*d.GetDlgItem(res::IDC_RESULT_FILE));
         inInputFile(d, [](CDialog& i) {
-            for (int button : {1042, 1046, 1044, 1045, 1043}) click(*i.GetDlgItem(button));
+            for (int button : {res::IDC_PIGMENT_FILE, res::IDC_WATER_FILE, res::IDC_ALBINO_FILE, res::IDC_LIGCELL_FILE, res::IDC_PROTEIN_FILE}) click(*i.GetDlgItem(button));
             click(*i.GetDlgItem(IDOK));
         });
         click(*d.GetDlgItem(IDOK));
@@ -481,7 +481,7 @@ std::vector<std::string> aboutTexts(CLeafDlg& window, UINT command) {
     std::vector<std::string> texts;
     platform::seams::whenModal([&](CDialog& about) {
         texts.push_back(about.GetWindowText());
-        for (int id : {1040, IDOK}) texts.push_back(about.GetDlgItem(id)->GetWindowText());
+        for (int id : {res::IDC_ABOUT_INTERFACE, IDOK}) texts.push_back(about.GetDlgItem(id)->GetWindowText());
         platform::seams::pressKey(about, platform::seams::Key::Escape);
     });
     window.SendMessageA(WM_SYSCOMMAND, command);

@@ -25,26 +25,26 @@ struct ControlText {
 
 TEST_F(MainWindow, StartsWithTheDefaultsInEnglish) {
     const ControlText expected[] = {
-        {1030, "Average leaf cell diameter (m-6)"}, {1016, " 40.0"},
-        {1031, "Intercellular air space determinant"}, {1017, " 0.04"},
-        {1032, "Leaf thickness "}, {1018, "  1.6"},
-        {1033, "Linear (baseline) absorption"}, {1019, "0.0005"},
-        {1034, "Albino leaf (visible) absorption"}, {1020, "  2.0"},
-        {1035, "Leaf chlorophyll content (mg.m-2)"}, {1021, "200.0"},
-        {1036, "Leaf water content (g.m-2) "}, {1022, "100.0"},
-        {1037, "Lignin / cellulose content (g.m-2)"}, {1023, " 40.0"},
-        {1038, "Nitrogen content (g.m-2)"}, {1024, "  1.0"},
-        {1039, "Output\nFile:"}, {1025, "foliara.out"},
+        {res::IDC_CELL_DIAMETER_LABEL, "Average leaf cell diameter (m-6)"}, {res::IDC_CELL_DIAMETER_VALUE, " 40.0"},
+        {res::IDC_AIR_SPACE_LABEL, "Intercellular air space determinant"}, {res::IDC_AIR_SPACE_VALUE, " 0.04"},
+        {res::IDC_THICKNESS_LABEL, "Leaf thickness "}, {res::IDC_THICKNESS_VALUE, "  1.6"},
+        {res::IDC_BASELINE_LABEL, "Linear (baseline) absorption"}, {res::IDC_BASELINE_VALUE, "0.0005"},
+        {res::IDC_ALBINO_ABSORPTION_LABEL, "Albino leaf (visible) absorption"}, {res::IDC_ALBINO_ABSORPTION_VALUE, "  2.0"},
+        {res::IDC_CHLOROPHYLL_LABEL, "Leaf chlorophyll content (mg.m-2)"}, {res::IDC_CHLOROPHYLL_VALUE, "200.0"},
+        {res::IDC_WATER_CONTENT_LABEL, "Leaf water content (g.m-2) "}, {res::IDC_WATER_CONTENT_VALUE, "100.0"},
+        {res::IDC_LIGNIN_CELLULOSE_LABEL, "Lignin / cellulose content (g.m-2)"}, {res::IDC_LIGNIN_CELLULOSE_VALUE, " 40.0"},
+        {res::IDC_NITROGEN_LABEL, "Nitrogen content (g.m-2)"}, {res::IDC_NITROGEN_VALUE, "  1.0"},
+        {res::IDC_RESULT_LABEL, "Output\nFile:"}, {res::IDC_RESULT_PATH, "foliara.out"},
         // The buttons keep the template's captions until the first switch.
-        {IDOK, "Quit"}, {static_cast<int>(ID_HELP), "&Help"}, {1029, "Fran\u00e7ais"},
-        {1004, "Parameters"}, {1003, "Simulation"},
+        {IDOK, "Quit"}, {static_cast<int>(ID_HELP), "&Help"}, {res::IDC_LANGUAGE, "Fran\u00e7ais"},
+        {res::IDC_PARAMETERS, "Parameters"}, {res::IDC_SIMULATION, "Simulation"},
     };
     for (const ControlText& c : expected) EXPECT_EQ(textOf(c.id), c.text) << "control " << c.id;
     EXPECT_EQ(window.GetWindowText(), "FOLIARA");
 }
 
 TEST_F(MainWindow, ShowsNoTemplatePlaceholder) {
-    for (int id = 1016; id <= 1039; ++id)
+    for (int id = res::IDC_CELL_DIAMETER_VALUE; id <= res::IDC_RESULT_LABEL; ++id)
         if (CWnd* control = window.GetDlgItem(id)) {
             EXPECT_NE(control->GetWindowText(), "Static") << "control " << id;
             EXPECT_NE(control->GetWindowText(), "File\nOutput:") << "control " << id;
@@ -173,19 +173,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindow, OneLanguagePressSwitchesEveryTextToFrench) {
     press(res::IDC_LANGUAGE);
     const ControlText expected[] = {
-        {1030, "Diam\u00e8tre moyen des cellules (m-6)"},
-        {1031, "Espace intercellulaire"},
-        {1032, "\u00c9paiseur de la feuille"},
-        {1033, "Absorbtion lin\u00e9aire minimum"},
-        {1034, "Absorbtion feuille blanche (visible)"},
-        {1035, "Quantit\u00e9 de chlorophyle (mg.m-2)"},
-        {1036, "Quantit\u00e9 d'eau (g.m-2) "},
-        {1037, "Contenue en cellulose (g.m-2)"},
-        {1038, "Contenue en Nitrate? (g.m-2)"},
-        {1039, "Fichier\nsortie:"},
-        {1029, "&English"}, {1004, "&Param\u00e8tres"}, {IDOK, "&Quitter"},
-        {static_cast<int>(ID_HELP), "&Aide"}, {1003, "Simulation"},
-        {1016, " 40.0"}, {1025, "foliara.out"},
+        {res::IDC_CELL_DIAMETER_LABEL, "Diam\u00e8tre moyen des cellules (m-6)"},
+        {res::IDC_AIR_SPACE_LABEL, "Espace intercellulaire"},
+        {res::IDC_THICKNESS_LABEL, "\u00c9paiseur de la feuille"},
+        {res::IDC_BASELINE_LABEL, "Absorbtion lin\u00e9aire minimum"},
+        {res::IDC_ALBINO_ABSORPTION_LABEL, "Absorbtion feuille blanche (visible)"},
+        {res::IDC_CHLOROPHYLL_LABEL, "Quantit\u00e9 de chlorophyle (mg.m-2)"},
+        {res::IDC_WATER_CONTENT_LABEL, "Quantit\u00e9 d'eau (g.m-2) "},
+        {res::IDC_LIGNIN_CELLULOSE_LABEL, "Contenue en cellulose (g.m-2)"},
+        {res::IDC_NITROGEN_LABEL, "Contenue en Nitrate? (g.m-2)"},
+        {res::IDC_RESULT_LABEL, "Fichier\nsortie:"},
+        {res::IDC_LANGUAGE, "&English"}, {res::IDC_PARAMETERS, "&Param\u00e8tres"}, {IDOK, "&Quitter"},
+        {static_cast<int>(ID_HELP), "&Aide"}, {res::IDC_SIMULATION, "Simulation"},
+        {res::IDC_CELL_DIAMETER_VALUE, " 40.0"}, {res::IDC_RESULT_PATH, "foliara.out"},
     };
     for (const ControlText& c : expected) EXPECT_EQ(textOf(c.id), c.text) << "control " << c.id;
     EXPECT_EQ(window.GetWindowText(), "FOLIARA");
@@ -196,11 +196,11 @@ TEST_F(MainWindow, TwoLanguagePressesGiveEnglishWithAccessKeys) {
     press(res::IDC_LANGUAGE);
     press(res::IDC_LANGUAGE);
     EXPECT_EQ(textOf(IDOK), "&Quit");
-    EXPECT_EQ(textOf(1004), "&Parameters");
-    EXPECT_EQ(textOf(1029), "&Fran\u00e7ais");
+    EXPECT_EQ(textOf(res::IDC_PARAMETERS), "&Parameters");
+    EXPECT_EQ(textOf(res::IDC_LANGUAGE), "&Fran\u00e7ais");
     EXPECT_EQ(textOf(static_cast<int>(ID_HELP)), "&Help");
-    EXPECT_EQ(textOf(1030), "Average leaf cell diameter (m-6)");
-    EXPECT_EQ(textOf(1039), "Output\nFile:");
+    EXPECT_EQ(textOf(res::IDC_CELL_DIAMETER_LABEL), "Average leaf cell diameter (m-6)");
+    EXPECT_EQ(textOf(res::IDC_RESULT_LABEL), "Output\nFile:");
 }
 
 TEST_F(MainWindow, LanguageSwitchChangesNoValueNorResult) {
@@ -222,18 +222,18 @@ TEST_F(MainWindow, PanelShowsFixedDecimalsWithTheFormatsMinimumWidth) {
     window.parameters.baselineAbsorption = 0.01;
     window.resultPath = "/a folder/with a rather long name/result.out";
     window.UpdatePanel();
-    EXPECT_EQ(textOf(1016), " 40.0");
-    EXPECT_EQ(textOf(1024), "  1.0");
-    EXPECT_EQ(textOf(1021), "600.0");
-    EXPECT_EQ(textOf(1019), "0.0100");
-    EXPECT_EQ(textOf(1025), "/a folder/with a rather long name/result.out");
+    EXPECT_EQ(textOf(res::IDC_CELL_DIAMETER_VALUE), " 40.0");
+    EXPECT_EQ(textOf(res::IDC_NITROGEN_VALUE), "  1.0");
+    EXPECT_EQ(textOf(res::IDC_CHLOROPHYLL_VALUE), "600.0");
+    EXPECT_EQ(textOf(res::IDC_BASELINE_VALUE), "0.0100");
+    EXPECT_EQ(textOf(res::IDC_RESULT_PATH), "/a folder/with a rather long name/result.out");
 }
 
 TEST_F(MainWindow, PanelKeepsItsDecimalPointOnAFrenchDesktop) {
     std::string previous = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "fr_FR.UTF-8")) GTEST_SKIP() << "no fr_FR.UTF-8 locale";
     window.UpdatePanel();
-    std::string diameter = textOf(1016), baseline = textOf(1019);
+    std::string diameter = textOf(res::IDC_CELL_DIAMETER_VALUE), baseline = textOf(res::IDC_BASELINE_VALUE);
     std::setlocale(LC_ALL, previous.c_str());
     EXPECT_EQ(diameter, " 40.0");
     EXPECT_EQ(baseline, "0.0005");

@@ -2,6 +2,7 @@
 
 #include "res/resource_ids.h"
 #include "ui/leaf_dlg.h"
+#include "ui/parameter_controls.h"
 #include "ui/parameter_panel.h"
 
 namespace {
@@ -21,10 +22,10 @@ constexpr LanguageCaption kLanguageCaptions[] = {
 }  // namespace
 
 void CLeafDlg::UpdatePanel() {
-    for (const ui::PanelRow& row : ui::kPanelRows) {
+    for (const ui::ParameterControls& row : ui::kParameterControls) {
         const foliara::ParameterInfo& info = *foliara::findParameter(row.field);
-        GetDlgItem(row.valueControl)->SetWindowText(ui::panelText(info, parameters.*info.member));
-        GetDlgItem(row.labelControl)->SetWindowText(ui::text(row.label, frenchLanguage));
+        GetDlgItem(row.panelValue)->SetWindowText(ui::panelText(info, parameters.*info.member));
+        GetDlgItem(row.label)->SetWindowText(ui::text(row.panelText, frenchLanguage));
     }
     GetDlgItem(res::IDC_RESULT_LABEL)->SetWindowText(ui::text(ui::TextId::ResultFileLabel, frenchLanguage));
     GetDlgItem(res::IDC_RESULT_PATH)->SetWindowText(resultPath);

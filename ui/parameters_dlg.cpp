@@ -3,31 +3,19 @@
 #include "platform/file_dialog.h"
 #include "res/resource_ids.h"
 #include "ui/input_file_dlg.h"
+#include "ui/parameter_controls.h"
 #include "ui/settings_copy.h"
 #include "ui/ui_texts.h"
 
 namespace {
 
-struct ParameterField {
-    std::string_view field;  // a field of kParameterTable
-    int edit;
-    int labelControl;
-    ui::TextId label;
-};
-
-// In the order of the data exchange, which decides whose message comes first
+// The order of the data exchange, which decides whose message comes first
 // when several fields are wrong: water comes last, although its field is the
 // second of the right column.
-constexpr ParameterField kFields[] = {
-    {"cellDiameter", 1005, 1030, ui::TextId::CellDiameterDialog},
-    {"airSpaceDeterminant", 1006, 1031, ui::TextId::AirSpace},
-    {"leafThickness", 1007, 1032, ui::TextId::LeafThickness},
-    {"baselineAbsorption", 1009, 1033, ui::TextId::BaselineAbsorption},
-    {"albinoAbsorption", 1010, 1034, ui::TextId::AlbinoAbsorption},
-    {"chlorophyllContent", 1011, 1035, ui::TextId::Chlorophyll},
-    {"ligninCelluloseContent", 1013, 1037, ui::TextId::LigninCellulose},
-    {"nitrogenContent", 1014, 1038, ui::TextId::Nitrogen},
-    {"waterContent", 1012, 1036, ui::TextId::Water},
+constexpr std::string_view kExchangeOrder[] = {
+    "cellDiameter",       "airSpaceDeterminant",    "leafThickness",
+    "baselineAbsorption", "albinoAbsorption",       "chlorophyllContent",
+    "ligninCelluloseContent", "nitrogenContent",    "waterContent",
 };
 
 constexpr const char* kResultFilter =
@@ -54,17 +42,17 @@ const platform::MessageMap& CParametersDlg::messageMap() {
 
 void CParametersDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    for (const ParameterField& f : kFields) {
-        const foliara::ParameterInfo& info = *foliara::findParameter(f.field);
+    for (std::string_view field : kExchangeOrder) {
+        const foliara::ParameterInfo& info = *foliara::findParameter(field);
         double& value = parameters.*info.member;
-        DDX_Text(pDX, f.edit, value);
+        DDX_Text(pDX, ui::controlsOf(field).edit, value);
         DDV_MinMaxDouble(pDX, value, info.minimum, info.maximum);
     }
 }
 
 BOOL CParametersDlg::OnInitDialog() {
-    for (const ParameterField& f : kFields)
-        GetDlgItem(f.labelControl)->SetWindowText(ui::text(f.label, frenchLanguage));
+    for (const ui::ParameterControls& row : ui::kParameterControls)
+        GetDlgItem(row.label)->SetWindowText(ui::text(row.dialogText, frenchLanguage));
     GetDlgItem(res::IDC_RESULT_FILE)->SetWindowText(resultPath);
     GetDlgItem(IDCANCEL)->SetWindowText(ui::text(ui::TextId::CancelButton, frenchLanguage));
     GetDlgItem(res::IDC_INPUT_FILES)->SetWindowText(ui::text(ui::TextId::InputFileButton, frenchLanguage));

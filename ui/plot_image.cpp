@@ -2,6 +2,7 @@
 
 #include "platform/offscreen_session.h"
 #include "platform/seams.h"
+#include "res/resource_ids.h"
 #include "ui/leaf_app.h"
 #include "ui/leaf_dlg.h"
 
@@ -16,7 +17,7 @@ bool savePlotImage(const PlotImageRequest& request, const std::string& pngPath) 
     window.resultPath = request.resultPath;
     window.results = request.results;
     window.plotMaximum = request.plotMaximum;
-    if (request.french) window.SendMessageA(WM_COMMAND, MAKEWPARAM(1029, BN_CLICKED));
+    if (request.french) window.SendMessageA(WM_COMMAND, MAKEWPARAM(res::IDC_LANGUAGE, BN_CLICKED));
     window.UpdatePanel();
     return platform::seams::saveWindowImage(window, pngPath);
 }
