@@ -95,13 +95,11 @@ BOOL CPen::CreatePen(int style, int width, COLORREF color) {
     style_ = style;
     width_ = width;
     color_ = color;
-    created_ = true;
     return TRUE;
 }
 
 BOOL CFont::CreateFontIndirect(const LOGFONT* font) {
     font_ = *font;
-    created_ = true;
     return TRUE;
 }
 

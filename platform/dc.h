@@ -18,14 +18,6 @@ struct PaintState;
 class CGdiObject {
 public:
     virtual ~CGdiObject() = default;
-    BOOL DeleteObject() {
-        BOOL had = created_;
-        created_ = false;
-        return had;
-    }
-
-protected:
-    bool created_ = false;
 };
 
 class CPen : public CGdiObject {

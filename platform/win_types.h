@@ -68,7 +68,6 @@ inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUERYDRAGICON = 0x0037;
-inline constexpr UINT WM_ICONERASEBKGND = 0x0027;
 inline constexpr UINT WM_GETICON = 0x007F;
 inline constexpr UINT WM_SETICON = 0x0080;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
@@ -119,26 +118,12 @@ inline constexpr int SM_CYICON = 12;
 // Pens and fonts.
 inline constexpr int PS_SOLID = 0;
 inline constexpr LONG FW_NORMAL = 400;
-inline constexpr BYTE ANSI_CHARSET = 0;
-inline constexpr BYTE OUT_DEFAULT_PRECIS = 0;
-inline constexpr BYTE CLIP_DEFAULT_PRECIS = 0;
-inline constexpr BYTE PROOF_QUALITY = 2;
-inline constexpr BYTE VARIABLE_PITCH = 0x02;
-inline constexpr BYTE FF_ROMAN = 0x10;
 
 struct LOGFONT {
     LONG lfHeight = 0;  // > 0: cell height; < 0: character height; in pixels
-    LONG lfWidth = 0;
-    LONG lfEscapement = 0;
-    LONG lfOrientation = 0;
     LONG lfWeight = 0;
     BYTE lfItalic = 0;
     BYTE lfUnderline = 0;
     BYTE lfStrikeOut = 0;
-    BYTE lfCharSet = 0;
-    BYTE lfOutPrecision = 0;
-    BYTE lfClipPrecision = 0;
-    BYTE lfQuality = 0;
-    BYTE lfPitchAndFamily = 0;
     char lfFaceName[32] = {};
 };

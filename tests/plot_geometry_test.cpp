@@ -27,6 +27,25 @@ TEST(PlotMaximum, RoundsUpToTheNextTenthOnlyInsideZeroToOne) {
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(roundedPlotMaximum(k / 10.0), k / 10.0);
 }
 
+TEST(PlotMaximum, IsTheLargestInfiniteReflectanceOfARunThatComputed) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    foliara::LeafSpectra results;
+    results.infiniteReflectance.fill(0.2);
+    results.infiniteReflectance[100] = 0.43;
+    results.reflectance[7] = 0.9;  // the other curves never enter it
+    using foliara::RunStatus;
+    EXPECT_EQ(plotMaximumAfter(RunStatus::Completed, results), 0.43);
+    EXPECT_EQ(plotMaximumAfter(RunStatus::WriteFailed, results), 0.43);
+    EXPECT_EQ(plotMaximumAfter(RunStatus::LoadFailed, results), 0.0);
+    EXPECT_EQ(plotMaximumAfter(RunStatus::OpenFailed, results), 0.0);
+    // A NaN replaces the maximum and the next sample replaces the NaN again.
+    results.infiniteReflectance[420] = nan;
+    EXPECT_TRUE(std::isnan(plotMaximumAfter(RunStatus::Completed, results)));
+    results.infiniteReflectance[419] = nan;
+    results.infiniteReflectance[420] = 0.1;
+    EXPECT_EQ(plotMaximumAfter(RunStatus::Completed, results), 0.1);
+}
+
 // The main window's geometry: the window's frame adds 3 px around the client
 // area and 19 px of caption, the plot control is at (8, 156), 578 x 209.
 PlotGeometry mainWindowGeometry() {

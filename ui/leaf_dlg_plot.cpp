@@ -20,11 +20,6 @@ LOGFONT plotLogFont() {
     LOGFONT font{};
     font.lfHeight = 14;
     font.lfWeight = FW_NORMAL;
-    font.lfCharSet = ANSI_CHARSET;
-    font.lfOutPrecision = OUT_DEFAULT_PRECIS;
-    font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    font.lfQuality = PROOF_QUALITY;
-    font.lfPitchAndFamily = VARIABLE_PITCH | FF_ROMAN;
     std::strncpy(font.lfFaceName, "Arial", sizeof font.lfFaceName - 1);
     return font;
 }
@@ -57,10 +52,10 @@ void drawLegend(CDC& dc, const ui::PlotGeometry& g, bool french, Curve (&curves)
                                        PlotTextId::TransmittanceLegend};
     for (int entry = 0; entry < 3; ++entry) {
         int top = g.T + 5 + 15 * entry;
-        dc.TextOut(g.R - 120, top, ui::plotText(kLegends[entry], french));
+        dc.TextOut(g.legendX, top, ui::plotText(kLegends[entry], french));
         dc.SelectObject(&curves[entry].pen);
-        dc.MoveTo(g.R - 150, top + 7);
-        dc.LineTo(g.R - 130, top + 7);
+        dc.MoveTo(g.legendLineLeft, top + 7);
+        dc.LineTo(g.legendLineRight, top + 7);
     }
 }
 
@@ -68,7 +63,7 @@ void drawCredits(CDC& dc, const ui::PlotGeometry& g, bool french) {
     constexpr PlotTextId kCredits[] = {PlotTextId::Credits1, PlotTextId::Credits2,
                                        PlotTextId::Credits3, PlotTextId::Credits4};
     for (int line = 0; line < 4; ++line)
-        dc.TextOut(g.R - 113, g.Y0 - 60 + 15 * line, ui::plotText(kCredits[line], french));
+        dc.TextOut(g.creditsX, g.creditsTop + 15 * line, ui::plotText(kCredits[line], french));
 }
 
 void drawLabels(CDC& dc, const ui::PlotGeometry& g, bool french, const foliara::LeafSpectra& r,
@@ -81,14 +76,13 @@ void drawLabels(CDC& dc, const ui::PlotGeometry& g, bool french, const foliara::
                ui::plotText(PlotTextId::WavelengthTitle, french));
     dc.TextOut(g.X0 - 12, g.Y0 - 9, "0");
     dc.TextOut(g.X0 - 12, g.Y0 - g.H / 2 - 6, "%");
-    dc.TextOut(g.X0 - 18, g.T + 2, platform::FormatC("%3.0f", m * 100));
+    dc.TextOut(g.topLabelX, g.T + 2, platform::FormatC("%3.0f", m * 100));
 }
 
 }  // namespace
 
 void CLeafDlg::paintIcon() {
     CPaintDC dc(this);
-    SendMessageA(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
     CRect rect;
     GetClientRect(&rect);
     int x = (rect.Width() - GetSystemMetrics(SM_CXICON) + 1) / 2;
@@ -146,7 +140,4 @@ void CLeafDlg::OnPaint() {
 
     dc.SelectObject(oldPen);
     dc.SelectObject(oldFont);
-    for (CGdiObject* made : std::initializer_list<CGdiObject*>{
-             &framePen, &axisPen, &infinitePen, &reflectancePen, &transmittancePen, &plotFont})
-        made->DeleteObject();
 }

@@ -24,6 +24,12 @@ PlotGeometry plotGeometry(const RECT& w, const RECT& c) {
     g.W = g.XE - g.X0;
     g.H = g.Y0 - g.T;
     g.dx = g.W * (1.0 / (foliara::kSampleCount - 1));
+    g.legendX = g.R - 120;
+    g.legendLineLeft = g.R - 150;
+    g.legendLineRight = g.R - 130;
+    g.creditsX = g.R - 113;
+    g.creditsTop = g.Y0 - 60;
+    g.topLabelX = g.X0 - 18;
     return g;
 }
 

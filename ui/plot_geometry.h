@@ -3,7 +3,8 @@
 // Notation: L, T, R, B the frame's edges; X0, Y0 the axes' origin (the
 // baseline is value 0); XE the wavelength axis's right end, YT the value
 // axis's top; XM, YM their middle ticks; W, H the axes' lengths; dx the x
-// step per sample; m the plot maximum, the value drawn at height H.
+// step per sample; m the plot maximum, the value drawn at height H. The
+// legend, the credits and the value axis's top label have their places too.
 
 #include "data/simulation_run.h"
 #include "model/leaf_spectra.h"
@@ -16,6 +17,10 @@ struct PlotGeometry {
     int X0, Y0, XE, YT, YM, XM;
     int W, H;
     double dx;
+    int legendX;                     // the legend's texts
+    int legendLineLeft, legendLineRight;  // each text's sample of its pen, to its left
+    int creditsX, creditsTop;        // four lines of credits above the baseline
+    int topLabelX;                   // "100" at the value axis's top
 };
 
 // From the main window's rectangle and the plot frame control's, both in
