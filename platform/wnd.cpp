@@ -77,42 +77,35 @@ CWnd* CWnd::GetDlgItem(int id) const {
 
 int CWnd::GetDlgCtrlID() const { return data_->id; }
 
+namespace {
+
+// The property that holds what a window's text means for its widget: the
+// title of a window, a group box's title, the text of a button, an edit box
+// or a label; any other control's (a progress bar's) title, kept unseen.
+const char* textProperty(const QWidget& widget) {
+    if (widget.isWindow()) return "windowTitle";
+    if (qobject_cast<const QAbstractButton*>(&widget) || qobject_cast<const QLineEdit*>(&widget) ||
+        qobject_cast<const QLabel*>(&widget))
+        return "text";
+    if (qobject_cast<const QGroupBox*>(&widget)) return "title";
+    return "windowTitle";
+}
+
+}  // namespace
+
 void CWnd::SetWindowText(const std::string& text) {
     QWidget* widget = data_->widget;
     if (!widget) return;
-    QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (widget->isWindow())
-        widget->setWindowTitle(qtext);
-    else if (auto* button = dynamic_cast<QAbstractButton*>(widget))
-        button->setText(qtext);
-    else if (auto* edit = dynamic_cast<QLineEdit*>(widget))
-        edit->setText(qtext);
-    else if (auto* label = dynamic_cast<QLabel*>(widget)) {
-        label->setText(qtext);
+    widget->setProperty(textProperty(*widget), QString::fromUtf8(text.data(),
+                                                                 static_cast<qsizetype>(text.size())));
+    if (auto* label = qobject_cast<QLabel*>(widget); label && !widget->isWindow())
         platform::fitLabelToText(*label);
-    } else if (auto* group = dynamic_cast<QGroupBox*>(widget))
-        group->setTitle(qtext);
-    else
-        widget->setWindowTitle(qtext);  // a progress bar keeps its text unseen
 }
 
 std::string CWnd::GetWindowText() const {
     QWidget* widget = data_->widget;
     if (!widget) return {};
-    QString text;
-    if (widget->isWindow())
-        text = widget->windowTitle();
-    else if (auto* button = dynamic_cast<QAbstractButton*>(widget))
-        text = button->text();
-    else if (auto* edit = dynamic_cast<QLineEdit*>(widget))
-        text = edit->text();
-    else if (auto* label = dynamic_cast<QLabel*>(widget))
-        text = label->text();
-    else if (auto* group = dynamic_cast<QGroupBox*>(widget))
-        text = group->title();
-    else
-        text = widget->windowTitle();
-    return text.toUtf8().toStdString();
+    return widget->property(textProperty(*widget)).toString().toUtf8().toStdString();
 }
 
 void CWnd::GetWindowRect(LPRECT rect) const {
