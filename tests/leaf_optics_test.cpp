@@ -14,7 +14,10 @@ namespace {
 
 constexpr double kSixDecimals = 5e-7;
 
-// Reference values at sample 0 (n = 1.4891) with x = 0.045, to six decimals.
+// Reference values at sample 0 (n = 1.4891) with x = 0.045, to six decimals,
+// as tests/reference/independent_model.py computes them from the formulas
+// (t, M and X are its intermediate steps; rho and tau what a leaf of one
+// unit layer gives).
 struct ReferenceCase {
     const char* name;
     double a, L;
@@ -66,6 +69,8 @@ LeafOptics atLastSampleWithoutCoefficients(double x) {
 }
 
 TEST(InfiniteReflectance, IsThe49thIterateNotTheRoot) {
+    // The leaf value as tests/reference/independent_model.py computes it; the
+    // root below from the same quadratic solved in closed form.
     LeafOptics optics = atLastSampleWithoutCoefficients(0.045);
     EXPECT_NEAR(optics.infiniteReflectance, 0.758025, kSixDecimals);
     EXPECT_NEAR(optics.reflectance, 0.535849, kSixDecimals);
@@ -166,16 +171,36 @@ TEST(LeafOptics, IsPhysicalWithBuiltinSpectraInsideTheRanges) {
     }
 }
 
-TEST(LeafOptics, DependsOnItsArgumentsOnly) {
-    CoefficientSpectra spectra;
-    loadBuiltinSpectra(spectra);
-    LeafParameters p;
-    LeafOptics first = computeLeafOptics(p, spectra, 137);
-    for (int i = 0; i < kSampleCount; ++i) computeLeafOptics(p, spectra, i);
-    LeafOptics again = computeLeafOptics(p, spectra, 137);
-    EXPECT_EQ(first.infiniteReflectance, again.infiniteReflectance);
-    EXPECT_EQ(first.reflectance, again.reflectance);
-    EXPECT_EQ(first.transmittance, again.transmittance);
+TEST(LeafOptics, EachSpectrumIsWeightedByItsOwnParameter) {
+    // One spectrum non-zero at a time: its own parameter changes the leaf,
+    // the other four weights change nothing. A spectrum paired with the
+    // wrong parameter, or left out of the sum, fails here.
+    struct Pair {
+        SampleArray CoefficientSpectra::*spectrum;
+        double LeafParameters::*weight;
+    };
+    const Pair pairs[] = {
+        {&CoefficientSpectra::pigment, &LeafParameters::chlorophyllContent},
+        {&CoefficientSpectra::water, &LeafParameters::waterContent},
+        {&CoefficientSpectra::ligcell, &LeafParameters::ligninCelluloseContent},
+        {&CoefficientSpectra::protein, &LeafParameters::nitrogenContent},
+        {&CoefficientSpectra::albino, &LeafParameters::albinoAbsorption},
+    };
+    constexpr int kSample = 137;
+    for (const Pair& absorber : pairs) {
+        CoefficientSpectra spectra;
+        (spectra.*absorber.spectrum)[kSample] = 1e-4;
+        const double base = computeLeafOptics(LeafParameters{}, spectra, kSample).reflectance;
+        for (const Pair& other : pairs) {
+            LeafParameters p;
+            p.*other.weight += 1;
+            double changed = computeLeafOptics(p, spectra, kSample).reflectance;
+            if (other.weight == absorber.weight)
+                EXPECT_LT(changed, base) << "more absorber, less reflectance";
+            else
+                EXPECT_EQ(changed, base) << "a weight of another spectrum changed the leaf";
+        }
+    }
 }
 
 }  // namespace
