@@ -1,4 +1,6 @@
 #pragma once
+// cli/: foliara-cli, the model without a window: run, tables, batch and plot.
+//
 // The subcommands of foliara-cli. A command that succeeds returns; one that
 // fails throws UsageError, LeafTableError or FileError, and main prints its
 // messages as "foliara-cli <command>: <message>" and exits with its status:

@@ -1,4 +1,9 @@
 #pragma once
+// data/: what goes in and out of the model: the built-in tables and the one
+// table of the five coefficient spectra, the coefficient file reader, the
+// safe output file and the simulation run that loads, computes, writes and
+// reports, shared by the window and the command line.
+//
 // One simulation: fill the spectra, compute the leaf, write the result file
 // and store the results. The main window's "Simulation" button and the
 // command line run this very function, each with its own RunObserver.

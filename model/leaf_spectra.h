@@ -1,4 +1,8 @@
 #pragma once
+// model/: the leaf optics as pure computation, standard C++ and OpenMP only,
+// no files and no messages. computeLeafSpectra below is its front door; the
+// batch engine computes many leaves at once with the same steps.
+//
 // The three spectra of one leaf over the whole grid.
 
 #include <array>

@@ -1,4 +1,5 @@
-// The Python module foliara: the leaf model and the batch engine on numpy arrays.
+// python/: the Python module foliara: the leaf model and the batch engine on
+// numpy arrays, reading the same tables as the command line.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>

@@ -1,4 +1,7 @@
 #pragma once
+// res/: the desktop program's resources: dialog templates, control ids,
+// strings, the icon and the help texts; no behaviour.
+//
 // The program's resources: dialog templates, strings and icons.
 
 #include "platform/resources.h"
