@@ -16,11 +16,11 @@ struct PaintState {
     CPen* pen = nullptr;
     CFont* font = nullptr;
     QPoint position;
-    seams::PaintLog* log = nullptr;
+    PaintLog* log = nullptr;
 
-    seams::DrawOp* record(seams::DrawOp::Kind kind, int x1, int y1, int x2, int y2) {
+    DrawOp* record(DrawOp::Kind kind, int x1, int y1, int x2, int y2) {
         if (!log) return nullptr;
-        seams::DrawOp& op = log->ops.emplace_back();
+        DrawOp& op = log->ops.emplace_back();
         op.kind = kind;
         op.x1 = x1;
         op.y1 = y1;
@@ -89,7 +89,7 @@ QPoint lastDrawnPoint(QPoint from, QPoint to) {
 }  // namespace
 }  // namespace platform
 
-using platform::seams::DrawOp;
+using platform::DrawOp;
 
 BOOL CPen::CreatePen(int style, int width, COLORREF color) {
     style_ = style;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -13,7 +14,21 @@ class CWnd;
 
 namespace platform {
 struct PaintState;
-}
+
+// What one paint drew, when a window's paints are recorded.
+struct DrawOp {
+    enum Kind { Line, Rectangle, Text, Icon } kind;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // a line's two ends, a rectangle's corners, a text's point
+    COLORREF pen = 0;                    // the pen of lines and rectangles
+    std::string text;                    // UTF-8
+    std::string fontFace;                // of the selected font, as the program asked for it
+    LONG fontHeight = 0;
+};
+struct PaintLog {
+    int paints = 0;
+    std::vector<DrawOp> ops;  // of the last paint
+};
+}  // namespace platform
 
 class CGdiObject {
 public:

@@ -7,9 +7,24 @@
 #include "platform/dialog_layout.h"
 #include "platform/dialog_widget.h"
 #include "platform/resources.h"
-#include "platform/seams_internal.h"
 #include "platform/win_app.h"
 #include "platform/window_data.h"
+
+namespace platform {
+namespace {
+
+std::function<std::function<void(CDialog&)>()>& modalHook() {
+    static std::function<std::function<void(CDialog&)>()> f;
+    return f;
+}
+
+}  // namespace
+
+void setModalHook(std::function<std::function<void(CDialog&)>()> nextAction) {
+    modalHook() = std::move(nextAction);
+}
+
+}  // namespace platform
 
 namespace {
 
@@ -65,8 +80,9 @@ INT_PTR CDialog::DoModal() {
     if (!createWindow()) return -1;
     auto* widget = static_cast<QDialog*>(windowData().widget.data());
     widget->setWindowModality(Qt::ApplicationModal);
-    if (platform::seams::pendingModalActions() > 0)
-        QTimer::singleShot(0, widget, [this] { platform::seams::runNextModalAction(*this); });
+    if (const auto& nextAction = platform::modalHook())
+        if (auto action = nextAction())
+            QTimer::singleShot(0, widget, [this, action] { action(*this); });
     int result = ended_ ? result_ : widget->exec();
     DestroyWindow();
     return result;

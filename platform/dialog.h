@@ -3,6 +3,8 @@
 // modeless with Create. The data exchange moves values between the dialog's
 // members and its controls.
 
+#include <functional>
+
 #include "platform/data_exchange.h"
 #include "platform/wnd.h"
 
@@ -41,3 +43,11 @@ private:
     bool ended_ = false;
     int result_ = IDCANCEL;
 };
+
+namespace platform {
+
+// Set, it is asked at the start of every modal run for an action to run
+// inside that run's loop, once the loop runs; it may give none.
+void setModalHook(std::function<std::function<void(CDialog&)>()> nextAction);
+
+}  // namespace platform

@@ -12,10 +12,19 @@
 #include "platform/dialog.h"
 #include "platform/dialog_layout.h"
 #include "platform/icons.h"
-#include "platform/seams_internal.h"
 #include "platform/window_data.h"
 
 namespace platform {
+namespace {
+
+std::function<UINT(const CMenu&)>& systemMenuHook() {
+    static std::function<UINT(const CMenu&)> f;
+    return f;
+}
+
+}  // namespace
+
+void setSystemMenuHook(std::function<UINT(const CMenu&)> hook) { systemMenuHook() = std::move(hook); }
 namespace {
 
 constexpr int kIconSize = 32;
@@ -147,7 +156,7 @@ void DialogWidget::showSystemMenu(QPoint globalPosition) {
     CMenu* menu = owner_.GetSystemMenu(FALSE);
     if (!menu) return;
     UINT chosen = 0;
-    if (auto choose = seams::menuChooser())
+    if (const auto& choose = systemMenuHook())
         chosen = choose(*menu);
     else {
         QMenu popup(this);

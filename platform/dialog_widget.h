@@ -3,12 +3,17 @@
 // dialog's messages. Private to platform/.
 
 #include <QDialog>
+#include <functional>
 
 #include "platform/dialog_template.h"
 
 class CDialog;
+class CMenu;
 
 namespace platform {
+
+// Set, it chooses the id of a system-menu item instead of the user (0: none).
+void setSystemMenuHook(std::function<UINT(const CMenu&)> hook);
 
 class DialogWidget : public QDialog {
 public:

@@ -6,10 +6,21 @@
 #include <QFileInfo>
 
 #include "platform/message_box.h"
-#include "platform/seams_internal.h"
 #include "platform/window_data.h"
 
 namespace platform {
+namespace {
+
+std::function<std::optional<std::string>(const FileDialogRequest&)>& fileDialogHook() {
+    static std::function<std::optional<std::string>(const FileDialogRequest&)> f;
+    return f;
+}
+
+}  // namespace
+
+void setFileDialogHook(std::function<std::optional<std::string>(const FileDialogRequest&)> hook) {
+    fileDialogHook() = std::move(hook);
+}
 namespace {
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
@@ -38,7 +49,7 @@ QDir folderOf(const std::string& fileName) {
     return QFileInfo(qtext(fileName)).absoluteDir();
 }
 
-std::optional<std::string> askUser(QWidget* owner, const seams::FileDialogRequest& request,
+std::optional<std::string> askUser(QWidget* owner, const FileDialogRequest& request,
                                    const QString& title) {
     QFileDialog dialog(owner, title);
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -85,9 +96,9 @@ INT_PTR CFileDialog::DoModal() {
     QWidget* owner = parent_ ? parent_->windowData().widget.data() : nullptr;
     if (!owner) owner = QApplication::activeModalWidget();
     QString title = openKind_ ? QStringLiteral("Open") : QStringLiteral("Save As");
-    platform::seams::FileDialogRequest request{openKind_ != FALSE, fileName_, flags_, filters_};
+    platform::FileDialogRequest request{openKind_ != FALSE, fileName_, flags_, filters_};
     for (;;) {
-        auto answer = platform::seams::fileDialogAnswerer();
+        const auto& answer = platform::fileDialogHook();
         std::optional<std::string> chosen =
             answer ? answer(request) : platform::askUser(owner, request, title);
         if (!chosen) return IDCANCEL;

@@ -3,6 +3,8 @@
 // by name. Neither kind requires the file to exist; the save kind with
 // OFN_OVERWRITEPROMPT asks before a chosen file that exists is replaced.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,16 @@ struct FileFilter {
 // "description|patterns|...||" into its pairs; a trailing description
 // without patterns is dropped.
 std::vector<FileFilter> parseFileFilter(std::string_view filter);
+
+struct FileDialogRequest {
+    bool open;             // the open kind, else the save kind
+    std::string fileName;  // the name it starts with
+    DWORD flags;
+    std::vector<FileFilter> filters;
+};
+// Set, it answers every file dialog instead of the user: the name chosen or
+// typed, or nothing to cancel; empty, real dialogs show again.
+void setFileDialogHook(std::function<std::optional<std::string>(const FileDialogRequest&)> hook);
 
 }  // namespace platform
 

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QTextBrowser>
 
-#include "platform/seams.h"
 #include "platform/win_app.h"
 #include "platform/window_data.h"
 
@@ -49,13 +48,10 @@ void showHelpWindow(const std::string& markdown) {
 
 void closeHelpWindow() { delete current().data(); }
 
-namespace seams {
-
-HelpWindow helpWindow() {
+HelpWindowState helpWindowState() {
     QTextBrowser* window = current();
     if (!window) return {};
     return {true, window->windowTitle().toStdString(), window->toPlainText().toStdString()};
 }
 
-}  // namespace seams
 }  // namespace platform

@@ -10,4 +10,11 @@ namespace platform {
 void showHelpWindow(const std::string& markdown);
 void closeHelpWindow();
 
+struct HelpWindowState {
+    bool open = false;
+    std::string title;
+    std::string text;  // as shown, without markup
+};
+HelpWindowState helpWindowState();
+
 }  // namespace platform

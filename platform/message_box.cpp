@@ -3,12 +3,22 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "platform/seams_internal.h"
-
 namespace platform {
+namespace {
+
+std::function<int(const MessageBoxRequest&)>& hook() {
+    static std::function<int(const MessageBoxRequest&)> f;
+    return f;
+}
+
+}  // namespace
+
+void setMessageBoxHook(std::function<int(const MessageBoxRequest&)> answer) {
+    hook() = std::move(answer);
+}
 
 int showMessageBox(QWidget* owner, const std::string& text, const std::string& caption, UINT type) {
-    if (auto answer = seams::messageBoxAnswerer()) return answer({text, caption, type});
+    if (hook()) return hook()({text, caption, type});
     if (!owner) owner = QApplication::activeModalWidget();
     QMessageBox box(owner);
     box.setWindowTitle(QString::fromStdString(caption));

@@ -10,24 +10,12 @@
 
 #include "platform/dialog.h"
 #include "platform/dialog_layout.h"
-#include "platform/seams_internal.h"
+#include "platform/dialog_widget.h"
 #include "platform/window_data.h"
 
 namespace platform::seams {
 namespace {
 
-std::function<int(const MessageBoxRequest&)>& answerer() {
-    static std::function<int(const MessageBoxRequest&)> f;
-    return f;
-}
-std::function<UINT(const CMenu&)>& chooser() {
-    static std::function<UINT(const CMenu&)> f;
-    return f;
-}
-std::function<std::optional<std::string>(const FileDialogRequest&)>& fileAnswerer() {
-    static std::function<std::optional<std::string>(const FileDialogRequest&)> f;
-    return f;
-}
 std::deque<std::function<void(CDialog&)>>& modalActions() {
     static std::deque<std::function<void(CDialog&)>> actions;
     return actions;
@@ -43,32 +31,30 @@ void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
 }  // namespace
 
 void answerMessageBoxes(std::function<int(const MessageBoxRequest&)> answer) {
-    answerer() = std::move(answer);
+    setMessageBoxHook(std::move(answer));
 }
-const std::function<int(const MessageBoxRequest&)>& messageBoxAnswerer() { return answerer(); }
 
-void chooseFromMenus(std::function<UINT(const CMenu&)> choose) { chooser() = std::move(choose); }
-const std::function<UINT(const CMenu&)>& menuChooser() { return chooser(); }
+void chooseFromMenus(std::function<UINT(const CMenu&)> choose) {
+    setSystemMenuHook(std::move(choose));
+}
 
 void answerFileDialogs(std::function<std::optional<std::string>(const FileDialogRequest&)> answer) {
-    fileAnswerer() = std::move(answer);
-}
-const std::function<std::optional<std::string>(const FileDialogRequest&)>& fileDialogAnswerer() {
-    return fileAnswerer();
+    setFileDialogHook(std::move(answer));
 }
 
 void whenModal(std::function<void(CDialog&)> action) {
     modalActions().push_back(std::move(action));
+    setModalHook([]() -> std::function<void(CDialog&)> {
+        if (modalActions().empty()) return {};
+        auto next = std::move(modalActions().front());
+        modalActions().pop_front();
+        return next;
+    });
 }
 void clearModalActions() { modalActions().clear(); }
 int pendingModalActions() { return static_cast<int>(modalActions().size()); }
 
-void runNextModalAction(CDialog& dialog) {
-    if (modalActions().empty()) return;
-    auto action = std::move(modalActions().front());
-    modalActions().pop_front();
-    action(dialog);
-}
+HelpWindow helpWindow() { return helpWindowState(); }
 
 void pressKey(CWnd& window, Key key) {
     QWidget* widget = window.windowData().widget;

@@ -1,14 +1,19 @@
 #pragma once
 // What tests and tools reach the windows through: they answer message boxes
 // and menus, act inside a modal loop, press keys and buttons, read what a
-// paint drew and grab a window's picture.
+// paint drew and grab a window's picture. Each part of the platform owns the
+// hook it consults; these functions, above them all, install the hooks.
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dc.h"
 #include "platform/file_dialog.h"
+#include "platform/help_window.h"
+#include "platform/message_box.h"
+#include "platform/progress_ctrl.h"
 #include "platform/win_types.h"
 
 class CWnd;
@@ -17,21 +22,12 @@ class CMenu;
 
 namespace platform::seams {
 
-struct MessageBoxRequest {
-    std::string text;
-    std::string caption;
-    UINT type;
-};
+using MessageBoxRequest = platform::MessageBoxRequest;
 // Answers every message box instead of the user (the answer is its result,
 // IDOK for an OK box); an empty function shows real boxes again.
 void answerMessageBoxes(std::function<int(const MessageBoxRequest&)> answer);
 
-struct FileDialogRequest {
-    bool open;             // the open kind, else the save kind
-    std::string fileName;  // the name it starts with
-    DWORD flags;
-    std::vector<FileFilter> filters;
-};
+using FileDialogRequest = platform::FileDialogRequest;
 // Answers every file dialog instead of the user: the name chosen or typed (a
 // relative name lies in the dialog's folder), or nothing to cancel. Called
 // again when the user refuses to replace a file. An empty function shows
@@ -60,26 +56,12 @@ int focusedControlId(CWnd& dialog);
 // The selected part of an edit field's text.
 std::string selectedText(CWnd& edit);
 
-struct HelpWindow {
-    bool open = false;
-    std::string title;
-    std::string text;  // as shown, without markup
-};
+using HelpWindow = platform::HelpWindowState;
 // The application's help window as it is now.
 HelpWindow helpWindow();
 
-struct DrawOp {
-    enum Kind { Line, Rectangle, Text, Icon } kind;
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // a line's two ends, a rectangle's corners, a text's point
-    COLORREF pen = 0;                    // the pen of lines and rectangles
-    std::string text;                    // UTF-8
-    std::string fontFace;                // of the selected font, as the program asked for it
-    LONG fontHeight = 0;
-};
-struct PaintLog {
-    int paints = 0;
-    std::vector<DrawOp> ops;  // of the last paint
-};
+using DrawOp = platform::DrawOp;
+using PaintLog = platform::PaintLog;
 // Records what each paint of window draws; nullptr stops recording.
 void recordPaints(CWnd& window, PaintLog* log);
 
@@ -92,15 +74,7 @@ struct Image {
 Image grabWindow(CWnd& window);
 bool saveWindowImage(CWnd& window, const std::string& pngPath);
 
-struct ProgressLog {
-    struct Entry {
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-        int position;  // after the message
-    };
-    std::vector<Entry> entries;
-};
+using ProgressLog = platform::ProgressLog;
 // Records every message a progress bar receives; nullptr stops recording.
 void recordProgress(CWnd& progressBar, ProgressLog* log);
 

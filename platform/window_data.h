@@ -9,8 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dc.h"
 #include "platform/menu.h"
-#include "platform/seams.h"
+#include "platform/progress_ctrl.h"
 #include "platform/wnd.h"
 
 namespace platform {
@@ -25,8 +26,8 @@ struct WindowData {
     std::vector<std::unique_ptr<CWnd>> wrappers;
     std::unique_ptr<CMenu> systemMenu;
     bool invalid = false;  // marked for repainting, not yet painted
-    seams::PaintLog* paintLog = nullptr;
-    seams::ProgressLog* progressLog = nullptr;
+    PaintLog* paintLog = nullptr;
+    ProgressLog* progressLog = nullptr;
     HICON icons[2] = {nullptr, nullptr};  // ICON_SMALL, ICON_BIG
 };
 
