@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/lower_bound_kernel.h"
-#include "data/builtin_coefficients.h"
+#include "data/coefficient_spectra.h"
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
 

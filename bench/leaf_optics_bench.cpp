@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "data/builtin_coefficients.h"
+#include "data/coefficient_spectra.h"
 #include "model/cell_optics.h"
 #include "model/interface_reflectance.h"
 #include "model/leaf_optics.h"

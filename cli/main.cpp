@@ -33,15 +33,9 @@ int main(int argc, char** argv) {
     addPlotCommand(app);
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return kExitUsage;
+        // --help and --version print and succeed; anything else is a usage error.
+        return app.exit(e) == 0 ? kExitSuccess : kExitUsage;
     } catch (const UsageError& e) {
         return report(app, {e.message}, kExitUsage);
     } catch (const LeafTableError& e) {

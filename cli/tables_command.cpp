@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "cli/commands.h"
-#include "data/builtin_coefficients.h"
+#include "data/coefficient_spectra.h"
 #include "data/coefficient_files.h"
 #include "data/output_file.h"
 #include "data/simulation_run.h"

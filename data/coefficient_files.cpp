@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "data/builtin_coefficients.h"
+#include "data/coefficient_spectra.h"
 #include "data/coefficient_file.h"
 
 namespace foliara {

@@ -1,30 +1,23 @@
 #include "data/coefficient_spectra.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "data/builtin_tables.h"
 
 namespace foliara {
-namespace {
-
-template <std::size_t N>
-constexpr std::span<const double> builtin(const std::array<double, N>& table) {
-    static_assert(N <= kSampleCount, "a built-in table runs past 2500 nm");
-    return table;
-}
-
-}  // namespace
-
 const std::array<SpectrumInfo, 5> kSpectrumTable{{
-    {"pigment", &CoefficientSpectra::pigment, &CoefficientPaths::pigment, builtin(data::pigmentTable), "",
+    {"pigment", &CoefficientSpectra::pigment, &CoefficientPaths::pigment, data::pigmentTable, "",
      "pigment (chlorophylls and carotenoids) file", "Pigment"},
-    {"water", &CoefficientSpectra::water, &CoefficientPaths::water, builtin(data::waterTable),
+    {"water", &CoefficientSpectra::water, &CoefficientPaths::water, data::waterTable,
      "Reading water absorption coefficients...", "water file", "Water"},
-    {"albino", &CoefficientSpectra::albino, &CoefficientPaths::albino, builtin(data::albinoTable),
+    {"albino", &CoefficientSpectra::albino, &CoefficientPaths::albino, data::albinoTable,
      "Reading trace element absorption coefficients...", "albino leaf (trace element) file",
      "Albino"},
-    {"ligcell", &CoefficientSpectra::ligcell, &CoefficientPaths::ligcell, builtin(data::ligcellTable),
+    {"ligcell", &CoefficientSpectra::ligcell, &CoefficientPaths::ligcell, data::ligcellTable,
      "Reading cellulose and lignin absorption coefficients...", "lignin and cellulose file",
      "Ligcell"},
-    {"protein", &CoefficientSpectra::protein, &CoefficientPaths::protein, builtin(data::proteinTable),
+    {"protein", &CoefficientSpectra::protein, &CoefficientPaths::protein, data::proteinTable,
      "Reading protein absorption coefficients...", "protein file", "Protein"},
 }};
 
@@ -44,9 +37,13 @@ std::string defaultFileList() {
     return list;
 }
 
-std::string fileDialogFilter(const SpectrumInfo& info) {
-    return "Foliara " + std::string(info.fileKind) +
-           " file (*.dat)|*.dat| Text File (*.txt)|*.txt|All Files (*.*)|*.*||";
+void loadBuiltinSpectra(CoefficientSpectra& spectra) {
+    for (const SpectrumInfo& info : kSpectrumTable) {
+        SampleArray& spectrum = spectra.*info.spectrum;
+        assert(info.builtin.size() <= spectrum.size());
+        spectrum.fill(0.0);
+        std::copy(info.builtin.begin(), info.builtin.end(), spectrum.begin());
+    }
 }
 
 }  // namespace foliara

@@ -1,6 +1,7 @@
 #pragma once
 // The one table of the five coefficient spectra: how each is named, where its
-// file is found, what the program ships for it and what a load of it says.
+// file is found, what the program ships for it (so that a simulation needs no
+// input file) and what a load of it says.
 // The coefficient loader, the built-in tables, the command line, the Input
 // File dialog and the Python module all read this table; a sixth spectrum
 // is one more row (and a member of CoefficientSpectra and CoefficientPaths).
@@ -42,7 +43,8 @@ const SpectrumInfo* findSpectrum(std::string_view name);
 // "pigment.dat, water.dat, ...": the default file names in table order.
 std::string defaultFileList();
 
-// The file dialog's filter of a spectrum's row, in the toolkit's "a|b||" form.
-std::string fileDialogFilter(const SpectrumInfo& info);
+// Overwrites all five spectra with the built-in tables; the pigment and
+// albino tables end at 1000 nm and are zero beyond. Cannot fail.
+void loadBuiltinSpectra(CoefficientSpectra& spectra);
 
 }  // namespace foliara

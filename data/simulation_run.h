@@ -12,10 +12,7 @@
 #include <string>
 
 #include "data/run_observer.h"
-#include "model/absorption_coefficients.h"
 #include "model/leaf_optics.h"
-#include "model/leaf_parameters.h"
-#include "model/leaf_spectra.h"
 
 namespace foliara {
 

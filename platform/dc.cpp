@@ -176,8 +176,6 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon) {
     return TRUE;
 }
 
-HDC CDC::GetSafeHdc() const { return reinterpret_cast<HDC>(state_.get()); }
-
 CPaintDC::CPaintDC(CWnd* window) {
     platform::WindowData& data = window->windowData();
     state_->log = data.paintLog;

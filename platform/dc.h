@@ -30,12 +30,7 @@ struct PaintLog {
 };
 }  // namespace platform
 
-class CGdiObject {
-public:
-    virtual ~CGdiObject() = default;
-};
-
-class CPen : public CGdiObject {
+class CPen {
 public:
     CPen() = default;
     CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
@@ -49,7 +44,7 @@ private:
     COLORREF color_ = 0;
 };
 
-class CFont : public CGdiObject {
+class CFont {
 public:
     BOOL CreateFontIndirect(const LOGFONT* font);
     const LOGFONT& logFont() const { return font_; }
@@ -75,7 +70,6 @@ public:
     // The text's top-left corner at (x, y); UTF-8.
     BOOL TextOut(int x, int y, const std::string& text);
     BOOL DrawIcon(int x, int y, HICON icon);
-    HDC GetSafeHdc() const;
 
 protected:
     CDC();

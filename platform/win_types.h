@@ -23,7 +23,6 @@ inline constexpr BOOL FALSE = 0;
 // Handles are opaque to the program; the platform knows what they point at.
 using HICON = struct HICON__*;
 using HCURSOR = HICON;
-using HDC = struct HDC__*;
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |

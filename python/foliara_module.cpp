@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "data/builtin_coefficients.h"
+#include "data/coefficient_spectra.h"
 #include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
 #include "model/batch_engine.h"
-#include "model/leaf_spectra.h"
+#include "model/leaf_optics.h"
 
 namespace py = pybind11;
 

@@ -27,34 +27,19 @@ inline constexpr int IDC_RESULT_FILE = 1027;
 inline constexpr int IDC_INPUT_FILES = 1041;
 
 // The controls of each parameter: its label (the panel's and the Parameters
-// dialog's, which share ids), the panel's value and the dialog's edit box.
-inline constexpr int IDC_CELL_DIAMETER_LABEL = 1030;
-inline constexpr int IDC_CELL_DIAMETER_VALUE = 1016;
-inline constexpr int IDC_CELL_DIAMETER_EDIT = 1005;
-inline constexpr int IDC_AIR_SPACE_LABEL = 1031;
-inline constexpr int IDC_AIR_SPACE_VALUE = 1017;
-inline constexpr int IDC_AIR_SPACE_EDIT = 1006;
-inline constexpr int IDC_THICKNESS_LABEL = 1032;
-inline constexpr int IDC_THICKNESS_VALUE = 1018;
-inline constexpr int IDC_THICKNESS_EDIT = 1007;
-inline constexpr int IDC_BASELINE_LABEL = 1033;
-inline constexpr int IDC_BASELINE_VALUE = 1019;
-inline constexpr int IDC_BASELINE_EDIT = 1009;
-inline constexpr int IDC_ALBINO_ABSORPTION_LABEL = 1034;
-inline constexpr int IDC_ALBINO_ABSORPTION_VALUE = 1020;
-inline constexpr int IDC_ALBINO_ABSORPTION_EDIT = 1010;
-inline constexpr int IDC_CHLOROPHYLL_LABEL = 1035;
-inline constexpr int IDC_CHLOROPHYLL_VALUE = 1021;
-inline constexpr int IDC_CHLOROPHYLL_EDIT = 1011;
-inline constexpr int IDC_WATER_CONTENT_LABEL = 1036;
-inline constexpr int IDC_WATER_CONTENT_VALUE = 1022;
-inline constexpr int IDC_WATER_CONTENT_EDIT = 1012;
-inline constexpr int IDC_LIGNIN_CELLULOSE_LABEL = 1037;
-inline constexpr int IDC_LIGNIN_CELLULOSE_VALUE = 1023;
-inline constexpr int IDC_LIGNIN_CELLULOSE_EDIT = 1013;
-inline constexpr int IDC_NITROGEN_LABEL = 1038;
-inline constexpr int IDC_NITROGEN_VALUE = 1024;
-inline constexpr int IDC_NITROGEN_EDIT = 1014;
+// dialog's share an id), the panel's value and the dialog's edit box.
+struct ParameterIds {
+    int label, value, edit;
+};
+inline constexpr ParameterIds IDC_CELL_DIAMETER{1030, 1016, 1005};
+inline constexpr ParameterIds IDC_AIR_SPACE{1031, 1017, 1006};
+inline constexpr ParameterIds IDC_THICKNESS{1032, 1018, 1007};
+inline constexpr ParameterIds IDC_BASELINE{1033, 1019, 1009};
+inline constexpr ParameterIds IDC_ALBINO_ABSORPTION{1034, 1020, 1010};
+inline constexpr ParameterIds IDC_CHLOROPHYLL{1035, 1021, 1011};
+inline constexpr ParameterIds IDC_WATER_CONTENT{1036, 1022, 1012};
+inline constexpr ParameterIds IDC_LIGNIN_CELLULOSE{1037, 1023, 1013};
+inline constexpr ParameterIds IDC_NITROGEN{1038, 1024, 1014};
 
 // Controls of the Input File dialog: a button per file, its name beneath.
 inline constexpr int IDC_PIGMENT_FILE = 1042;

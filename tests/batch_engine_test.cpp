@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "data/builtin_coefficients.h"
+#include "data/coefficient_spectra.h"
 #include "model/leaf_optics.h"
 
 namespace foliara {

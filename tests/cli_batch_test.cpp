@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "data/builtin_coefficients.h"
+#include "data/coefficient_spectra.h"
 #include "data/coefficient_file.h"
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "data/builtin_coefficients.h"
+#include "data/coefficient_spectra.h"
 #include "data/coefficient_file.h"
 #include "model/leaf_parameters.h"
 #include "tests/test_support.h"

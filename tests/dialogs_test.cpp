@@ -26,9 +26,9 @@ struct Field {
     int edit;
 };
 constexpr Field kFields[] = {
-    {"cellDiameter", res::IDC_CELL_DIAMETER_EDIT}, {"airSpaceDeterminant", res::IDC_AIR_SPACE_EDIT}, {"leafThickness", res::IDC_THICKNESS_EDIT},
-    {"baselineAbsorption", res::IDC_BASELINE_EDIT}, {"albinoAbsorption", res::IDC_ALBINO_ABSORPTION_EDIT}, {"chlorophyllContent", res::IDC_CHLOROPHYLL_EDIT},
-    {"ligninCelluloseContent", res::IDC_LIGNIN_CELLULOSE_EDIT}, {"nitrogenContent", res::IDC_NITROGEN_EDIT}, {"waterContent", res::IDC_WATER_CONTENT_EDIT},
+    {"cellDiameter", res::IDC_CELL_DIAMETER.edit}, {"airSpaceDeterminant", res::IDC_AIR_SPACE.edit}, {"leafThickness", res::IDC_THICKNESS.edit},
+    {"baselineAbsorption", res::IDC_BASELINE.edit}, {"albinoAbsorption", res::IDC_ALBINO_ABSORPTION.edit}, {"chlorophyllContent", res::IDC_CHLOROPHYLL.edit},
+    {"ligninCelluloseContent", res::IDC_LIGNIN_CELLULOSE.edit}, {"nitrogenContent", res::IDC_NITROGEN.edit}, {"waterContent", res::IDC_WATER_CONTENT.edit},
 };
 
 int editOf(std::string_view field) {
@@ -68,8 +68,8 @@ TEST_F(Dialogs, ParametersShowsTheWindowsValuesInShortestNotation) {
     std::vector<std::string> shown;
     int focus = 0;
     inParameters([&](CDialog& d) {
-        for (int id : {IDOK, IDCANCEL, res::IDC_CELL_DIAMETER_LABEL, res::IDC_AIR_SPACE_LABEL, res::IDC_THICKNESS_LABEL, res::IDC_BASELINE_LABEL, res::IDC_ALBINO_ABSORPTION_LABEL, res::IDC_CHLOROPHYLL_LABEL, res::IDC_WATER_CONTENT_LABEL, res::IDC_LIGNIN_CELLULOSE_LABEL, res::IDC_NITROGEN_LABEL,
-                       res::IDC_CELL_DIAMETER_EDIT, res::IDC_AIR_SPACE_EDIT, res::IDC_THICKNESS_EDIT, res::IDC_BASELINE_EDIT, res::IDC_ALBINO_ABSORPTION_EDIT, res::IDC_CHLOROPHYLL_EDIT, res::IDC_WATER_CONTENT_EDIT, res::IDC_LIGNIN_CELLULOSE_EDIT, res::IDC_NITROGEN_EDIT, res::IDC_RESULT_FILE, res::IDC_INPUT_FILES})
+        for (int id : {IDOK, IDCANCEL, res::IDC_CELL_DIAMETER.label, res::IDC_AIR_SPACE.label, res::IDC_THICKNESS.label, res::IDC_BASELINE.label, res::IDC_ALBINO_ABSORPTION.label, res::IDC_CHLOROPHYLL.label, res::IDC_WATER_CONTENT.label, res::IDC_LIGNIN_CELLULOSE.label, res::IDC_NITROGEN.label,
+                       res::IDC_CELL_DIAMETER.edit, res::IDC_AIR_SPACE.edit, res::IDC_THICKNESS.edit, res::IDC_BASELINE.edit, res::IDC_ALBINO_ABSORPTION.edit, res::IDC_CHLOROPHYLL.edit, res::IDC_WATER_CONTENT.edit, res::IDC_LIGNIN_CELLULOSE.edit, res::IDC_NITROGEN.edit, res::IDC_RESULT_FILE, res::IDC_INPUT_FILES})
             shown.push_back(d.GetDlgItem(id)->GetWindowText());
         shown.push_back(d.GetWindowText());
         focus = platform::seams::focusedControlId(d);
@@ -90,7 +90,7 @@ TEST_F(Dialogs, ParametersInFrenchKeepsItsCaptionAndOk) {
     press(res::IDC_LANGUAGE);
     std::vector<std::string> shown;
     inParameters([&](CDialog& d) {
-        for (int id : {IDOK, IDCANCEL, res::IDC_INPUT_FILES, res::IDC_CELL_DIAMETER_LABEL, res::IDC_THICKNESS_LABEL, res::IDC_WATER_CONTENT_LABEL}) shown.push_back(d.GetDlgItem(id)->GetWindowText());
+        for (int id : {IDOK, IDCANCEL, res::IDC_INPUT_FILES, res::IDC_CELL_DIAMETER.label, res::IDC_THICKNESS.label, res::IDC_WATER_CONTENT.label}) shown.push_back(d.GetDlgItem(id)->GetWindowText());
         shown.push_back(d.GetWindowText());
         click(*d.GetDlgItem(IDCANCEL));
     });
@@ -205,7 +205,7 @@ TEST_F(Dialogs, CellDiameterTextsAreReadOrRefusedAsTyped) {
         messages.clear();
         window.parameters.cellDiameter = 55;
         inParameters([&, text = text](CDialog& d) {
-            type(d, res::IDC_CELL_DIAMETER_EDIT, text);
+            type(d, res::IDC_CELL_DIAMETER.edit, text);
             click(*d.GetDlgItem(IDOK));
             if (d.IsWindowVisible()) click(*d.GetDlgItem(IDCANCEL));
         });
@@ -221,14 +221,14 @@ TEST_F(Dialogs, CellDiameterTextsAreReadOrRefusedAsTyped) {
 
 TEST_F(Dialogs, OkTakesTheValuesRewritesThePanelAndStartsNoSimulation) {
     inParameters([&](CDialog& d) {
-        type(d, res::IDC_CELL_DIAMETER_EDIT, "60");
-        type(d, res::IDC_WATER_CONTENT_EDIT, "250.5");
+        type(d, res::IDC_CELL_DIAMETER.edit, "60");
+        type(d, res::IDC_WATER_CONTENT.edit, "250.5");
         click(*d.GetDlgItem(IDOK));
     });
     EXPECT_EQ(window.parameters.cellDiameter, 60);
     EXPECT_EQ(window.parameters.waterContent, 250.5);
-    EXPECT_EQ(textOf(res::IDC_CELL_DIAMETER_VALUE), " 60.0");
-    EXPECT_EQ(textOf(res::IDC_WATER_CONTENT_VALUE), "250.5");
+    EXPECT_EQ(textOf(res::IDC_CELL_DIAMETER.value), " 60.0");
+    EXPECT_EQ(textOf(res::IDC_WATER_CONTENT.value), "250.5");
     EXPECT_FALSE(std::filesystem::exists(folder.file("foliara.out")));
     EXPECT_EQ(window.plotMaximum, 1.0);
     EXPECT_TRUE(progress.entries.empty());
@@ -239,7 +239,7 @@ TEST_F(Dialogs, CancelDiscardsEverythingChangedBelowItAndStillRewritesThePanel) 
     window.parameters.cellDiameter = 55;
     chooseFiles({"elsewhere.out", "my water.dat"});
     inParameters([&](CDialog& d) {
-        type(d, res::IDC_AIR_SPACE_EDIT, "0.08");
+        type(d, res::IDC_AIR_SPACE.edit, "0.08");
         click(*d.GetDlgItem(res::IDC_RESULT_FILE));
         inInputFile(d, [](CDialog& i) {
             click(*i.GetDlgItem(res::IDC_WATER_FILE));
@@ -252,7 +252,7 @@ TEST_F(Dialogs, CancelDiscardsEverythingChangedBelowItAndStillRewritesThePanel) 
     EXPECT_EQ(window.resultPath, "foliara.out");
     EXPECT_EQ(window.coefficientPaths.water, "water.dat");
     EXPECT_TRUE(window.useBuiltinSpectra);
-    EXPECT_EQ(textOf(res::IDC_CELL_DIAMETER_VALUE), " 55.0");
+    EXPECT_EQ(textOf(res::IDC_CELL_DIAMETER.value), " 55.0");
     EXPECT_EQ(textOf(res::IDC_RESULT_PATH), "foliara.out");
 }
 
@@ -315,8 +315,8 @@ struct FileRow {
 constexpr FileRow kRows[] = {
     {res::IDC_PIGMENT_FILE, res::IDC_PIGMENT_NAME, &CoefficientPaths::pigment, "pigment.dat", "Foliara Pigment file (*.dat)"},
     {res::IDC_WATER_FILE, res::IDC_WATER_NAME, &CoefficientPaths::water, "water.dat", "Foliara Water file (*.dat)"},
-    {res::IDC_ALBINO_FILE, res::IDC_THICKNESS_LABEL, &CoefficientPaths::albino, "albino.dat", "Foliara Albino file (*.dat)"},
-    {res::IDC_LIGCELL_FILE, res::IDC_BASELINE_LABEL, &CoefficientPaths::ligcell, "ligcell.dat", "Foliara Ligcell file (*.dat)"},
+    {res::IDC_ALBINO_FILE, res::IDC_THICKNESS.label, &CoefficientPaths::albino, "albino.dat", "Foliara Albino file (*.dat)"},
+    {res::IDC_LIGCELL_FILE, res::IDC_BASELINE.label, &CoefficientPaths::ligcell, "ligcell.dat", "Foliara Ligcell file (*.dat)"},
     {res::IDC_PROTEIN_FILE, res::IDC_PROTEIN_NAME, &CoefficientPaths::protein, "protein.dat", "Foliara Protein file (*.dat)"},
 };
 
@@ -408,9 +408,9 @@ TEST_F(Dialogs, AWholeSessionWritesWhatTheCommandLineWritesForTheSameInputs) {
     chooseFiles({"session.out", "my pigment.txt", "my water.txt", "my albino.txt", "my ligcell.txt",
                  "my protein.txt"});
     inParameters([&](CDialog& d) {
-        type(d, res::IDC_CELL_DIAMETER_EDIT, "65");
-        type(d, res::IDC_THICKNESS_EDIT, "2.5");
-        type(d, res::IDC_WATER_CONTENT_EDIT, "180");
+        type(d, res::IDC_CELL_DIAMETER.edit, "65");
+        type(d, res::IDC_THICKNESS.edit, "2.5");
+        type(d, res::IDC_WATER_CONTENT.edit, "180");
         click(*d.GetDlgItem(res::IDC_RESULT_FILE));
         inInputFile(d, [](CDialog& i) {
             for (int button : {res::IDC_PIGMENT_FILE, res::IDC_WATER_FILE, res::IDC_ALBINO_FILE, res::IDC_LIGCELL_FILE, res::IDC_PROTEIN_FILE}) click(*i.GetDlgItem(button));

@@ -25,15 +25,15 @@ struct ControlText {
 
 TEST_F(MainWindow, StartsWithTheDefaultsInEnglish) {
     const ControlText expected[] = {
-        {res::IDC_CELL_DIAMETER_LABEL, "Average leaf cell diameter (m-6)"}, {res::IDC_CELL_DIAMETER_VALUE, " 40.0"},
-        {res::IDC_AIR_SPACE_LABEL, "Intercellular air space determinant"}, {res::IDC_AIR_SPACE_VALUE, " 0.04"},
-        {res::IDC_THICKNESS_LABEL, "Leaf thickness "}, {res::IDC_THICKNESS_VALUE, "  1.6"},
-        {res::IDC_BASELINE_LABEL, "Linear (baseline) absorption"}, {res::IDC_BASELINE_VALUE, "0.0005"},
-        {res::IDC_ALBINO_ABSORPTION_LABEL, "Albino leaf (visible) absorption"}, {res::IDC_ALBINO_ABSORPTION_VALUE, "  2.0"},
-        {res::IDC_CHLOROPHYLL_LABEL, "Leaf chlorophyll content (mg.m-2)"}, {res::IDC_CHLOROPHYLL_VALUE, "200.0"},
-        {res::IDC_WATER_CONTENT_LABEL, "Leaf water content (g.m-2) "}, {res::IDC_WATER_CONTENT_VALUE, "100.0"},
-        {res::IDC_LIGNIN_CELLULOSE_LABEL, "Lignin / cellulose content (g.m-2)"}, {res::IDC_LIGNIN_CELLULOSE_VALUE, " 40.0"},
-        {res::IDC_NITROGEN_LABEL, "Nitrogen content (g.m-2)"}, {res::IDC_NITROGEN_VALUE, "  1.0"},
+        {res::IDC_CELL_DIAMETER.label, "Average leaf cell diameter (m-6)"}, {res::IDC_CELL_DIAMETER.value, " 40.0"},
+        {res::IDC_AIR_SPACE.label, "Intercellular air space determinant"}, {res::IDC_AIR_SPACE.value, " 0.04"},
+        {res::IDC_THICKNESS.label, "Leaf thickness "}, {res::IDC_THICKNESS.value, "  1.6"},
+        {res::IDC_BASELINE.label, "Linear (baseline) absorption"}, {res::IDC_BASELINE.value, "0.0005"},
+        {res::IDC_ALBINO_ABSORPTION.label, "Albino leaf (visible) absorption"}, {res::IDC_ALBINO_ABSORPTION.value, "  2.0"},
+        {res::IDC_CHLOROPHYLL.label, "Leaf chlorophyll content (mg.m-2)"}, {res::IDC_CHLOROPHYLL.value, "200.0"},
+        {res::IDC_WATER_CONTENT.label, "Leaf water content (g.m-2) "}, {res::IDC_WATER_CONTENT.value, "100.0"},
+        {res::IDC_LIGNIN_CELLULOSE.label, "Lignin / cellulose content (g.m-2)"}, {res::IDC_LIGNIN_CELLULOSE.value, " 40.0"},
+        {res::IDC_NITROGEN.label, "Nitrogen content (g.m-2)"}, {res::IDC_NITROGEN.value, "  1.0"},
         {res::IDC_RESULT_LABEL, "Output\nFile:"}, {res::IDC_RESULT_PATH, "foliara.out"},
         // The buttons keep the template's captions until the first switch.
         {IDOK, "Quit"}, {static_cast<int>(ID_HELP), "&Help"}, {res::IDC_LANGUAGE, "Fran\u00e7ais"},
@@ -44,7 +44,7 @@ TEST_F(MainWindow, StartsWithTheDefaultsInEnglish) {
 }
 
 TEST_F(MainWindow, ShowsNoTemplatePlaceholder) {
-    for (int id = res::IDC_CELL_DIAMETER_VALUE; id <= res::IDC_RESULT_LABEL; ++id)
+    for (int id = res::IDC_CELL_DIAMETER.value; id <= res::IDC_RESULT_LABEL; ++id)
         if (CWnd* control = window.GetDlgItem(id)) {
             EXPECT_NE(control->GetWindowText(), "Static") << "control " << id;
             EXPECT_NE(control->GetWindowText(), "File\nOutput:") << "control " << id;
@@ -173,19 +173,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindow, OneLanguagePressSwitchesEveryTextToFrench) {
     press(res::IDC_LANGUAGE);
     const ControlText expected[] = {
-        {res::IDC_CELL_DIAMETER_LABEL, "Diam\u00e8tre moyen des cellules (m-6)"},
-        {res::IDC_AIR_SPACE_LABEL, "Espace intercellulaire"},
-        {res::IDC_THICKNESS_LABEL, "\u00c9paiseur de la feuille"},
-        {res::IDC_BASELINE_LABEL, "Absorbtion lin\u00e9aire minimum"},
-        {res::IDC_ALBINO_ABSORPTION_LABEL, "Absorbtion feuille blanche (visible)"},
-        {res::IDC_CHLOROPHYLL_LABEL, "Quantit\u00e9 de chlorophyle (mg.m-2)"},
-        {res::IDC_WATER_CONTENT_LABEL, "Quantit\u00e9 d'eau (g.m-2) "},
-        {res::IDC_LIGNIN_CELLULOSE_LABEL, "Contenue en cellulose (g.m-2)"},
-        {res::IDC_NITROGEN_LABEL, "Contenue en Nitrate? (g.m-2)"},
+        {res::IDC_CELL_DIAMETER.label, "Diam\u00e8tre moyen des cellules (m-6)"},
+        {res::IDC_AIR_SPACE.label, "Espace intercellulaire"},
+        {res::IDC_THICKNESS.label, "\u00c9paiseur de la feuille"},
+        {res::IDC_BASELINE.label, "Absorbtion lin\u00e9aire minimum"},
+        {res::IDC_ALBINO_ABSORPTION.label, "Absorbtion feuille blanche (visible)"},
+        {res::IDC_CHLOROPHYLL.label, "Quantit\u00e9 de chlorophyle (mg.m-2)"},
+        {res::IDC_WATER_CONTENT.label, "Quantit\u00e9 d'eau (g.m-2) "},
+        {res::IDC_LIGNIN_CELLULOSE.label, "Contenue en cellulose (g.m-2)"},
+        {res::IDC_NITROGEN.label, "Contenue en Nitrate? (g.m-2)"},
         {res::IDC_RESULT_LABEL, "Fichier\nsortie:"},
         {res::IDC_LANGUAGE, "&English"}, {res::IDC_PARAMETERS, "&Param\u00e8tres"}, {IDOK, "&Quitter"},
         {static_cast<int>(ID_HELP), "&Aide"}, {res::IDC_SIMULATION, "Simulation"},
-        {res::IDC_CELL_DIAMETER_VALUE, " 40.0"}, {res::IDC_RESULT_PATH, "foliara.out"},
+        {res::IDC_CELL_DIAMETER.value, " 40.0"}, {res::IDC_RESULT_PATH, "foliara.out"},
     };
     for (const ControlText& c : expected) EXPECT_EQ(textOf(c.id), c.text) << "control " << c.id;
     EXPECT_EQ(window.GetWindowText(), "FOLIARA");
@@ -199,7 +199,7 @@ TEST_F(MainWindow, TwoLanguagePressesGiveEnglishWithAccessKeys) {
     EXPECT_EQ(textOf(res::IDC_PARAMETERS), "&Parameters");
     EXPECT_EQ(textOf(res::IDC_LANGUAGE), "&Fran\u00e7ais");
     EXPECT_EQ(textOf(static_cast<int>(ID_HELP)), "&Help");
-    EXPECT_EQ(textOf(res::IDC_CELL_DIAMETER_LABEL), "Average leaf cell diameter (m-6)");
+    EXPECT_EQ(textOf(res::IDC_CELL_DIAMETER.label), "Average leaf cell diameter (m-6)");
     EXPECT_EQ(textOf(res::IDC_RESULT_LABEL), "Output\nFile:");
 }
 
@@ -222,10 +222,10 @@ TEST_F(MainWindow, PanelShowsFixedDecimalsWithTheFormatsMinimumWidth) {
     window.parameters.baselineAbsorption = 0.01;
     window.resultPath = "/a folder/with a rather long name/result.out";
     window.UpdatePanel();
-    EXPECT_EQ(textOf(res::IDC_CELL_DIAMETER_VALUE), " 40.0");
-    EXPECT_EQ(textOf(res::IDC_NITROGEN_VALUE), "  1.0");
-    EXPECT_EQ(textOf(res::IDC_CHLOROPHYLL_VALUE), "600.0");
-    EXPECT_EQ(textOf(res::IDC_BASELINE_VALUE), "0.0100");
+    EXPECT_EQ(textOf(res::IDC_CELL_DIAMETER.value), " 40.0");
+    EXPECT_EQ(textOf(res::IDC_NITROGEN.value), "  1.0");
+    EXPECT_EQ(textOf(res::IDC_CHLOROPHYLL.value), "600.0");
+    EXPECT_EQ(textOf(res::IDC_BASELINE.value), "0.0100");
     EXPECT_EQ(textOf(res::IDC_RESULT_PATH), "/a folder/with a rather long name/result.out");
 }
 
@@ -233,7 +233,7 @@ TEST_F(MainWindow, PanelKeepsItsDecimalPointOnAFrenchDesktop) {
     std::string previous = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "fr_FR.UTF-8")) GTEST_SKIP() << "no fr_FR.UTF-8 locale";
     window.UpdatePanel();
-    std::string diameter = textOf(res::IDC_CELL_DIAMETER_VALUE), baseline = textOf(res::IDC_BASELINE_VALUE);
+    std::string diameter = textOf(res::IDC_CELL_DIAMETER.value), baseline = textOf(res::IDC_BASELINE.value);
     std::setlocale(LC_ALL, previous.c_str());
     EXPECT_EQ(diameter, " 40.0");
     EXPECT_EQ(baseline, "0.0005");

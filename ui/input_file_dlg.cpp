@@ -18,6 +18,11 @@ constexpr Row kRows[] = {
 };
 static_assert(std::size(kRows) == std::tuple_size_v<decltype(foliara::kSpectrumTable)>);
 
+std::string filterOf(const foliara::SpectrumInfo& info) {
+    return "Foliara " + std::string(info.fileKind) +
+           " file (*.dat)|*.dat| Text File (*.txt)|*.txt|All Files (*.*)|*.*||";
+}
+
 }  // namespace
 
 CInputFileDlg::CInputFileDlg(CWnd* parent) : CDialog(res::IDD_INPUT_FILE, parent) {
@@ -50,7 +55,7 @@ bool CInputFileDlg::chooseFile(int button) {
         std::string& path = coefficientPaths.*info.path;
         // OFN_OVERWRITEPROMPT is for the save kind; the open kind ignores it.
         CFileDialog dialog(TRUE, nullptr, path.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                           foliara::fileDialogFilter(info).c_str(), nullptr);
+                           filterOf(info).c_str(), nullptr);
         if (dialog.DoModal() == IDOK) {
             path = dialog.GetPathName();
             useBuiltinSpectra = FALSE;

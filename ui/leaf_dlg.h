@@ -12,7 +12,7 @@
 #include "data/coefficient_files.h"
 #include "model/absorption_coefficients.h"
 #include "model/leaf_parameters.h"
-#include "model/leaf_spectra.h"
+#include "model/leaf_optics.h"
 #include "platform/dialog.h"
 #include "platform/progress_ctrl.h"
 

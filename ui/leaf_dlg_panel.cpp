@@ -24,8 +24,8 @@ constexpr LanguageCaption kLanguageCaptions[] = {
 void CLeafDlg::UpdatePanel() {
     for (const ui::ParameterControls& row : ui::kParameterControls) {
         const foliara::ParameterInfo& info = *foliara::findParameter(row.field);
-        GetDlgItem(row.panelValue)->SetWindowText(ui::panelText(info, parameters.*info.member));
-        GetDlgItem(row.label)->SetWindowText(ui::text(row.panelText, frenchLanguage));
+        GetDlgItem(row.ids.value)->SetWindowText(ui::panelText(info, parameters.*info.member));
+        GetDlgItem(row.ids.label)->SetWindowText(ui::text(row.panelText, frenchLanguage));
     }
     GetDlgItem(res::IDC_RESULT_LABEL)->SetWindowText(ui::text(ui::TextId::ResultFileLabel, frenchLanguage));
     GetDlgItem(res::IDC_RESULT_PATH)->SetWindowText(resultPath);

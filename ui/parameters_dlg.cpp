@@ -9,15 +9,6 @@
 
 namespace {
 
-// The order of the data exchange, which decides whose message comes first
-// when several fields are wrong: water comes last, although its field is the
-// second of the right column.
-constexpr std::string_view kExchangeOrder[] = {
-    "cellDiameter",       "airSpaceDeterminant",    "leafThickness",
-    "baselineAbsorption", "albinoAbsorption",       "chlorophyllContent",
-    "ligninCelluloseContent", "nitrogenContent",    "waterContent",
-};
-
 constexpr const char* kResultFilter =
     "Foliara Output (*.out)|*.out| Text File (*.txt)|*.txt|All Files (*.*)|*.*||";
 
@@ -42,17 +33,17 @@ const platform::MessageMap& CParametersDlg::messageMap() {
 
 void CParametersDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    for (std::string_view field : kExchangeOrder) {
-        const foliara::ParameterInfo& info = *foliara::findParameter(field);
+    for (const ui::ParameterControls& row : ui::kParameterControls) {
+        const foliara::ParameterInfo& info = *foliara::findParameter(row.field);
         double& value = parameters.*info.member;
-        DDX_Text(pDX, ui::controlsOf(field).edit, value);
+        DDX_Text(pDX, row.ids.edit, value);
         DDV_MinMaxDouble(pDX, value, info.minimum, info.maximum);
     }
 }
 
 BOOL CParametersDlg::OnInitDialog() {
     for (const ui::ParameterControls& row : ui::kParameterControls)
-        GetDlgItem(row.label)->SetWindowText(ui::text(row.dialogText, frenchLanguage));
+        GetDlgItem(row.ids.label)->SetWindowText(ui::text(row.dialogText, frenchLanguage));
     GetDlgItem(res::IDC_RESULT_FILE)->SetWindowText(resultPath);
     GetDlgItem(IDCANCEL)->SetWindowText(ui::text(ui::TextId::CancelButton, frenchLanguage));
     GetDlgItem(res::IDC_INPUT_FILES)->SetWindowText(ui::text(ui::TextId::InputFileButton, frenchLanguage));

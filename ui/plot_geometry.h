@@ -7,7 +7,7 @@
 // legend, the credits and the value axis's top label have their places too.
 
 #include "data/simulation_run.h"
-#include "model/leaf_spectra.h"
+#include "model/leaf_optics.h"
 #include "platform/win_types.h"
 
 namespace ui {

@@ -6,7 +6,7 @@
 
 #include "data/coefficient_files.h"
 #include "model/leaf_parameters.h"
-#include "model/leaf_spectra.h"
+#include "model/leaf_optics.h"
 
 namespace ui {
 
