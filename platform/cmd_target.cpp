@@ -15,13 +15,12 @@ bool matches(const platform::MessageMapEntry& entry, UINT message, WPARAM wParam
 
 }  // namespace
 
-bool CCmdTarget::dispatchMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+bool CCmdTarget::dispatchMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     for (const platform::MessageMap* map = &GetMessageMap(); map; map = map->base) {
         for (const platform::MessageMapEntry& entry : map->entries) {
             if (!matches(entry, message, wParam)) continue;
             if (entry.plain) (this->*entry.plain)();
             if (entry.sysCommand) (this->*entry.sysCommand)(static_cast<UINT>(wParam), lParam);
-            if (entry.queryIcon) result = reinterpret_cast<LRESULT>((this->*entry.queryIcon)());
             return true;
         }
     }

@@ -14,7 +14,6 @@ namespace platform {
 
 using PlainHandler = void (CCmdTarget::*)();
 using SysCommandHandler = void (CCmdTarget::*)(UINT, LPARAM);
-using QueryIconHandler = HCURSOR (CCmdTarget::*)();
 
 struct MessageMapEntry {
     UINT message;
@@ -22,7 +21,6 @@ struct MessageMapEntry {
     UINT id = 0;    // WM_COMMAND: the control or command id
     PlainHandler plain = nullptr;
     SysCommandHandler sysCommand = nullptr;
-    QueryIconHandler queryIcon = nullptr;
 };
 
 struct MessageMap {
@@ -39,8 +37,8 @@ public:
     static const platform::MessageMap& messageMap();
 
     // Runs the first handler of the map chain that takes this message; false
-    // when there is none. result is what a handler that returns a value gave.
-    bool dispatchMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // when there is none. Handlers return nothing: a handled message's result is 0.
+    bool dispatchMessage(UINT message, WPARAM wParam, LPARAM lParam);
 };
 
 namespace platform {
@@ -66,10 +64,6 @@ MessageMapEntry onDestroy(void (T::*handler)()) {
 template <class T>
 MessageMapEntry onSysCommand(void (T::*handler)(UINT, LPARAM)) {
     return {WM_SYSCOMMAND, 0, 0, nullptr, static_cast<SysCommandHandler>(handler)};
-}
-template <class T>
-MessageMapEntry onQueryDragIcon(HCURSOR (T::*handler)()) {
-    return {WM_QUERYDRAGICON, 0, 0, nullptr, nullptr, static_cast<QueryIconHandler>(handler)};
 }
 
 inline MessageMap messageMapOf(const MessageMap& base,

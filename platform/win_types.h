@@ -22,7 +22,6 @@ inline constexpr BOOL FALSE = 0;
 
 // Handles are opaque to the program; the platform knows what they point at.
 using HICON = struct HICON__*;
-using HCURSOR = HICON;
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
@@ -66,7 +65,6 @@ inline constexpr UINT ID_HELP = 57670;
 inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
-inline constexpr UINT WM_QUERYDRAGICON = 0x0037;
 inline constexpr UINT WM_GETICON = 0x007F;
 inline constexpr UINT WM_SETICON = 0x0080;
 inline constexpr UINT WM_INITDIALOG = 0x0110;

@@ -29,8 +29,7 @@ LRESULT CWnd::SendMessageA(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = 0;
-    if (dispatchMessage(message, wParam, lParam, result)) return result;
+    if (dispatchMessage(message, wParam, lParam)) return 0;
     return DefWindowProc(message, wParam, lParam);
 }
 
@@ -59,8 +58,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(data_->icons[wParam == ICON_BIG ? 1 : 0]);
         case WM_COMMAND: {
             // Commands no window handles go to the application object.
-            LRESULT ignored = 0;
-            if (CWinApp* app = AfxGetApp()) app->dispatchMessage(message, wParam, lParam, ignored);
+            if (CWinApp* app = AfxGetApp()) app->dispatchMessage(message, wParam, lParam);
             return 0;
         }
         default:

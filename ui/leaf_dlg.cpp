@@ -28,7 +28,6 @@ const platform::MessageMap& CLeafDlg::messageMap() {
                                    onSysCommand(&CLeafDlg::OnSysCommand),
                                    onDestroy(&CLeafDlg::OnDestroy),
                                    onPaint(&CLeafDlg::OnPaint),
-                                   onQueryDragIcon(&CLeafDlg::OnQueryDragIcon),
                                    onClicked(IDC_SIMULATION, &CLeafDlg::OnSimulation),
                                    onClicked(IDC_PARAMETERS, &CLeafDlg::OnParameters),
                                    onClicked(IDC_LANGUAGE, &CLeafDlg::OnLanguage),
@@ -74,8 +73,6 @@ void CLeafDlg::OnDestroy() {
     WinHelp(0, HELP_QUIT);
     CDialog::OnDestroy();
 }
-
-HCURSOR CLeafDlg::OnQueryDragIcon() { return appIcon; }
 
 void CLeafDlg::OnSimulation() {
     ui::WindowRunObserver observer(progressBar);

@@ -48,7 +48,6 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnDestroy();
-    HCURSOR OnQueryDragIcon();
     void OnPaint();
     void OnSimulation();
     void OnLanguage();
