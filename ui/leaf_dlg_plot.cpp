@@ -10,11 +10,11 @@
 #include "res/resource_ids.h"
 #include "ui/leaf_dlg.h"
 #include "ui/plot_geometry.h"
-#include "ui/plot_texts.h"
+#include "ui/ui_texts.h"
 
 namespace {
 
-using ui::PlotTextId;
+using ui::TextId;
 
 LOGFONT plotLogFont() {
     LOGFONT font{};
@@ -47,12 +47,12 @@ void drawCurves(CDC& dc, const ui::PlotGeometry& g, double m, Curve (&curves)[3]
 }
 
 void drawLegend(CDC& dc, const ui::PlotGeometry& g, bool french, Curve (&curves)[3]) {
-    constexpr PlotTextId kLegends[] = {PlotTextId::InfiniteReflectanceLegend,
-                                       PlotTextId::ReflectanceLegend,
-                                       PlotTextId::TransmittanceLegend};
+    constexpr TextId kLegends[] = {TextId::InfiniteReflectanceLegend,
+                                       TextId::ReflectanceLegend,
+                                       TextId::TransmittanceLegend};
     for (int entry = 0; entry < 3; ++entry) {
         int top = g.T + 5 + 15 * entry;
-        dc.TextOut(g.legendX, top, ui::plotText(kLegends[entry], french));
+        dc.TextOut(g.legendX, top, ui::text(kLegends[entry], french));
         dc.SelectObject(&curves[entry].pen);
         dc.MoveTo(g.legendLineLeft, top + 7);
         dc.LineTo(g.legendLineRight, top + 7);
@@ -60,10 +60,10 @@ void drawLegend(CDC& dc, const ui::PlotGeometry& g, bool french, Curve (&curves)
 }
 
 void drawCredits(CDC& dc, const ui::PlotGeometry& g, bool french) {
-    constexpr PlotTextId kCredits[] = {PlotTextId::Credits1, PlotTextId::Credits2,
-                                       PlotTextId::Credits3, PlotTextId::Credits4};
+    constexpr TextId kCredits[] = {TextId::Credits1, TextId::Credits2,
+                                       TextId::Credits3, TextId::Credits4};
     for (int line = 0; line < 4; ++line)
-        dc.TextOut(g.creditsX, g.creditsTop + 15 * line, ui::plotText(kCredits[line], french));
+        dc.TextOut(g.creditsX, g.creditsTop + 15 * line, ui::text(kCredits[line], french));
 }
 
 void drawLabels(CDC& dc, const ui::PlotGeometry& g, bool french, const foliara::LeafSpectra& r,
@@ -71,9 +71,10 @@ void drawLabels(CDC& dc, const ui::PlotGeometry& g, bool french, const foliara::
     dc.TextOut(g.X0 - 6, g.Y0 + 1, platform::FormatC("%4d", r.wavelength[0]));
     dc.TextOut(g.XE - 20, g.Y0 + 1,
                platform::FormatC("%4d", r.wavelength[foliara::kSampleCount - 1]));
-    // XE / 2 is half the axis end's x, not the axis's middle.
-    dc.TextOut(g.XE / 2 - ui::wavelengthTitleOffset(french), g.Y0 + 1,
-               ui::plotText(PlotTextId::WavelengthTitle, french));
+    // XE / 2 is half the axis end's x, not the axis's middle; the title starts
+    // left of it by an offset per language.
+    dc.TextOut(g.XE / 2 - (french ? 35 : 29), g.Y0 + 1,
+               ui::text(TextId::WavelengthTitle, french));
     dc.TextOut(g.X0 - 12, g.Y0 - 9, "0");
     dc.TextOut(g.X0 - 12, g.Y0 - g.H / 2 - 6, "%");
     dc.TextOut(g.topLabelX, g.T + 2, platform::FormatC("%3.0f", m * 100));

@@ -1,11 +1,9 @@
 #pragma once
 // The one table of interface texts that exist in English and in French:
-// the labels of the panel and of the Parameters dialog, and the captions of
-// the buttons that change with the language. The plot's texts are the
-// plot's own (plot_texts.h).
+// the labels of the panel and of the Parameters dialog, the captions of the
+// buttons that change with the language, and the plot's texts.
 
 #include <string>
-#include <string_view>
 
 namespace ui {
 
@@ -27,6 +25,14 @@ enum class TextId {
     HelpButton,
     CancelButton,
     InputFileButton,
+    InfiniteReflectanceLegend,
+    ReflectanceLegend,
+    TransmittanceLegend,
+    Credits1,
+    Credits2,
+    Credits3,
+    Credits4,
+    WavelengthTitle,
 };
 
 // UTF-8.
