@@ -8,7 +8,6 @@
 #include "platform/control_widgets.h"
 #include "platform/dialog_layout.h"
 #include "platform/icons.h"
-#include "platform/message_box.h"
 #include "platform/win_app.h"
 #include "platform/window_data.h"
 
@@ -72,8 +71,6 @@ CWnd* CWnd::GetDlgItem(int id) const {
     auto found = data_->items.find(id);
     return found == data_->items.end() ? nullptr : found->second;
 }
-
-int CWnd::GetDlgCtrlID() const { return data_->id; }
 
 namespace {
 
@@ -162,10 +159,6 @@ CMenu* CWnd::GetSystemMenu(BOOL revert) {
         data_->systemMenu->AppendMenu(MF_STRING, SC_CLOSE, "&Close");
     }
     return data_->systemMenu.get();
-}
-
-int CWnd::MessageBox(const std::string& text, const std::string& caption, UINT type) {
-    return platform::showMessageBox(data_->widget, text, caption, type);
 }
 
 void CWnd::WinHelp(DWORD data, UINT command) {

@@ -28,7 +28,6 @@ public:
     LRESULT SendMessageA(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     CWnd* GetDlgItem(int id) const;  // nullptr when the dialog has no such control
-    int GetDlgCtrlID() const;
     void SetWindowText(const std::string& text);  // UTF-8
     std::string GetWindowText() const;
     // Screen coordinates; a top-level window's rectangle includes its frame.
@@ -45,7 +44,6 @@ public:
     // The menu the platform shows on Alt+Space and on a right click on the
     // window's background; revert restores the standard menu.
     CMenu* GetSystemMenu(BOOL revert);
-    int MessageBox(const std::string& text, const std::string& caption = "", UINT type = MB_OK);
     // The application's help (CWinApp::WinHelp).
     void WinHelp(DWORD data, UINT command = HELP_CONTEXT);
 

@@ -5,7 +5,6 @@
 #include "platform/resources.h"
 #include "platform/win_app.h"
 #include "res/resource_ids.h"
-#include "ui/parameter_panel.h"
 #include "ui/plot_geometry.h"
 #include "ui/window_run_observer.h"
 

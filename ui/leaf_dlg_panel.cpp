@@ -1,11 +1,18 @@
 // The parameter panel and the language switch of the main window.
 
+#include "platform/c_format.h"
 #include "res/resource_ids.h"
 #include "ui/leaf_dlg.h"
 #include "ui/parameter_controls.h"
-#include "ui/parameter_panel.h"
 
 namespace {
+
+// The value as the panel shows it: the parameter's panel format, with a
+// decimal point whatever the desktop's locale (" 40.0", "0.0005").
+std::string panelText(const foliara::ParameterInfo& info, double value) {
+    // panelFormat views a string literal, so it ends with a NUL.
+    return platform::FormatC(info.panelFormat.data(), value);
+}
 
 // The buttons whose captions follow the language.
 struct LanguageCaption {
@@ -24,7 +31,7 @@ constexpr LanguageCaption kLanguageCaptions[] = {
 void CLeafDlg::UpdatePanel() {
     for (const ui::ParameterControls& row : ui::kParameterControls) {
         const foliara::ParameterInfo& info = *foliara::findParameter(row.field);
-        GetDlgItem(row.ids.value)->SetWindowText(ui::panelText(info, parameters.*info.member));
+        GetDlgItem(row.ids.value)->SetWindowText(panelText(info, parameters.*info.member));
         GetDlgItem(row.ids.label)->SetWindowText(ui::text(row.panelText, frenchLanguage));
     }
     GetDlgItem(res::IDC_RESULT_LABEL)->SetWindowText(ui::text(ui::TextId::ResultFileLabel, frenchLanguage));
