@@ -25,7 +25,9 @@ using foliara::data::waterTable;
 constexpr int kFirstNm = 400;
 constexpr int kStepNm = 5;
 
-constexpr std::size_t indexOf(int nm) { return static_cast<std::size_t>((nm - kFirstNm) / kStepNm); }
+constexpr std::size_t indexOf(int nm) {
+    return static_cast<std::size_t>((nm - kFirstNm) / kStepNm);
+}
 
 double at(std::span<const double> t, int nm) { return t[indexOf(nm)]; }
 
@@ -75,11 +77,16 @@ TEST(BuiltinTables, HaveThePhysicalShapeOfTheirAbsorbers) {
                     red < at(pigmentTable, 400);
          }},
         {"water has its 970 nm band", [] { return hasLocalExtremum(waterTable, 950, 990, true); }},
-        {"water has its 1200 nm band", [] { return hasLocalExtremum(waterTable, 1180, 1220, true); }},
-        {"water has its 1450 nm band", [] { return hasLocalExtremum(waterTable, 1430, 1470, true); }},
-        {"water has its 1940 nm band", [] { return hasLocalExtremum(waterTable, 1910, 1950, true); }},
+        {"water has its 1200 nm band",
+         [] { return hasLocalExtremum(waterTable, 1180, 1220, true); }},
+        {"water has its 1450 nm band",
+         [] { return hasLocalExtremum(waterTable, 1430, 1470, true); }},
+        {"water has its 1940 nm band",
+         [] { return hasLocalExtremum(waterTable, 1910, 1950, true); }},
         {"water's strongest entry is the 1930 nm peak",
-         [] { return *std::max_element(waterTable.begin(), waterTable.end()) == at(waterTable, 1930); }},
+         [] {
+             return *std::max_element(waterTable.begin(), waterTable.end()) == at(waterTable, 1930);
+         }},
         {"water rises again towards 2500 nm",
          [] { return at(waterTable, 2500) > at(waterTable, 2200); }},
         {"water does not absorb in the visible",

@@ -26,9 +26,15 @@ struct Field {
     int edit;
 };
 constexpr Field kFields[] = {
-    {"cellDiameter", res::IDC_CELL_DIAMETER.edit}, {"airSpaceDeterminant", res::IDC_AIR_SPACE.edit}, {"leafThickness", res::IDC_THICKNESS.edit},
-    {"baselineAbsorption", res::IDC_BASELINE.edit}, {"albinoAbsorption", res::IDC_ALBINO_ABSORPTION.edit}, {"chlorophyllContent", res::IDC_CHLOROPHYLL.edit},
-    {"ligninCelluloseContent", res::IDC_LIGNIN_CELLULOSE.edit}, {"nitrogenContent", res::IDC_NITROGEN.edit}, {"waterContent", res::IDC_WATER_CONTENT.edit},
+    {"cellDiameter", res::IDC_CELL_DIAMETER.edit},
+    {"airSpaceDeterminant", res::IDC_AIR_SPACE.edit},
+    {"leafThickness", res::IDC_THICKNESS.edit},
+    {"baselineAbsorption", res::IDC_BASELINE.edit},
+    {"albinoAbsorption", res::IDC_ALBINO_ABSORPTION.edit},
+    {"chlorophyllContent", res::IDC_CHLOROPHYLL.edit},
+    {"ligninCelluloseContent", res::IDC_LIGNIN_CELLULOSE.edit},
+    {"nitrogenContent", res::IDC_NITROGEN.edit},
+    {"waterContent", res::IDC_WATER_CONTENT.edit},
 };
 
 int editOf(std::string_view field) {
@@ -68,8 +74,14 @@ TEST_F(Dialogs, ParametersShowsTheWindowsValuesInShortestNotation) {
     std::vector<std::string> shown;
     int focus = 0;
     inParameters([&](CDialog& d) {
-        for (int id : {IDOK, IDCANCEL, res::IDC_CELL_DIAMETER.label, res::IDC_AIR_SPACE.label, res::IDC_THICKNESS.label, res::IDC_BASELINE.label, res::IDC_ALBINO_ABSORPTION.label, res::IDC_CHLOROPHYLL.label, res::IDC_WATER_CONTENT.label, res::IDC_LIGNIN_CELLULOSE.label, res::IDC_NITROGEN.label,
-                       res::IDC_CELL_DIAMETER.edit, res::IDC_AIR_SPACE.edit, res::IDC_THICKNESS.edit, res::IDC_BASELINE.edit, res::IDC_ALBINO_ABSORPTION.edit, res::IDC_CHLOROPHYLL.edit, res::IDC_WATER_CONTENT.edit, res::IDC_LIGNIN_CELLULOSE.edit, res::IDC_NITROGEN.edit, res::IDC_RESULT_FILE, res::IDC_INPUT_FILES})
+        using namespace res;
+        for (int id : {IDOK, IDCANCEL, IDC_CELL_DIAMETER.label, IDC_AIR_SPACE.label,
+                       IDC_THICKNESS.label, IDC_BASELINE.label, IDC_ALBINO_ABSORPTION.label,
+                       IDC_CHLOROPHYLL.label, IDC_WATER_CONTENT.label, IDC_LIGNIN_CELLULOSE.label,
+                       IDC_NITROGEN.label, IDC_CELL_DIAMETER.edit, IDC_AIR_SPACE.edit,
+                       IDC_THICKNESS.edit, IDC_BASELINE.edit, IDC_ALBINO_ABSORPTION.edit,
+                       IDC_CHLOROPHYLL.edit, IDC_WATER_CONTENT.edit, IDC_LIGNIN_CELLULOSE.edit,
+                       IDC_NITROGEN.edit, IDC_RESULT_FILE, IDC_INPUT_FILES})
             shown.push_back(d.GetDlgItem(id)->GetWindowText());
         shown.push_back(d.GetWindowText());
         focus = platform::seams::focusedControlId(d);
@@ -90,7 +102,9 @@ TEST_F(Dialogs, ParametersInFrenchKeepsItsCaptionAndOk) {
     press(res::IDC_LANGUAGE);
     std::vector<std::string> shown;
     inParameters([&](CDialog& d) {
-        for (int id : {IDOK, IDCANCEL, res::IDC_INPUT_FILES, res::IDC_CELL_DIAMETER.label, res::IDC_THICKNESS.label, res::IDC_WATER_CONTENT.label}) shown.push_back(d.GetDlgItem(id)->GetWindowText());
+        for (int id : {IDOK, IDCANCEL, res::IDC_INPUT_FILES, res::IDC_CELL_DIAMETER.label,
+                       res::IDC_THICKNESS.label, res::IDC_WATER_CONTENT.label})
+            shown.push_back(d.GetDlgItem(id)->GetWindowText());
         shown.push_back(d.GetWindowText());
         click(*d.GetDlgItem(IDCANCEL));
     });
@@ -289,7 +303,10 @@ TEST_F(Dialogs, InputFileShowsTheCurrentNamesInEnglishWhateverTheLanguage) {
     inParameters([&](CDialog& d) {
         inInputFile(d, [&](CDialog& i) {
             shown.push_back(i.GetWindowText());
-            for (int id : {res::IDC_PIGMENT_FILE, res::IDC_PIGMENT_NAME, res::IDC_WATER_FILE, res::IDC_WATER_NAME, res::IDC_ALBINO_FILE, res::IDC_ALBINO_NAME, res::IDC_LIGCELL_FILE, res::IDC_LIGCELL_NAME, res::IDC_PROTEIN_FILE, res::IDC_PROTEIN_NAME, IDOK, IDCANCEL})
+            using namespace res;
+            for (int id : {IDC_PIGMENT_FILE, IDC_PIGMENT_NAME, IDC_WATER_FILE, IDC_WATER_NAME,
+                           IDC_ALBINO_FILE, IDC_ALBINO_NAME, IDC_LIGCELL_FILE, IDC_LIGCELL_NAME,
+                           IDC_PROTEIN_FILE, IDC_PROTEIN_NAME, IDOK, IDCANCEL})
                 shown.push_back(i.GetDlgItem(id)->GetWindowText());
             click(*i.GetDlgItem(IDCANCEL));
         });
@@ -313,11 +330,16 @@ struct FileRow {
     const char* firstFilter;
 };
 constexpr FileRow kRows[] = {
-    {res::IDC_PIGMENT_FILE, res::IDC_PIGMENT_NAME, &CoefficientPaths::pigment, "pigment.dat", "Foliara Pigment file (*.dat)"},
-    {res::IDC_WATER_FILE, res::IDC_WATER_NAME, &CoefficientPaths::water, "water.dat", "Foliara Water file (*.dat)"},
-    {res::IDC_ALBINO_FILE, res::IDC_THICKNESS.label, &CoefficientPaths::albino, "albino.dat", "Foliara Albino file (*.dat)"},
-    {res::IDC_LIGCELL_FILE, res::IDC_BASELINE.label, &CoefficientPaths::ligcell, "ligcell.dat", "Foliara Ligcell file (*.dat)"},
-    {res::IDC_PROTEIN_FILE, res::IDC_PROTEIN_NAME, &CoefficientPaths::protein, "protein.dat", "Foliara Protein file (*.dat)"},
+    {res::IDC_PIGMENT_FILE, res::IDC_PIGMENT_NAME, &CoefficientPaths::pigment, "pigment.dat",
+     "Foliara Pigment file (*.dat)"},
+    {res::IDC_WATER_FILE, res::IDC_WATER_NAME, &CoefficientPaths::water, "water.dat",
+     "Foliara Water file (*.dat)"},
+    {res::IDC_ALBINO_FILE, res::IDC_ALBINO_NAME, &CoefficientPaths::albino, "albino.dat",
+     "Foliara Albino file (*.dat)"},
+    {res::IDC_LIGCELL_FILE, res::IDC_LIGCELL_NAME, &CoefficientPaths::ligcell, "ligcell.dat",
+     "Foliara Ligcell file (*.dat)"},
+    {res::IDC_PROTEIN_FILE, res::IDC_PROTEIN_NAME, &CoefficientPaths::protein, "protein.dat",
+     "Foliara Protein file (*.dat)"},
 };
 
 TEST_F(Dialogs, EachRowChoosesItsOwnFileAndOnlyItsOwn) {
@@ -413,7 +435,9 @@ TEST_F(Dialogs, AWholeSessionWritesWhatTheCommandLineWritesForTheSameInputs) {
         type(d, res::IDC_WATER_CONTENT.edit, "180");
         click(*d.GetDlgItem(res::IDC_RESULT_FILE));
         inInputFile(d, [](CDialog& i) {
-            for (int button : {res::IDC_PIGMENT_FILE, res::IDC_WATER_FILE, res::IDC_ALBINO_FILE, res::IDC_LIGCELL_FILE, res::IDC_PROTEIN_FILE}) click(*i.GetDlgItem(button));
+            for (int button : {res::IDC_PIGMENT_FILE, res::IDC_WATER_FILE, res::IDC_ALBINO_FILE,
+                               res::IDC_LIGCELL_FILE, res::IDC_PROTEIN_FILE})
+                click(*i.GetDlgItem(button));
             click(*i.GetDlgItem(IDOK));
         });
         click(*d.GetDlgItem(IDOK));
@@ -481,7 +505,8 @@ std::vector<std::string> aboutTexts(CLeafDlg& window, UINT command) {
     std::vector<std::string> texts;
     platform::seams::whenModal([&](CDialog& about) {
         texts.push_back(about.GetWindowText());
-        for (int id : {res::IDC_ABOUT_INTERFACE, IDOK}) texts.push_back(about.GetDlgItem(id)->GetWindowText());
+        for (int id : {res::IDC_ABOUT_INTERFACE, IDOK})
+            texts.push_back(about.GetDlgItem(id)->GetWindowText());
         platform::seams::pressKey(about, platform::seams::Key::Escape);
     });
     window.SendMessageA(WM_SYSCOMMAND, command);

@@ -25,14 +25,21 @@ struct ControlText {
 
 TEST_F(MainWindow, StartsWithTheDefaultsInEnglish) {
     const ControlText expected[] = {
-        {res::IDC_CELL_DIAMETER.label, "Average leaf cell diameter (m-6)"}, {res::IDC_CELL_DIAMETER.value, " 40.0"},
-        {res::IDC_AIR_SPACE.label, "Intercellular air space determinant"}, {res::IDC_AIR_SPACE.value, " 0.04"},
+        {res::IDC_CELL_DIAMETER.label, "Average leaf cell diameter (m-6)"},
+        {res::IDC_CELL_DIAMETER.value, " 40.0"},
+        {res::IDC_AIR_SPACE.label, "Intercellular air space determinant"},
+        {res::IDC_AIR_SPACE.value, " 0.04"},
         {res::IDC_THICKNESS.label, "Leaf thickness "}, {res::IDC_THICKNESS.value, "  1.6"},
-        {res::IDC_BASELINE.label, "Linear (baseline) absorption"}, {res::IDC_BASELINE.value, "0.0005"},
-        {res::IDC_ALBINO_ABSORPTION.label, "Albino leaf (visible) absorption"}, {res::IDC_ALBINO_ABSORPTION.value, "  2.0"},
-        {res::IDC_CHLOROPHYLL.label, "Leaf chlorophyll content (mg.m-2)"}, {res::IDC_CHLOROPHYLL.value, "200.0"},
-        {res::IDC_WATER_CONTENT.label, "Leaf water content (g.m-2) "}, {res::IDC_WATER_CONTENT.value, "100.0"},
-        {res::IDC_LIGNIN_CELLULOSE.label, "Lignin / cellulose content (g.m-2)"}, {res::IDC_LIGNIN_CELLULOSE.value, " 40.0"},
+        {res::IDC_BASELINE.label, "Linear (baseline) absorption"},
+        {res::IDC_BASELINE.value, "0.0005"},
+        {res::IDC_ALBINO_ABSORPTION.label, "Albino leaf (visible) absorption"},
+        {res::IDC_ALBINO_ABSORPTION.value, "  2.0"},
+        {res::IDC_CHLOROPHYLL.label, "Leaf chlorophyll content (mg.m-2)"},
+        {res::IDC_CHLOROPHYLL.value, "200.0"},
+        {res::IDC_WATER_CONTENT.label, "Leaf water content (g.m-2) "},
+        {res::IDC_WATER_CONTENT.value, "100.0"},
+        {res::IDC_LIGNIN_CELLULOSE.label, "Lignin / cellulose content (g.m-2)"},
+        {res::IDC_LIGNIN_CELLULOSE.value, " 40.0"},
         {res::IDC_NITROGEN.label, "Nitrogen content (g.m-2)"}, {res::IDC_NITROGEN.value, "  1.0"},
         {res::IDC_RESULT_LABEL, "Output\nFile:"}, {res::IDC_RESULT_PATH, "foliara.out"},
         // The buttons keep the template's captions until the first switch.
@@ -233,7 +240,8 @@ TEST_F(MainWindow, PanelKeepsItsDecimalPointOnAFrenchDesktop) {
     std::string previous = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "fr_FR.UTF-8")) GTEST_SKIP() << "no fr_FR.UTF-8 locale";
     window.UpdatePanel();
-    std::string diameter = textOf(res::IDC_CELL_DIAMETER.value), baseline = textOf(res::IDC_BASELINE.value);
+    std::string diameter = textOf(res::IDC_CELL_DIAMETER.value);
+    std::string baseline = textOf(res::IDC_BASELINE.value);
     std::setlocale(LC_ALL, previous.c_str());
     EXPECT_EQ(diameter, " 40.0");
     EXPECT_EQ(baseline, "0.0005");
