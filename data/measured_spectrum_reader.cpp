@@ -1,0 +1,459 @@
+#include "data/measured_spectrum_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+
+#include "data/coefficient_file.h"
+#include "model/leaf_parameters.h"
+
+namespace foliara {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+enum class Role { Ignored, Wavelength, Reflectance, Transmittance, SigmaReflectance, SigmaTransmittance };
+
+struct RoleName {
+    std::string_view name;
+    Role role;
+};
+
+constexpr RoleName kRoleNames[] = {
+    {"wavelength", Role::Wavelength},     {"wavelength_nm", Role::Wavelength},
+    {"nm", Role::Wavelength},             {"w", Role::Wavelength},
+    {"reflectance", Role::Reflectance},   {"r", Role::Reflectance},
+    {"refl", Role::Reflectance},          {"transmittance", Role::Transmittance},
+    {"t", Role::Transmittance},           {"trans", Role::Transmittance},
+    {"sigma_reflectance", Role::SigmaReflectance},
+    {"sigma_transmittance", Role::SigmaTransmittance},
+};
+
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+Role roleOf(std::string_view name) {
+    std::string lower = lowerCase(name);
+    for (const RoleName& entry : kRoleNames)
+        if (entry.name == lower) return entry.role;
+    return Role::Ignored;
+}
+
+std::string_view trimmed(std::string_view text) {
+    auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// The separator a header uses: the first of comma, semicolon and tab that
+// occurs in it, else runs of blanks (' ').
+char separatorOf(std::string_view header) {
+    for (char c : {',', ';', '\t'})
+        if (header.find(c) != std::string_view::npos) return c;
+    return ' ';
+}
+
+std::vector<std::string_view> cellsOf(std::string_view line, char separator) {
+    std::vector<std::string_view> cells;
+    if (separator == ' ') {
+        for (std::size_t start = 0;;) {
+            start = line.find_first_not_of(" \t\r", start);
+            if (start == std::string_view::npos) return cells;
+            auto end = line.find_first_of(" \t\r", start);
+            cells.push_back(line.substr(start, end - start));
+            if (end == std::string_view::npos) return cells;
+            start = end;
+        }
+    }
+    for (std::size_t start = 0;;) {
+        auto end = line.find(separator, start);
+        cells.push_back(trimmed(line.substr(start, end - start)));
+        if (end == std::string_view::npos) return cells;
+        start = end + 1;
+    }
+}
+
+void dropByteOrderMark(std::string& header) {
+    // Spreadsheets that save "CSV UTF-8" put a byte-order mark first.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (header.starts_with(kByteOrderMark)) header.erase(0, kByteOrderMark.size());
+}
+
+bool isSkipped(std::string_view cell) { return cell.empty() || lowerCase(cell) == "nan"; }
+
+// How a cell is checked: values are fractions at most kLargestFraction,
+// sigmas any positive number.
+struct CellCheck {
+    const SpectrumReadOptions& options;
+    bool isSigma;
+};
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text.substr(0, 40)) + "\""; }
+
+// The value as a fraction, NaN for a skipped one; a refusal names `where`.
+double checkedValue(double value, const std::string& where, const CellCheck& check,
+                    std::string_view text) {
+    if (std::isnan(value)) return kNaN;
+    if (!std::isfinite(value))
+        throw MeasuredSpectrumError{where + ": " + quoted(text) + " is not a finite number"};
+    if (value < 0) throw MeasuredSpectrumError{where + ": " + quoted(text) + " is negative"};
+    if (check.options.percent) value /= 100;
+    if (check.isSigma) {
+        if (value == 0)
+            throw MeasuredSpectrumError{where + ": a standard deviation of 0 gives the sample "
+                                                "infinite weight"};
+        return value;
+    }
+    if (value > kLargestFraction)
+        throw MeasuredSpectrumError{
+            where + ": " + quoted(text) + " is above " + generalText(kLargestFraction) +
+            (check.options.percent ? " even as a percentage"
+                                   : "; values are fractions (" + check.options.percentHint +
+                                         " reads percentages)")};
+    return value;
+}
+
+double cellValue(std::string_view cell, const std::string& where, const CellCheck& check) {
+    if (isSkipped(cell)) return kNaN;
+    double value;
+    if (!parseNumber(cell, value))
+        throw MeasuredSpectrumError{where + ": " + quoted(cell) + " is not a number"};
+    return checkedValue(value, where, check, cell);
+}
+
+// The column's usable points: wavelength and value (and sigma) where the
+// value, and the sigma if any, are numbers.
+struct ColumnPoints {
+    std::vector<double> wavelength, value, sigma;
+};
+
+// value and sigma of the grid samples inside the column's measured range,
+// by linear interpolation between the neighbouring usable points.
+void resample(const ColumnPoints& points, bool hasSigma, GridSeries& series) {
+    series.value.fill(kNaN);
+    series.sigma.fill(kNaN);
+    series.hasSigma = hasSigma;
+    const std::vector<double>& w = points.wavelength;
+    if (w.empty()) return;
+    for (int i = 0; i < kSampleCount; ++i) {
+        double x = wavelengthOf(i);
+        if (x < w.front() || x > w.back()) continue;
+        auto upper = std::lower_bound(w.begin(), w.end(), x);
+        auto k = static_cast<std::size_t>(upper - w.begin());
+        if (w[k] == x) {
+            series.value[i] = points.value[k];
+            if (hasSigma) series.sigma[i] = points.sigma[k];
+            continue;
+        }
+        double share = (x - w[k - 1]) / (w[k] - w[k - 1]);
+        series.value[i] = points.value[k - 1] + share * (points.value[k] - points.value[k - 1]);
+        if (hasSigma)
+            series.sigma[i] = points.sigma[k - 1] + share * (points.sigma[k] - points.sigma[k - 1]);
+    }
+}
+
+void addPoint(ColumnPoints& points, double wavelength, double value, double sigma, bool hasSigma) {
+    if (std::isnan(value) || (hasSigma && std::isnan(sigma))) return;
+    points.wavelength.push_back(wavelength);
+    points.value.push_back(value);
+    if (hasSigma) points.sigma.push_back(sigma);
+}
+
+void requireEnoughSamples(const MeasuredSpectrum& spectrum, const std::string& where) {
+    int count = measuredSampleCount(spectrum);
+    if (count < kMinimumMeasuredSamples)
+        throw MeasuredSpectrumError{where + ": " + std::to_string(count) +
+                                    " samples of the 400-2500 nm grid (every 5 nm) lie inside the "
+                                    "measured range; a fit needs at least " +
+                                    std::to_string(kMinimumMeasuredSamples)};
+}
+
+struct SpectrumColumns {
+    std::optional<std::size_t> wavelength, reflectance, transmittance, sigmaR, sigmaT;
+};
+
+// The program's own result file: "W R refl trans", where R is Rinf.
+bool isResultFileHeader(const std::vector<std::string_view>& names) {
+    if (names.size() != 4) return false;
+    const char* expected[] = {"w", "r", "refl", "trans"};
+    for (std::size_t k = 0; k < 4; ++k)
+        if (lowerCase(names[k]) != expected[k]) return false;
+    return true;
+}
+
+SpectrumColumns columnsOf(const std::vector<std::string_view>& names, const std::string& headerWhere) {
+    SpectrumColumns columns;
+    if (isResultFileHeader(names)) {
+        columns.wavelength = 0;
+        columns.reflectance = 2;
+        columns.transmittance = 3;
+        return columns;
+    }
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        Role role = roleOf(names[k]);
+        std::optional<std::size_t>* slot = nullptr;
+        switch (role) {
+        case Role::Ignored: continue;
+        case Role::Wavelength: slot = &columns.wavelength; break;
+        case Role::Reflectance: slot = &columns.reflectance; break;
+        case Role::Transmittance: slot = &columns.transmittance; break;
+        case Role::SigmaReflectance: slot = &columns.sigmaR; break;
+        case Role::SigmaTransmittance: slot = &columns.sigmaT; break;
+        }
+        if (*slot)
+            throw MeasuredSpectrumError{headerWhere + ": columns " + std::string(names[**slot]) +
+                                        " and " + std::string(names[k]) + " both name the same "
+                                        "quantity"};
+        *slot = k;
+    }
+    if (!columns.wavelength)
+        throw MeasuredSpectrumError{headerWhere + ": no wavelength column (wavelength, "
+                                           "wavelength_nm, nm or W)"};
+    if (!columns.reflectance && !columns.transmittance)
+        throw MeasuredSpectrumError{headerWhere + ": neither a reflectance column (reflectance, R, "
+                                           "refl) nor a transmittance column (transmittance, T, "
+                                           "trans)"};
+    if (columns.sigmaR && !columns.reflectance)
+        throw MeasuredSpectrumError{headerWhere + ": sigma_reflectance without reflectance"};
+    if (columns.sigmaT && !columns.transmittance)
+        throw MeasuredSpectrumError{headerWhere + ": sigma_transmittance without transmittance"};
+    return columns;
+}
+
+std::string columnWhere(const std::string& name, std::size_t line, std::string_view column) {
+    return name + " line " + std::to_string(line) + ", column " + std::string(column);
+}
+
+}  // namespace
+
+MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& name,
+                                       const SpectrumReadOptions& options) {
+    std::string line;
+    std::size_t lineNumber = 0;
+    auto nextLine = [&] {
+        while (std::getline(stream, line)) {
+            ++lineNumber;
+            if (!trimmed(line).empty()) return true;
+        }
+        if (stream.bad()) throw MeasuredSpectrumError{name + ": the file could not be read", true};
+        return false;
+    };
+    if (!nextLine()) throw MeasuredSpectrumError{name + ": empty, no header line"};
+    dropByteOrderMark(line);
+    std::string header = line;
+    char separator = separatorOf(header);
+    std::vector<std::string_view> names = cellsOf(header, separator);
+    SpectrumColumns columns = columnsOf(names, name + " line " + std::to_string(lineNumber));
+
+    ColumnPoints pointsR, pointsT;
+    double previous = -std::numeric_limits<double>::infinity();
+    const CellCheck valueCheck{options, false}, sigmaCheck{options, true};
+    while (nextLine()) {
+        std::vector<std::string_view> cells = cellsOf(line, separator);
+        if (cells.size() != names.size())
+            throw MeasuredSpectrumError{name + " line " + std::to_string(lineNumber) + ": " +
+                                        std::to_string(cells.size()) + " cells for the " +
+                                        std::to_string(names.size()) + " columns of the header"};
+        auto where = [&](std::size_t column) {
+            return columnWhere(name, lineNumber, names[column]);
+        };
+        std::string_view wavelengthCell = cells[*columns.wavelength];
+        double wavelength;
+        if (isSkipped(wavelengthCell) || !parseNumber(wavelengthCell, wavelength) ||
+            !std::isfinite(wavelength))
+            throw MeasuredSpectrumError{where(*columns.wavelength) + ": " + quoted(wavelengthCell) +
+                                        " is not a wavelength"};
+        if (!(wavelength > previous))
+            throw MeasuredSpectrumError{where(*columns.wavelength) + ": " +
+                                        std::string(wavelengthCell) +
+                                        " nm does not follow the line before (wavelengths must "
+                                        "strictly increase)"};
+        previous = wavelength;
+        auto value = [&](const std::optional<std::size_t>& column, const CellCheck& check) {
+            return column ? cellValue(cells[*column], where(*column), check) : kNaN;
+        };
+        addPoint(pointsR, wavelength, value(columns.reflectance, valueCheck),
+                 value(columns.sigmaR, sigmaCheck), columns.sigmaR.has_value());
+        addPoint(pointsT, wavelength, value(columns.transmittance, valueCheck),
+                 value(columns.sigmaT, sigmaCheck), columns.sigmaT.has_value());
+    }
+    MeasuredSpectrum spectrum;
+    spectrum.source = name;
+    resample(pointsR, columns.sigmaR.has_value(), spectrum.reflectance);
+    resample(pointsT, columns.sigmaT.has_value(), spectrum.transmittance);
+    spectrum.reflectance.present = columns.reflectance.has_value();
+    spectrum.transmittance.present = columns.transmittance.has_value();
+    requireEnoughSamples(spectrum, name);
+    return spectrum;
+}
+
+MeasuredSpectrum readMeasuredSpectrum(const std::string& path, const SpectrumReadOptions& options) {
+    std::ifstream stream(path);
+    std::error_code ignored;
+    if (!stream.is_open() || std::filesystem::is_directory(path, ignored))
+        throw MeasuredSpectrumError{path + ": the file could not be opened", true};
+    return parseMeasuredSpectrum(stream, path, options);
+}
+
+MeasuredSpectrum spectrumFromArrays(const SpectrumArrays& arrays, const std::string& name,
+                                    const SpectrumReadOptions& options) {
+    const std::size_t n = arrays.wavelength.size();
+    struct Given {
+        std::span<const double> values;
+        const char* label;
+    };
+    const Given given[] = {{arrays.reflectance, "reflectance"},
+                           {arrays.transmittance, "transmittance"},
+                           {arrays.sigmaReflectance, "sigma_reflectance"},
+                           {arrays.sigmaTransmittance, "sigma_transmittance"}};
+    for (const Given& g : given)
+        if (!g.values.empty() && g.values.size() != n)
+            throw MeasuredSpectrumError{name + ": " + g.label + " has " +
+                                        std::to_string(g.values.size()) + " values for " +
+                                        std::to_string(n) + " wavelengths"};
+    if (arrays.reflectance.empty() && arrays.transmittance.empty())
+        throw MeasuredSpectrumError{name + ": neither reflectance nor transmittance given"};
+    if (!arrays.sigmaReflectance.empty() && arrays.reflectance.empty())
+        throw MeasuredSpectrumError{name + ": sigma_reflectance without reflectance"};
+    if (!arrays.sigmaTransmittance.empty() && arrays.transmittance.empty())
+        throw MeasuredSpectrumError{name + ": sigma_transmittance without transmittance"};
+    for (std::size_t k = 0; k < n; ++k) {
+        double w = arrays.wavelength[k];
+        if (!std::isfinite(w))
+            throw MeasuredSpectrumError{name + ": wavelength[" + std::to_string(k) +
+                                        "] is not a finite number"};
+        if (k > 0 && !(w > arrays.wavelength[k - 1]))
+            throw MeasuredSpectrumError{name + ": wavelength[" + std::to_string(k) +
+                                        "] does not follow the one before (wavelengths must "
+                                        "strictly increase)"};
+    }
+    ColumnPoints points[2];
+    const CellCheck valueCheck{options, false}, sigmaCheck{options, true};
+    for (int q = 0; q < 2; ++q) {
+        const Given& v = given[q];
+        const Given& s = given[q + 2];
+        if (v.values.empty()) continue;
+        for (std::size_t k = 0; k < n; ++k) {
+            auto where = [&](const Given& g) { return name + ": " + g.label + "[" + std::to_string(k) + "]"; };
+            double value = checkedValue(v.values[k], where(v), valueCheck, std::to_string(v.values[k]));
+            double sigma = s.values.empty() ? kNaN
+                                            : checkedValue(s.values[k], where(s), sigmaCheck,
+                                                           std::to_string(s.values[k]));
+            addPoint(points[q], arrays.wavelength[k], value, sigma, !s.values.empty());
+        }
+    }
+    MeasuredSpectrum spectrum;
+    spectrum.source = name;
+    resample(points[0], !arrays.sigmaReflectance.empty(), spectrum.reflectance);
+    resample(points[1], !arrays.sigmaTransmittance.empty(), spectrum.transmittance);
+    spectrum.reflectance.present = !arrays.reflectance.empty();
+    spectrum.transmittance.present = !arrays.transmittance.empty();
+    requireEnoughSamples(spectrum, name);
+    return spectrum;
+}
+
+// The roles of the cells of a wide table.
+namespace {
+constexpr int kCarried = 0, kRowReflectance = 1, kRowTransmittance = 2, kRowIgnored = 3;
+constexpr const char* kRowPrefixes[2] = {"R_", "T_"};
+
+// "R_400" -> 400 for prefix "R_"; nullopt when the name is not of that form.
+std::optional<double> wavelengthAfter(std::string_view name, std::string_view prefix) {
+    if (name.size() <= prefix.size() || lowerCase(name.substr(0, prefix.size())) != lowerCase(prefix))
+        return std::nullopt;
+    double value;
+    if (!parseNumber(name.substr(prefix.size()), value) || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+}  // namespace
+
+SpectrumRowsReader::SpectrumRowsReader(std::istream& stream, std::string name,
+                                       SpectrumReadOptions options)
+    : stream_(stream), name_(std::move(name)), options_(std::move(options)) {
+    std::string header;
+    if (!nextLine(header)) throw MeasuredSpectrumError{name_ + ": empty, no header line"};
+    dropByteOrderMark(header);
+    separator_ = separatorOf(header);
+    for (std::string_view cell : cellsOf(header, separator_)) {
+        if (wavelengthAfter(cell, "Rinf_")) {
+            roles_.push_back(kRowIgnored);
+            continue;
+        }
+        bool spectral = false;
+        for (int q = 0; q < 2 && !spectral; ++q) {
+            auto w = wavelengthAfter(cell, kRowPrefixes[q]);
+            if (!w) continue;
+            std::vector<double>& wavelengths = wavelengths_[q];
+            if (!wavelengths.empty() && !(*w > wavelengths.back()))
+                throw MeasuredSpectrumError{name_ + " line " + std::to_string(lineNumber_) +
+                                            ": column " + std::string(cell) + " does not follow the " +
+                                            kRowPrefixes[q] + " column before it (wavelengths must "
+                                            "strictly increase)"};
+            wavelengths.push_back(*w);
+            roles_.push_back(q == 0 ? kRowReflectance : kRowTransmittance);
+            spectral = true;
+        }
+        if (!spectral) {
+            carriedNames_.emplace_back(cell);
+            roles_.push_back(kCarried);
+        }
+    }
+    if (wavelengths_[0].empty() && wavelengths_[1].empty())
+        throw MeasuredSpectrumError{name_ + " line " + std::to_string(lineNumber_) +
+                                    ": no R_<nm> or T_<nm> columns"};
+}
+
+bool SpectrumRowsReader::nextLine(std::string& line) {
+    while (std::getline(stream_, line)) {
+        ++lineNumber_;
+        bytesRead_ += line.size() + 1;
+        if (!trimmed(line).empty()) return true;
+    }
+    if (stream_.bad()) throw MeasuredSpectrumError{name_ + ": the file could not be read", true};
+    return false;
+}
+
+SpectrumRow SpectrumRowsReader::parseRow(const std::string& line) {
+    std::vector<std::string_view> cells = cellsOf(line, separator_);
+    if (cells.size() != roles_.size())
+        throw MeasuredSpectrumError{name_ + " line " + std::to_string(lineNumber_) + ": " +
+                                    std::to_string(cells.size()) + " cells for the " +
+                                    std::to_string(roles_.size()) + " columns of the header"};
+    SpectrumRow row;
+    row.row = ++rowNumber_;
+    ColumnPoints points[2];
+    std::size_t next[2] = {0, 0};
+    const CellCheck check{options_, false};
+    std::string prefix = name_ + " line " + std::to_string(lineNumber_) + ", column ";
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        if (roles_[k] == kCarried) row.carried.emplace_back(cells[k]);
+        if (roles_[k] != kRowReflectance && roles_[k] != kRowTransmittance) continue;
+        int q = roles_[k] == kRowReflectance ? 0 : 1;
+        double w = wavelengths_[q][next[q]++];
+        addPoint(points[q], w, cellValue(cells[k], prefix + kRowPrefixes[q] + generalText(w), check),
+                 kNaN, false);
+    }
+    row.spectrum.source = name_ + " row " + std::to_string(row.row);
+    resample(points[0], false, row.spectrum.reflectance);
+    resample(points[1], false, row.spectrum.transmittance);
+    row.spectrum.reflectance.present = !wavelengths_[0].empty();
+    row.spectrum.transmittance.present = !wavelengths_[1].empty();
+    requireEnoughSamples(row.spectrum, name_ + " line " + std::to_string(lineNumber_));
+    return row;
+}
+
+void SpectrumRowsReader::readChunk(std::size_t count, std::vector<SpectrumRow>& rows) {
+    rows.clear();
+    std::string line;
+    while (rows.size() < count && nextLine(line)) rows.push_back(parseRow(line));
+}
+
+}  // namespace foliara

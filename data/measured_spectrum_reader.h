@@ -1,0 +1,107 @@
+#pragma once
+// Reading a measured spectrum onto the model's grid.
+//
+// A text table: a header line of column names, then one wavelength a line,
+// the cells separated by commas, semicolons, tabs or blanks (whichever the
+// header uses first in that order), decimal point only. Columns by name,
+// any case: the wavelength in nm (wavelength, wavelength_nm, nm, W),
+// reflectance (reflectance, R, refl), transmittance (transmittance, T,
+// trans), and optional standard deviations sigma_reflectance and
+// sigma_transmittance; other columns are ignored. The program's own result
+// file (header "W R refl trans", where R is the infinite reflectance) is
+// read with refl and trans. Values are fractions.
+//
+// Each grid wavelength inside a column's measured range gets the linear
+// interpolation of its two neighbouring usable cells (empty and nan cells are
+// skipped); nothing is extrapolated, so a grid sample outside the range is
+// absent (NaN).
+
+#include <cstddef>
+#include <istream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/measured_spectrum.h"
+
+namespace foliara {
+
+// A fraction above this is taken for a percentage given without saying so.
+inline constexpr double kLargestFraction = 1.5;
+
+// A refused spectrum. The message names the file, the line and the column.
+// fileError: the file could not be opened or read (exit status 1); otherwise
+// its content was refused (exit status 2).
+struct MeasuredSpectrumError {
+    std::string message;
+    bool fileError = false;
+};
+
+struct SpectrumReadOptions {
+    bool percent = false;  // the values are percentages: divide them by 100
+    // How the front end asks for `percent`, quoted in the message that
+    // refuses a value above kLargestFraction ("--percent", "percent=True").
+    std::string percentHint = "--percent";
+};
+
+// Reads one spectrum from a file; throws MeasuredSpectrumError.
+MeasuredSpectrum readMeasuredSpectrum(const std::string& path, const SpectrumReadOptions& options);
+
+// The same from an open stream; name stands for it in messages.
+MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& name,
+                                       const SpectrumReadOptions& options);
+
+// One spectrum from arrays of equal length (Python): wavelengths in nm,
+// strictly increasing; any of the value arrays may be empty for "not given";
+// NaN values are skipped. Throws MeasuredSpectrumError naming `name` and the
+// index of a bad value.
+struct SpectrumArrays {
+    std::span<const double> wavelength;
+    std::span<const double> reflectance;
+    std::span<const double> transmittance;
+    std::span<const double> sigmaReflectance;
+    std::span<const double> sigmaTransmittance;
+};
+MeasuredSpectrum spectrumFromArrays(const SpectrumArrays& arrays, const std::string& name,
+                                    const SpectrumReadOptions& options);
+
+// A wide table of many spectra, one a row, as foliara-cli batch writes it:
+// columns R_<nm> and/or T_<nm> (any wavelengths, increasing), Rinf_<nm>
+// columns ignored, every other column carried through unchanged. Read a
+// chunk at a time so that any number of rows fits in memory.
+struct SpectrumRow {
+    MeasuredSpectrum spectrum;
+    std::size_t row = 0;                // 1 for the first row after the header
+    std::vector<std::string> carried;   // the carried cells, in carriedColumns() order
+};
+
+class SpectrumRowsReader {
+public:
+    // Reads the header; throws MeasuredSpectrumError.
+    SpectrumRowsReader(std::istream& stream, std::string name, SpectrumReadOptions options);
+
+    const std::vector<std::string>& carriedColumns() const { return carriedNames_; }
+
+    // Replaces rows by up to `count` rows; empty at the end of the table.
+    // Throws MeasuredSpectrumError at the first bad row.
+    void readChunk(std::size_t count, std::vector<SpectrumRow>& rows);
+
+    std::size_t bytesRead() const { return bytesRead_; }
+
+private:
+    bool nextLine(std::string& line);
+    SpectrumRow parseRow(const std::string& line);
+
+    std::istream& stream_;
+    std::string name_;
+    SpectrumReadOptions options_;
+    char separator_ = ',';
+    std::vector<int> roles_;  // per cell: 0 carried, 1 R, 2 T, 3 ignored
+    std::vector<double> wavelengths_[2];  // of the R_ and the T_ columns
+    std::vector<std::string> carriedNames_;
+    std::size_t lineNumber_ = 0;
+    std::size_t rowNumber_ = 0;
+    std::size_t bytesRead_ = 0;
+};
+
+}  // namespace foliara

@@ -1,0 +1,235 @@
+// Measured spectra onto the model's grid: the layouts a user's files come in,
+// and the refusals that name the file, the line and the column.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "data/measured_spectrum_reader.h"
+#include "tests/test_support.h"
+
+namespace foliara {
+namespace {
+
+using testing::HasSubstr;
+using namespace testing_support;
+
+MeasuredSpectrum parse(const std::string& text, bool percent = false) {
+    std::istringstream in(text);
+    return parseMeasuredSpectrum(in, "leaf.txt", {percent, "--percent"});
+}
+
+// "header\n400 v\n401 v..." for wavelengths first..last every step nm, with
+// value(nm) in each column after the first.
+std::string table(const std::string& header, char separator, int first, int last, int step,
+                  const std::vector<std::function<std::string(int)>>& columns) {
+    std::string text = header + "\n";
+    for (int nm = first; nm <= last; nm += step) {
+        text += std::to_string(nm);
+        for (const auto& column : columns) text += separator + column(nm);
+        text += "\n";
+    }
+    return text;
+}
+
+std::string fixed(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6f", value);
+    return buffer;
+}
+
+// R and T that are linear in the wavelength, so that interpolation is exact.
+double linearR(int nm) { return 0.1 + 1e-4 * nm; }
+double linearT(int nm) { return 0.5 - 1e-4 * nm; }
+
+struct Layout {
+    const char* name;
+    std::string text;
+    bool hasR, hasT;
+};
+void PrintTo(const Layout& c, std::ostream* os) { *os << c.name; }
+
+class ReaderLayout : public testing::TestWithParam<Layout> {};
+
+TEST_P(ReaderLayout, EveryGridSampleInsideTheRangeGetsTheInterpolatedValue) {
+    const Layout& c = GetParam();
+    MeasuredSpectrum m = parse(c.text);
+    EXPECT_EQ(m.reflectance.present, c.hasR);
+    EXPECT_EQ(m.transmittance.present, c.hasT);
+    for (int i = 0; i < kSampleCount; ++i) {
+        int nm = wavelengthOf(i);
+        bool inside = nm >= 450 && nm <= 2400;
+        if (c.hasR) {
+            if (inside) EXPECT_NEAR(m.reflectance.value[i], linearR(nm), 1e-9) << nm;
+            else EXPECT_TRUE(std::isnan(m.reflectance.value[i])) << nm << ": never extrapolated";
+        }
+        if (c.hasT) {
+            if (inside) EXPECT_NEAR(m.transmittance.value[i], linearT(nm), 1e-9) << nm;
+            else EXPECT_TRUE(std::isnan(m.transmittance.value[i])) << nm;
+        }
+    }
+}
+
+auto columnR = [](int nm) { return fixed(linearR(nm)); };
+auto columnT = [](int nm) { return fixed(linearT(nm)); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReaderLayout,
+    testing::Values(
+        Layout{"CommasEveryNanometre", table("wavelength,reflectance,transmittance", ',', 450, 2400, 1, {columnR, columnT}), true, true},
+        Layout{"SemicolonsEveryThreeNm", table("nm;R;T", ';', 450, 2400, 3, {columnR, columnT}) + "", true, true},
+        Layout{"TabsAnyCase", table("Wavelength_nm\tREFL", '\t', 450, 2400, 2, {columnR}), true, false},
+        Layout{"BlanksTransmittanceOnly", table("W   trans", ' ', 450, 2400, 5, {columnT}), false, true},
+        Layout{"ExtraColumnsIgnored", table("nm,comment,T,R", ',', 450, 2400, 1, {[](int) { return std::string("x"); }, columnT, columnR}), true, true},
+        Layout{"SkippedCellsBridged",
+               table("nm,R,T", ',', 450, 2400, 1, {[](int nm) { return nm % 7 == 0 ? std::string("nan") : fixed(linearR(nm)); },
+                                                   [](int nm) { return nm % 11 == 0 ? std::string("") : fixed(linearT(nm)); }}),
+               true, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(MeasuredSpectrumReader, TheProgramsOwnResultFileIsReadWithReflAndTrans) {
+    // R is the infinite reflectance there, not the reflectance.
+    MeasuredSpectrum m = parse(table("W R refl trans", ' ', 400, 2500, 5,
+                                     {[](int) { return std::string("0.900000"); }, columnR, columnT}));
+    EXPECT_EQ(m.reflectance.value[0], 0.14);
+    EXPECT_EQ(m.transmittance.value[420], 0.25);
+}
+
+TEST(MeasuredSpectrumReader, PercentagesAndSigmas) {
+    MeasuredSpectrum m = parse(table("nm,R,sigma_reflectance", ',', 400, 600, 5,
+                                     {[](int) { return std::string("45.5"); }, [](int) { return std::string("0.5"); }}),
+                               /*percent=*/true);
+    EXPECT_DOUBLE_EQ(m.reflectance.value[10], 0.455);
+    EXPECT_TRUE(m.reflectance.hasSigma);
+    EXPECT_DOUBLE_EQ(m.reflectance.sigma[10], 0.005);
+    EXPECT_FALSE(m.transmittance.present);
+}
+
+struct Refusal {
+    const char* name;
+    std::string text;
+    const char* message;
+};
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+class ReaderRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(ReaderRefusal, NamesTheFileLineAndColumn) {
+    try {
+        parse(GetParam().text);
+        FAIL() << "accepted";
+    } catch (const MeasuredSpectrumError& e) {
+        EXPECT_THAT(e.message, HasSubstr(GetParam().message));
+        EXPECT_FALSE(e.fileError) << "content, not the file";
+    }
+}
+
+const std::string kGood = table("nm,R", ',', 400, 600, 5, {columnR});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderRefusal,
+    testing::Values(
+        Refusal{"Empty", "\n\n", "leaf.txt: empty, no header line"},
+        Refusal{"NoWavelengthColumn", "R,T\n0.1,0.2\n", "leaf.txt line 1: no wavelength column"},
+        Refusal{"NeitherRNorT", "nm,absorbance\n400,0.2\n", "leaf.txt line 1: neither a reflectance column"},
+        Refusal{"TwoReflectanceColumns", "nm,R,refl\n400,0.1,0.1\n", "columns R and refl both name the same quantity"},
+        Refusal{"NotANumber", kGood + "605,bright\n", "leaf.txt line 43, column R: \"bright\" is not a number"},
+        Refusal{"Negative", kGood + "605,-0.01\n", "leaf.txt line 43, column R: \"-0.01\" is negative"},
+        Refusal{"PercentWithoutSaying", "nm,R\n400,45.1\n", "line 2, column R: \"45.1\" is above 1.5; values are fractions (--percent reads percentages)"},
+        Refusal{"WavelengthsGoBack", "nm,R\n400,0.1\n410,0.1\n405,0.1\n", "line 4, column nm: 405 nm does not follow the line before"},
+        Refusal{"WavelengthRepeated", "nm,R\n400,0.1\n400,0.1\n", "line 3, column nm: 400 nm does not follow"},
+        Refusal{"MissingWavelength", "nm,R\n400,0.1\n,0.1\n", "line 3, column nm: \"\" is not a wavelength"},
+        Refusal{"CellsMissing", "nm,R,T\n400,0.1\n", "leaf.txt line 2: 2 cells for the 3 columns of the header"},
+        Refusal{"ZeroSigma", "nm,R,sigma_reflectance\n400,0.1,0\n", "a standard deviation of 0"},
+        // 400..490 nm: 19 grid samples.
+        Refusal{"TooFewGridSamples", table("nm,R", ',', 400, 490, 1, {columnR}),
+                "leaf.txt: 19 samples of the 400-2500 nm grid (every 5 nm) lie inside the measured range; a fit needs at least 20"},
+        Refusal{"OutsideTheGrid", table("nm,R", ',', 300, 399, 1, {columnR}), "leaf.txt: 0 samples of the 400-2500 nm grid"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(MeasuredSpectrumReader, AFileThatCannotBeOpenedIsAFileError) {
+    TempDir dir;
+    for (const std::string& path : {dir.file("missing.txt"), dir.path().string()}) {
+        try {
+            readMeasuredSpectrum(path, {});
+            ADD_FAILURE() << path;
+        } catch (const MeasuredSpectrumError& e) {
+            EXPECT_TRUE(e.fileError);
+            EXPECT_THAT(e.message, HasSubstr(path + ": the file could not be opened"));
+        }
+    }
+}
+
+TEST(MeasuredSpectrumReader, ArraysFollowTheFileRules) {
+    std::vector<double> w, r;
+    for (int nm = 400; nm <= 700; nm += 2) w.push_back(nm), r.push_back(linearR(nm));
+    MeasuredSpectrum m = spectrumFromArrays({w, r, {}, {}, {}}, "spectrum", {false, "percent=True"});
+    EXPECT_NEAR(m.reflectance.value[3], linearR(415), 1e-12);
+    EXPECT_TRUE(std::isnan(m.reflectance.value[61]));
+    r[5] = 60;
+    try {
+        spectrumFromArrays({w, r, {}, {}, {}}, "spectrum", {false, "percent=True"});
+        FAIL();
+    } catch (const MeasuredSpectrumError& e) {
+        EXPECT_THAT(e.message, HasSubstr("spectrum: reflectance[5]"));
+        EXPECT_THAT(e.message, HasSubstr("percent=True reads percentages"));
+    }
+}
+
+TEST(SpectrumRowsReader, BatchRowsWithCarriedColumnsAndRinfIgnored) {
+    std::string header = "plot,Rinf_400";
+    std::string row1 = "a,0.9", row2 = "b,0.9";
+    for (int nm = 400; nm <= 2500; nm += 5) {
+        header += ",R_" + std::to_string(nm);
+        row1 += "," + fixed(linearR(nm));
+        row2 += "," + (nm == 1000 ? std::string("nan") : fixed(linearR(nm) / 2));
+    }
+    for (int nm = 500; nm <= 900; nm += 10) {
+        header += ",T_" + std::to_string(nm);
+        row1 += "," + fixed(linearT(nm));
+        row2 += ",";
+    }
+    std::istringstream in(header + "\n" + row1 + "\n\n" + row2 + "\n");
+    SpectrumRowsReader reader(in, "rows.csv", {});
+    EXPECT_THAT(reader.carriedColumns(), testing::ElementsAre("plot"));
+    std::vector<SpectrumRow> rows;
+    reader.readChunk(10, rows);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].row, 2u);
+    EXPECT_EQ(rows[1].spectrum.source, "rows.csv row 2");
+    EXPECT_THAT(rows[1].carried, testing::ElementsAre("b"));
+    EXPECT_DOUBLE_EQ(rows[0].spectrum.reflectance.value[120], 0.2);
+    EXPECT_NEAR(rows[1].spectrum.reflectance.value[120], (linearR(995) + linearR(1005)) / 4, 1e-9)
+        << "a nan cell is skipped";
+    EXPECT_NEAR(rows[0].spectrum.transmittance.value[21], linearT(505), 1e-9);
+    EXPECT_TRUE(std::isnan(rows[0].spectrum.transmittance.value[101])) << "beyond 900 nm";
+    EXPECT_TRUE(std::isnan(rows[1].spectrum.transmittance.value[40]));
+    reader.readChunk(10, rows);
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST(SpectrumRowsReader, RefusesWhatIsNotASpectrumTable) {
+    const std::pair<std::string, const char*> bad[] = {
+        {"plot,height\na,3\n", "rows.csv line 1: no R_<nm> or T_<nm> columns"},
+        {"R_500,R_400\n0.1,0.1\n", "column R_400 does not follow the R_ column before it"},
+        {"R_400,R_500\n0.1\n", "rows.csv line 2: 1 cells for the 2 columns"},
+        {"R_400,R_500\n0.1,x\n", "rows.csv line 2, column R_500: \"x\" is not a number"},
+        {"R_400,R_450\n0.1,0.2\n", "rows.csv line 2: 11 samples of the 400-2500 nm grid"},
+    };
+    for (const auto& [text, message] : bad) {
+        try {
+            std::istringstream in(text);
+            SpectrumRowsReader reader(in, "rows.csv", {});
+            std::vector<SpectrumRow> rows;
+            reader.readChunk(10, rows);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const MeasuredSpectrumError& e) {
+            EXPECT_THAT(e.message, HasSubstr(message));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace foliara
