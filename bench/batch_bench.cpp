@@ -20,15 +20,6 @@ namespace {
 constexpr std::size_t kChunk = 4096;
 constexpr int kThreadSweepLeaves = 30000;
 
-const CoefficientSpectra& spectra() {
-    static const CoefficientSpectra table = [] {
-        CoefficientSpectra s;
-        loadBuiltinSpectra(s);
-        return s;
-    }();
-    return table;
-}
-
 std::vector<LeafParameters> randomLeaves(std::size_t count) {
     std::mt19937_64 random(7);
     std::vector<LeafParameters> leaves(count);
@@ -52,7 +43,7 @@ void BM_SingleSamplePath(benchmark::State& state) {
         for (std::size_t k = 0; k < count; ++k) {
             double* leaf = results.data() + (k % kChunk) * kBatchValuesPerLeaf;
             for (int i = 0; i < kSampleCount; ++i) {
-                LeafOptics o = computeLeafOptics(leaves[k], spectra(), i);
+                LeafOptics o = computeLeafOptics(leaves[k], builtinSpectra(), i);
                 leaf[i] = o.infiniteReflectance;
                 leaf[kSampleCount + i] = o.reflectance;
                 leaf[2 * kSampleCount + i] = o.transmittance;
@@ -67,7 +58,7 @@ void BM_SingleSamplePath(benchmark::State& state) {
 void runBatch(benchmark::State& state, std::size_t count, int threads) {
     std::vector<LeafParameters> leaves = randomLeaves(count);
     std::vector<double> results(std::min(count, kChunk) * kBatchValuesPerLeaf);
-    BatchEngine engine(spectra());
+    BatchEngine engine(builtinSpectra());
     for (auto _ : state) {
         for (std::size_t first = 0; first < count; first += kChunk) {
             std::size_t n = std::min(kChunk, count - first);

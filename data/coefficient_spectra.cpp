@@ -46,4 +46,13 @@ void loadBuiltinSpectra(CoefficientSpectra& spectra) {
     }
 }
 
+const CoefficientSpectra& builtinSpectra() {
+    static const CoefficientSpectra spectra = [] {
+        CoefficientSpectra s;
+        loadBuiltinSpectra(s);
+        return s;
+    }();
+    return spectra;
+}
+
 }  // namespace foliara

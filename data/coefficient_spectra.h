@@ -47,4 +47,7 @@ std::string defaultFileList();
 // albino tables end at 1000 nm and are zero beyond. Cannot fail.
 void loadBuiltinSpectra(CoefficientSpectra& spectra);
 
+// The built-in spectra, loaded on first use and shared.
+const CoefficientSpectra& builtinSpectra();
+
 }  // namespace foliara

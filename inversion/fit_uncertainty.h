@@ -1,0 +1,29 @@
+#pragma once
+// The uncertainty of the free parameters at a solution: the covariance
+// sigma^2 (J^T J)^-1, with sigma^2 = SSR / (n - p), or 1 when the residuals
+// are already weighted by the measured standard deviations; standard errors
+// and correlations from it. Parameters on a bound are held there (their
+// rows are NaN); parameters the samples cannot determine (J^T J singular
+// along a direction that involves them) are not identifiable (NaN as well),
+// and the covariance of the others is the one with those held fixed.
+
+#include <cstddef>
+#include <vector>
+
+#include "inversion/free_parameters.h"
+#include "inversion/spectrum_fit.h"
+
+namespace foliara {
+
+struct SolutionJacobian {
+    std::vector<double> jacobian;  // n x p, row-major, in unit coordinates
+    std::vector<double> residuals;
+    bool weighted = false;
+};
+
+// Fills estimates (standardError, atBound, identifiable), freeIndices,
+// covariance and correlation of result, in the parameters' own units.
+void addUncertainty(const SolutionJacobian& solution, const FreeParameters& free,
+                    const std::vector<double>& u, FitResult& result);
+
+}  // namespace foliara

@@ -1,0 +1,49 @@
+#pragma once
+// The fit's cost function for the solver: weighted residuals model - measured
+// at the chosen samples, as a function of the free parameters in unit
+// coordinates. The model and its Jacobian come from the batch engine, the
+// point and one forward perturbation per free parameter in a single call, so
+// that the derivatives run the very formulas the model runs.
+//
+// A sample where the model gives NaN or infinity (the quadratic of Rinf has
+// no real root) makes the evaluation fail, which the solver takes as a
+// rejected step: it shrinks its trust region and tries a shorter one.
+
+#include <ceres/cost_function.h>
+
+#include <vector>
+
+#include "inversion/fit_samples.h"
+#include "inversion/free_parameters.h"
+#include "model/batch_engine.h"
+
+namespace foliara {
+
+class LeafResiduals final : public ceres::CostFunction {
+public:
+    LeafResiduals(const BatchEngine& engine, const FitSamples& samples, const FreeParameters& free);
+
+    bool Evaluate(double const* const* parameters, double* residuals,
+                  double** jacobians) const override;
+
+    // Leaf spectra computed so far.
+    int evaluations() const { return evaluations_; }
+
+    // The model's values at the samples for the last point evaluated.
+    const std::vector<double>& modelValues() const { return model_; }
+
+private:
+    bool residualsOf(const double* leafResults, double* residuals) const;
+
+    const BatchEngine& engine_;
+    const FitSamples& samples_;
+    const FreeParameters& free_;
+    // One fit runs on one thread: the buffers are reused from call to call.
+    mutable std::vector<LeafParameters> leaves_;
+    mutable std::vector<double> results_;
+    mutable std::vector<double> perturbed_;
+    mutable std::vector<double> model_;
+    mutable int evaluations_ = 0;
+};
+
+}  // namespace foliara

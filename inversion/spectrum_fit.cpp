@@ -1,0 +1,384 @@
+#include "inversion/spectrum_fit.h"
+
+#include <ceres/ceres.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include "inversion/fit_samples.h"
+#include "inversion/fit_uncertainty.h"
+#include "inversion/free_parameters.h"
+#include "inversion/leaf_residuals.h"
+#include "inversion/start_table.h"
+#include "model/batch_engine.h"
+
+namespace foliara {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Table entries: about 40 ms of model runs once per set of settings, and a
+// start within a few hundredths of a range width of any leaf in two or three
+// of the free dimensions that matter most.
+constexpr std::size_t kTableEntries = 1024;
+// Starts from the table; the given values (the defaults unless changed) are
+// one more, so that a fit never does worse than a refinement from them.
+constexpr std::size_t kTableStarts = 5;
+// Every start is refined this far; the best of the table's and the given
+// one are refined to the end.
+constexpr int kScreeningIterations = 2;
+constexpr int kMaximumIterations = 100;
+
+// A free parameter this close to a bound (unit coordinates) is on it.
+constexpr double kOnBound = 1e-10;
+// A parameter that stays on a bound for this many steps is held there.
+constexpr int kSettlingIterations = 3;
+// Two points closer than this (root mean square over the unit coordinates)
+// lie in one basin.
+constexpr double kSameBasin = 0.02;
+// Rounds of holding parameters on bounds and releasing them again.
+constexpr int kActiveSetRounds = 8;
+
+struct Refinement {
+    std::vector<double> u;
+    double cost = std::numeric_limits<double>::infinity();
+    bool converged = false;
+    int iterations = 0;
+};
+
+ceres::Solver::Options solverOptions(int iterations) {
+    ceres::Solver::Options options;
+    options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
+    options.linear_solver_type = ceres::DENSE_QR;
+    options.max_num_iterations = iterations;
+    options.num_threads = 1;  // spectra run in parallel instead
+    options.logging_type = ceres::SILENT;
+    options.minimizer_progress_to_stdout = false;
+    // A relative change of the cost of 1e-8 is far below any measurement's
+    // noise; a noise-free round trip ends on the parameter tolerance instead.
+    options.function_tolerance = 1e-8;
+    options.parameter_tolerance = 1e-8;
+    options.gradient_tolerance = 1e-14;
+    // No projected line search after a step that a bound cut short: each of
+    // its trials costs a Jacobian, and holding the parameters that settle on
+    // a bound (below) converges in fewer.
+    options.max_num_line_search_step_size_iterations = 0;
+    return options;
+}
+
+double rmsDistance(const std::vector<double>& a, const std::vector<double>& b) {
+    double sum = 0;
+    for (std::size_t j = 0; j < a.size(); ++j) sum += (a[j] - b[j]) * (a[j] - b[j]);
+    return std::sqrt(sum / static_cast<double>(a.size()));
+}
+
+bool onBound(const FreeParameters& free, const std::vector<double>& u, std::size_t j) {
+    return u[j] - free.lower[j] <= kOnBound || free.upper[j] - u[j] <= kOnBound;
+}
+
+// Stops the solver once a parameter that is not held has stayed on a bound
+// for kSettlingIterations steps: the solver's projection of its steps onto
+// the bounds ignores how that parameter couples to the others, and from there
+// on creeps along the bound with ever shorter steps. Held, the others
+// converge. Stops it too once the point comes within kSameBasin of `known`,
+// a solution found before: the rest of the way would only find it again.
+class FinishWatch final : public ceres::IterationCallback {
+public:
+    FinishWatch(const FreeParameters& free, const std::vector<double>& u,
+                const std::vector<bool>& held, const std::vector<double>* known)
+        : free_(free), u_(u), held_(held), known_(known), count_(u.size(), 0) {}
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
+        // Only a step taken counts: rejected trials leave every parameter
+        // where it was, a released one on its bound too.
+        if (summary.iteration == 0 || !summary.step_is_successful) return ceres::SOLVER_CONTINUE;
+        if (known_ && rmsDistance(*known_, u_) < kSameBasin) {
+            joined_ = true;
+            return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
+        }
+        for (std::size_t j = 0; j < u_.size(); ++j) {
+            count_[j] = !held_[j] && onBound(free_, u_, j) ? count_[j] + 1 : 0;
+            if (count_[j] >= kSettlingIterations) return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
+        }
+        return ceres::SOLVER_CONTINUE;
+    }
+    bool joined() const { return joined_; }
+
+private:
+    const FreeParameters& free_;
+    const std::vector<double>& u_;
+    const std::vector<bool>& held_;
+    const std::vector<double>* known_;
+    std::vector<int> count_;
+    bool joined_ = false;
+};
+
+struct SolverRun {
+    ceres::TerminationType termination = ceres::FAILURE;
+    double cost = std::numeric_limits<double>::infinity();
+    int iterations = 0;
+    bool joined = false;  // reached the known solution's neighbourhood
+};
+
+// One run of the solver from u (updated in place), the held parameters
+// constant; with `watch`, it stops as FinishWatch says.
+SolverRun solve(LeafResiduals& residuals, const FreeParameters& free, std::vector<double>& u,
+                const std::vector<bool>& held, int iterations, bool watch,
+                const std::vector<double>* known = nullptr) {
+    ceres::Problem::Options problemOptions;
+    problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
+    ceres::Problem problem(problemOptions);
+    problem.AddResidualBlock(&residuals, nullptr, u.data());
+    std::vector<int> constant;
+    for (std::size_t j = 0; j < free.size(); ++j) {
+        if (held[j]) constant.push_back(static_cast<int>(j));
+        problem.SetParameterLowerBound(u.data(), static_cast<int>(j), free.lower[j]);
+        if (std::isfinite(free.upper[j]))
+            problem.SetParameterUpperBound(u.data(), static_cast<int>(j), free.upper[j]);
+    }
+    if (constant.size() == free.size())
+        problem.SetParameterBlockConstant(u.data());
+    else if (!constant.empty())
+        problem.SetManifold(u.data(),
+                            new ceres::SubsetManifold(static_cast<int>(free.size()), constant));
+    ceres::Solver::Options options = solverOptions(iterations);
+    FinishWatch watcher(free, u, held, known);
+    if (watch) {
+        options.update_state_every_iteration = true;
+        options.callbacks.push_back(&watcher);
+    }
+    ceres::Solver::Summary summary;
+    ceres::Solve(options, &problem, &summary);
+    SolverRun run;
+    run.termination = summary.termination_type;
+    run.iterations = static_cast<int>(summary.iterations.size());
+    // A start where the model is not finite gives no usable result.
+    if (summary.IsSolutionUsable()) run.cost = summary.final_cost;
+    run.joined = watcher.joined();
+    return run;
+}
+
+// A short refinement of a start, to rank the starts.
+Refinement screen(LeafResiduals& residuals, const FreeParameters& free, std::vector<double> u) {
+    std::vector<bool> held(free.size(), false);
+    SolverRun run = solve(residuals, free, u, held, kScreeningIterations, false);
+    return {std::move(u), run.cost, run.termination == ceres::CONVERGENCE, run.iterations};
+}
+
+// The gradient of the cost, J^T r, at u; empty where the model is not finite.
+std::vector<double> costGradient(LeafResiduals& residuals, const FreeParameters& free,
+                                 const std::vector<double>& u) {
+    const auto n = static_cast<std::size_t>(residuals.num_residuals());
+    const std::size_t p = free.size();
+    std::vector<double> r(n), jacobian(n * p), gradient(p, 0.0);
+    const double* point = u.data();
+    double* block = jacobian.data();
+    if (!residuals.Evaluate(&point, r.data(), &block)) return {};
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t j = 0; j < p; ++j) gradient[j] += jacobian[k * p + j] * r[k];
+    return gradient;
+}
+
+// The refinement to the end: an active-set search. A parameter that settles
+// on a bound is held there while the others converge; then a held parameter
+// whose gradient points back inside is released, and the search goes on
+// until none is. A parameter released once that settles on its bound again
+// stays held: releasing it again would repeat the same rounds.
+Refinement finish(LeafResiduals& residuals, const FreeParameters& free, Refinement start,
+                  const std::vector<double>* known) {
+    Refinement result = std::move(start);
+    result.converged = false;
+    result.iterations = 0;
+    std::vector<bool> held(free.size(), false), released(free.size(), false);
+    int used = 0;
+    for (int round = 0; round < kActiveSetRounds && used < kMaximumIterations; ++round) {
+        SolverRun run = solve(residuals, free, result.u, held, kMaximumIterations - used, true, known);
+        used += run.iterations;
+        result.iterations += run.iterations;
+        if (!std::isfinite(run.cost) || run.joined) {
+            result.cost = std::numeric_limits<double>::infinity();  // nothing new
+            return result;
+        }
+        result.cost = run.cost;
+        bool holding = false;
+        for (std::size_t j = 0; j < free.size(); ++j)
+            if (!held[j] && onBound(free, result.u, j)) held[j] = holding = true;
+        if (run.termination == ceres::USER_SUCCESS && holding) continue;
+        if (run.termination != ceres::CONVERGENCE && run.termination != ceres::USER_SUCCESS)
+            return result;
+        if (holding) continue;  // converged with a new parameter on a bound: hold it, go on
+        bool releasing = false;
+        if (std::find(held.begin(), held.end(), true) != held.end()) {
+            std::vector<double> gradient = costGradient(residuals, free, result.u);
+            for (std::size_t j = 0; j < free.size() && !gradient.empty(); ++j) {
+                // On the lower bound a negative gradient, on the upper a
+                // positive one, means the cost falls inside.
+                bool lower = result.u[j] - free.lower[j] <= kOnBound;
+                bool inward = lower ? gradient[j] < 0 : gradient[j] > 0;
+                if (held[j] && inward && !released[j]) held[j] = false, released[j] = releasing = true;
+            }
+        }
+        if (!releasing) {
+            result.converged = true;
+            return result;
+        }
+    }
+    return result;
+}
+
+std::vector<double> givenStart(const FreeParameters& free) {
+    std::vector<double> u(free.size());
+    for (std::size_t j = 0; j < free.size(); ++j) {
+        const ParameterInfo& info = kParameterTable[free.indices[j]];
+        u[j] = std::clamp(toUnit(free.indices[j], free.base.*info.member), free.lower[j],
+                          free.upper[j]);
+    }
+    return u;
+}
+
+double rootMeanSquare(const FitSamples& samples, const std::vector<double>& model, bool transmittance) {
+    double sum = 0;
+    int count = 0;
+    for (std::size_t k = 0; k < samples.samples.size(); ++k) {
+        const FitSample& s = samples.samples[k];
+        if (s.transmittance != transmittance) continue;
+        double d = model[k] - s.measured;
+        sum += d * d;
+        ++count;
+    }
+    return count > 0 ? std::sqrt(sum / count) : kNaN;
+}
+
+FitStatus statusOf(const FitResult& result, bool converged) {
+    if (!converged) return FitStatus::NotConverged;
+    bool atBound = false;
+    for (const ParameterEstimate& e : result.estimates) {
+        if (!e.identifiable) return FitStatus::NotIdentifiable;
+        atBound = atBound || e.atBound;
+    }
+    return atBound ? FitStatus::AtBound : FitStatus::Converged;
+}
+
+}  // namespace
+
+std::string_view statusText(FitStatus status) {
+    switch (status) {
+    case FitStatus::Converged: return "converged";
+    case FitStatus::AtBound: return "at bound";
+    case FitStatus::NotConverged: return "not converged";
+    case FitStatus::NotIdentifiable: return "not identifiable";
+    }
+    return "";
+}
+
+struct SpectrumFitter::Impl {
+    Impl(const CoefficientSpectra& spectra, FitSettings s, int threads)
+        : settings((validateSettings(s), std::move(s))),
+          engine(spectra),
+          free(freeParametersOf(settings)),
+          table(engine, free, kTableEntries, threads) {}
+
+    FitSettings settings;
+    BatchEngine engine;
+    FreeParameters free;
+    StartTable table;
+};
+
+SpectrumFitter::SpectrumFitter(const CoefficientSpectra& spectra, FitSettings settings, int threads)
+    : impl_(std::make_unique<Impl>(spectra, std::move(settings), threads)) {}
+
+SpectrumFitter::~SpectrumFitter() = default;
+
+const FitSettings& SpectrumFitter::settings() const { return impl_->settings; }
+
+FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
+    const FreeParameters& free = impl_->free;
+    FitSamples samples = selectSamples(spectrum, impl_->settings, free.size());
+    LeafResiduals residuals(impl_->engine, samples, free);
+
+    std::vector<std::vector<double>> starts = impl_->table.bestStarts(samples, kTableStarts);
+    starts.push_back(givenStart(free));
+    // The given start is screened last; it is finished whether or not it
+    // ranks first, so that the basin a refinement from it reaches is always
+    // among the candidates.
+    std::vector<Refinement> screened;
+    int iterations = 0;
+    for (std::vector<double>& start : starts) {
+        screened.push_back(screen(residuals, free, std::move(start)));
+        iterations += screened.back().iterations;
+    }
+    Refinement given = std::move(screened.back());
+    screened.pop_back();
+    auto bestScreened = std::min_element(screened.begin(), screened.end(),
+                                         [](const Refinement& a, const Refinement& b) { return a.cost < b.cost; });
+    std::vector<Refinement> candidates;
+    if (bestScreened != screened.end() && std::isfinite(bestScreened->cost))
+        candidates.push_back(std::move(*bestScreened));
+    if (std::isfinite(given.cost)) candidates.push_back(std::move(given));
+    Refinement best;
+    best.u = givenStart(free);
+    for (Refinement& candidate : candidates) {
+        // The second candidate gives up where it reaches the first one's solution.
+        const std::vector<double>* known = std::isfinite(best.cost) ? &best.u : nullptr;
+        Refinement finished = finish(residuals, free, std::move(candidate), known);
+        iterations += finished.iterations;
+        if (finished.cost < best.cost) best = std::move(finished);
+    }
+    FitResult result;
+    result.iterations = iterations;
+    result.reflectanceSamples = samples.reflectanceCount;
+    result.transmittanceSamples = samples.transmittanceCount;
+    result.parameters = leafAt(free, best.u.data());
+    for (std::size_t k = 0; k < kParameterCount; ++k) {
+        result.estimates[k].value = result.parameters.*kParameterTable[k].member;
+        result.estimates[k].free = impl_->settings.free[k];
+        result.estimates[k].standardError = kNaN;
+    }
+
+    SolutionJacobian solution;
+    solution.weighted = samples.weighted;
+    solution.residuals.resize(samples.samples.size());
+    solution.jacobian.resize(samples.samples.size() * free.size());
+    const double* point = best.u.data();
+    double* jacobian = solution.jacobian.data();
+    bool finite = residuals.Evaluate(&point, solution.residuals.data(), &jacobian);
+    result.evaluations = residuals.evaluations();
+    if (!finite) {
+        result.status = FitStatus::NotConverged;
+        result.rmseReflectance = result.rmseTransmittance = result.cost = kNaN;
+        result.freeIndices = free.indices;
+        result.covariance.assign(free.size() * free.size(), kNaN);
+        result.correlation = result.covariance;
+        return result;
+    }
+    double ssr = 0;
+    for (double r : solution.residuals) ssr += r * r;
+    result.cost = ssr / 2;
+    result.rmseReflectance = rootMeanSquare(samples, residuals.modelValues(), false);
+    result.rmseTransmittance = rootMeanSquare(samples, residuals.modelValues(), true);
+    addUncertainty(solution, free, best.u, result);
+    result.status = statusOf(result, best.converged);
+    return result;
+}
+
+void SpectrumFitter::fitAll(std::span<const MeasuredSpectrum> spectra, std::span<FitResult> results,
+                            int threads, const std::function<void(std::size_t)>& progress) const {
+    for (const MeasuredSpectrum& spectrum : spectra)
+        selectSamples(spectrum, impl_->settings, impl_->free.size());
+    const auto count = static_cast<std::ptrdiff_t>(spectra.size());
+    int team = threads > 0 ? threads : defaultBatchThreads();
+    std::atomic<std::size_t> done{0};
+    if (progress) progress(0);
+#pragma omp parallel for num_threads(team) schedule(dynamic, 1)
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        auto index = static_cast<std::size_t>(k);
+        results[index] = fit(spectra[index]);
+        std::size_t finished = ++done;
+        if (progress && omp_get_thread_num() == 0) progress(finished);
+    }
+    if (progress) progress(done);
+}
+
+}  // namespace foliara

@@ -1,0 +1,80 @@
+#include "inversion/start_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "inversion/quasi_random.h"
+
+namespace foliara {
+namespace {
+
+// A start's misfit is judged on every fourth sample: enough to tell the
+// basins apart, a quarter of the cost for every spectrum fitted.
+constexpr std::size_t kMatchStride = 4;
+// Two starts closer than this (root mean square over the unit coordinates)
+// would most likely end in the same basin.
+constexpr double kDistinctDistance = 0.1;
+constexpr std::size_t kValuesPerEntry = 2 * kSampleCount;
+
+}  // namespace
+
+StartTable::StartTable(const BatchEngine& engine, const FreeParameters& free, std::size_t entries,
+                       int threads)
+    : dimensions_(free.size()) {
+    points_.resize(entries * dimensions_);
+    std::vector<LeafParameters> leaves(entries);
+    for (std::size_t e = 0; e < entries; ++e) {
+        double* u = points_.data() + e * dimensions_;
+        // The table spans the valid ranges (unit coordinates 0..1) even when
+        // the bounds are the wider domain: that is where leaves are.
+        for (std::size_t j = 0; j < dimensions_; ++j) u[j] = haltonCoordinate(e, j);
+        leaves[e] = leafAt(free, u);
+    }
+    std::vector<double> results(entries * kBatchValuesPerLeaf);
+    engine.compute(leaves, results.data(), threads);
+    // Single precision is plenty to rank starts and halves the memory read per spectrum.
+    spectra_.resize(entries * kValuesPerEntry);
+    for (std::size_t e = 0; e < entries; ++e)
+        for (std::size_t v = 0; v < kValuesPerEntry; ++v)
+            spectra_[e * kValuesPerEntry + v] =
+                static_cast<float>(results[e * kBatchValuesPerLeaf + kSampleCount + v]);
+}
+
+std::vector<std::vector<double>> StartTable::bestStarts(const FitSamples& samples,
+                                                         std::size_t count) const {
+    const std::size_t entries = size();
+    std::vector<double> misfit(entries);
+    for (std::size_t e = 0; e < entries; ++e) {
+        const float* spectrum = spectra_.data() + e * kValuesPerEntry;
+        double sum = 0;
+        for (std::size_t k = 0; k < samples.samples.size(); k += kMatchStride) {
+            const FitSample& s = samples.samples[k];
+            double r = (spectrum[s.offset - kSampleCount] - s.measured) * s.weight;
+            sum += r * r;
+        }
+        misfit[e] = std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
+    }
+    std::vector<std::size_t> order(entries);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // The close neighbours of the best entry are skipped, so rank more than `count`.
+    std::size_t ranked = std::min(entries, 16 * count);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(ranked), order.end(),
+                      [&](std::size_t a, std::size_t b) { return misfit[a] < misfit[b]; });
+    order.resize(ranked);
+    std::vector<std::vector<double>> starts;
+    for (std::size_t e : order) {
+        if (starts.size() == count || !std::isfinite(misfit[e])) break;
+        const double* u = points_.data() + e * dimensions_;
+        bool distinct = std::all_of(starts.begin(), starts.end(), [&](const std::vector<double>& s) {
+            double d2 = 0;
+            for (std::size_t j = 0; j < dimensions_; ++j) d2 += (s[j] - u[j]) * (s[j] - u[j]);
+            return d2 / static_cast<double>(dimensions_) >= kDistinctDistance * kDistinctDistance;
+        });
+        if (distinct) starts.emplace_back(u, u + dimensions_);
+    }
+    return starts;
+}
+
+}  // namespace foliara

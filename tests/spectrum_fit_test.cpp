@@ -1,0 +1,307 @@
+// The fit engine on spectra the model made: noise-free round trips, the
+// refusals, NaN regions, bounds and what the samples cannot determine.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "data/coefficient_spectra.h"
+#include "inversion/spectrum_fit.h"
+#include "model/leaf_optics.h"
+
+namespace foliara {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+enum Quantities { kR = 1, kT = 2, kRT = 3 };
+
+// The model's own spectrum of `leaf`, R and/or T.
+MeasuredSpectrum spectrumOf(const LeafParameters& leaf, int quantities) {
+    MeasuredSpectrum m;
+    m.source = "model";
+    for (GridSeries* series : {&m.reflectance, &m.transmittance}) {
+        series->value.fill(kNaN);
+        series->sigma.fill(kNaN);
+    }
+    m.reflectance.present = quantities & kR;
+    m.transmittance.present = quantities & kT;
+    for (int i = 0; i < kSampleCount; ++i) {
+        LeafOptics o = computeLeafOptics(leaf, builtinSpectra(), i);
+        if (quantities & kR) m.reflectance.value[i] = o.reflectance;
+        if (quantities & kT) m.transmittance.value[i] = o.transmittance;
+    }
+    return m;
+}
+
+double width(std::size_t k) { return kParameterTable[k].maximum - kParameterTable[k].minimum; }
+
+LeafParameters leafWith(std::initializer_list<std::pair<const char*, double>> values) {
+    LeafParameters leaf;
+    for (auto [name, value] : values) leaf.*findParameter(name)->member = value;
+    return leaf;
+}
+
+struct RoundTrip {
+    const char* name;
+    LeafParameters leaf;
+    int quantities;
+};
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+
+class FitRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+// Each setting of the fitter builds its table once; the cases share them.
+const SpectrumFitter& fitterFor(int quantities) {
+    static const auto make = [](FitQuantities use) {
+        FitSettings settings;
+        settings.use = use;
+        return std::make_unique<SpectrumFitter>(builtinSpectra(), settings);
+    };
+    static const std::unique_ptr<SpectrumFitter> fitters[] = {
+        make(FitQuantities::Reflectance), make(FitQuantities::Transmittance),
+        make(FitQuantities::Both)};
+    return *fitters[quantities - 1];
+}
+
+TEST_P(FitRoundTrip, EveryFreeParameterComesBack) {
+    const RoundTrip& c = GetParam();
+    FitResult r = fitterFor(c.quantities).fit(spectrumOf(c.leaf, c.quantities));
+    EXPECT_THAT(r.status, testing::AnyOf(FitStatus::Converged, FitStatus::AtBound))
+        << statusText(r.status);
+    for (std::size_t k = 0; k < kParameterCount; ++k) {
+        const ParameterInfo& info = kParameterTable[k];
+        EXPECT_NEAR(r.parameters.*info.member, c.leaf.*info.member, 1e-4 * width(k)) << info.field;
+        if (r.estimates[k].free && !r.estimates[k].atBound) {
+            EXPECT_TRUE(std::isfinite(r.estimates[k].standardError)) << info.field;
+        }
+    }
+    EXPECT_EQ(r.reflectanceSamples, c.quantities & kR ? kSampleCount : 0);
+    EXPECT_EQ(r.transmittanceSamples, c.quantities & kT ? kSampleCount : 0);
+    EXPECT_LT(r.cost, 1e-12);
+}
+
+// Leaves far from the defaults, so that a fit that stayed near its start fails.
+const RoundTrip kRoundTrips[] = {
+    {"Defaults_RT", LeafParameters{}, kRT},
+    {"Inside_RT",
+     leafWith({{"airSpaceDeterminant", 0.07}, {"leafThickness", 3.4}, {"chlorophyllContent", 420},
+               {"waterContent", 260}, {"ligninCelluloseContent", 65}, {"nitrogenContent", 1.6},
+               {"albinoAbsorption", 6.5}, {"baselineAbsorption", 0.006}}),
+     kRT},
+    {"NearLowerBounds_RT",
+     leafWith({{"airSpaceDeterminant", 0.0101}, {"leafThickness", 1.001}, {"chlorophyllContent", 0.5},
+               {"waterContent", 0.5}, {"ligninCelluloseContent", 10.05}, {"nitrogenContent", 0.002},
+               {"albinoAbsorption", 0.01}, {"baselineAbsorption", 0.000401}}),
+     kRT},
+    {"NearUpperBounds_RT",
+     leafWith({{"airSpaceDeterminant", 0.0999}, {"leafThickness", 9.99}, {"chlorophyllContent", 599},
+               {"waterContent", 499}, {"ligninCelluloseContent", 79.9}, {"nitrogenContent", 1.998},
+               {"albinoAbsorption", 9.99}, {"baselineAbsorption", 0.00999}}),
+     kRT},
+    {"OnTheBounds_RT",
+     leafWith({{"leafThickness", 1}, {"chlorophyllContent", 0}, {"waterContent", 500},
+               {"nitrogenContent", 2}}),
+     kRT},
+    {"ThinAndPale_RT",
+     leafWith({{"leafThickness", 1.05}, {"chlorophyllContent", 15}, {"waterContent", 20},
+               {"ligninCelluloseContent", 12}}),
+     kRT},
+    {"ThickAndDark_RT",
+     leafWith({{"leafThickness", 9.5}, {"chlorophyllContent", 580}, {"waterContent", 480},
+               {"ligninCelluloseContent", 75}, {"baselineAbsorption", 0.009}}),
+     kRT},
+    {"Inside_ROnly",
+     leafWith({{"airSpaceDeterminant", 0.03}, {"leafThickness", 2.7}, {"chlorophyllContent", 320},
+               {"waterContent", 180}, {"albinoAbsorption", 4}}),
+     kR},
+    {"Inside_TOnly",
+     leafWith({{"airSpaceDeterminant", 0.06}, {"leafThickness", 4.2}, {"chlorophyllContent", 90},
+               {"waterContent", 350}, {"nitrogenContent", 0.4}}),
+     kT},
+    {"Thick_ROnly", leafWith({{"leafThickness", 8.5}, {"waterContent", 300}}), kR},
+    {"Thin_TOnly", leafWith({{"leafThickness", 1.2}, {"chlorophyllContent", 40}}), kT},
+};
+
+INSTANTIATE_TEST_SUITE_P(Leaves, FitRoundTrip, testing::ValuesIn(kRoundTrips),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(FitSettings, CellDiameterWithAllSixAbsorptionTermsIsRefusedWithTheReason) {
+    FitSettings settings;
+    settings.free.fill(true);
+    try {
+        SpectrumFitter fitter(builtinSpectra(), settings, 1);
+        FAIL() << "accepted";
+    } catch (const FitSettingsError& e) {
+        EXPECT_THAT(e.message, HasSubstr("cellDiameter cannot be free together with all six"));
+        EXPECT_THAT(e.message, HasSubstr("a = D * (...)"));
+    }
+    // With one absorption term held, the diameter is determined again.
+    applyFixedValue("baselineAbsorption=0.0005", settings);
+    LeafParameters leaf = leafWith({{"cellDiameter", 70}, {"chlorophyllContent", 250}});
+    FitResult r = SpectrumFitter(builtinSpectra(), settings).fit(spectrumOf(leaf, kRT));
+    EXPECT_NEAR(r.parameters.cellDiameter, 70, 1e-4 * width(0));
+}
+
+TEST(FitSettings, FrontEndTextsAreParsedOrRefusedByName) {
+    FitSettings settings;
+    applyFreeList("leafThickness, waterContent", settings);
+    applyFixedValue("waterContent=120", settings);
+    int freeCount = 0;
+    for (bool f : settings.free) freeCount += f;
+    EXPECT_EQ(freeCount, 1) << "--fix takes a parameter out of --free";
+    EXPECT_EQ(settings.values.waterContent, 120);
+    std::vector<WavelengthWindow> windows = parseWindows("1340:1460, 1790:1960");
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[1].first, 1790);
+    EXPECT_EQ(windows[1].last, 1960);
+    EXPECT_EQ(parseQuantities("rt"), FitQuantities::Both);
+
+    struct Bad {
+        std::function<void()> call;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {[] { FitSettings s; applyFreeList("waterContent,colour", s); }, "unknown parameter \"colour\""},
+        {[] { FitSettings s; applyFixedValue("waterContent", s); }, "expected NAME=VALUE"},
+        {[] { FitSettings s; applyFixedValue("waterContent=lots", s); }, "\"lots\" is not a number"},
+        {[] { parseWindows("1340-1460"); }, "\"1340-1460\" is not a window FIRST:LAST"},
+        {[] { parseWindows("1460:1340"); }, "ends before it starts"},
+        {[] { parseQuantities("X"); }, "R, T or RT"},
+        {[] { FitSettings s; s.free.fill(false); validateSettings(s); }, "no parameter is free"},
+        {[] { FitSettings s; applyFixedValue("cellDiameter=5", s); validateSettings(s); },
+         "cellDiameter = 5 is outside its range 20 to 100"},
+    };
+    for (const Bad& b : bad) {
+        try {
+            b.call();
+            ADD_FAILURE() << "accepted, expected: " << b.message;
+        } catch (const FitSettingsError& e) {
+            EXPECT_THAT(e.message, HasSubstr(b.message));
+        }
+    }
+}
+
+TEST(SpectrumFit, SamplesOutsideTheFitOrTooFewAreRefused) {
+    SpectrumFitter both(builtinSpectra(), [] {
+        FitSettings s;
+        s.use = FitQuantities::Both;
+        return s;
+    }());
+    try {
+        both.fit(spectrumOf(LeafParameters{}, kR));
+        FAIL() << "fitted T that the spectrum does not have";
+    } catch (const FitSettingsError& e) {
+        EXPECT_THAT(e.message, HasSubstr("model: has no transmittance to fit"));
+    }
+    FitSettings narrow;
+    narrow.exclude = {{400, 2480}};  // leaves 2485..2500: 4 samples of R and T
+    try {
+        SpectrumFitter(builtinSpectra(), narrow).fit(spectrumOf(LeafParameters{}, kRT));
+        FAIL() << "fitted eight parameters on eight samples";
+    } catch (const FitSettingsError& e) {
+        EXPECT_THAT(e.message, HasSubstr("8 samples left to fit 8 free parameters"));
+    }
+}
+
+// Beyond 1000 nm the pigment and albino spectra are zero: without the visible
+// samples nothing tells those two contents apart from zero or anything else.
+TEST(SpectrumFit, ParametersTheSamplesCannotSeeAreNotIdentifiableAndGetNoNumber) {
+    FitSettings settings;
+    settings.exclude = {{400, 1000}};
+    LeafParameters leaf = leafWith({{"waterContent", 220}, {"leafThickness", 2.5}});
+    FitResult r = SpectrumFitter(builtinSpectra(), settings).fit(spectrumOf(leaf, kRT));
+    EXPECT_EQ(r.status, FitStatus::NotIdentifiable);
+    for (const char* blind : {"chlorophyllContent", "albinoAbsorption"}) {
+        const ParameterEstimate& e = r.estimates[static_cast<std::size_t>(findParameter(blind) - kParameterTable.data())];
+        EXPECT_FALSE(e.identifiable) << blind;
+        EXPECT_TRUE(std::isnan(e.standardError)) << blind;
+    }
+    const std::size_t water = 4;
+    EXPECT_TRUE(r.estimates[water].identifiable);
+    EXPECT_NEAR(r.parameters.waterContent, 220, 1e-4 * width(water));
+    EXPECT_TRUE(std::isfinite(r.estimates[water].standardError));
+}
+
+// A parameter on its bound is flagged and held: no standard error and no
+// covariance row, while the others keep theirs.
+TEST(SpectrumFit, AParameterOnABoundIsFlaggedAndLeftOutOfTheCovariance) {
+    LeafParameters leaf = leafWith({{"chlorophyllContent", 0}, {"waterContent", 150}});
+    FitResult r = fitterFor(kRT).fit(spectrumOf(leaf, kRT));
+    EXPECT_EQ(r.status, FitStatus::AtBound);
+    const std::size_t chlorophyll = 3;
+    EXPECT_TRUE(r.estimates[chlorophyll].atBound);
+    EXPECT_TRUE(std::isnan(r.estimates[chlorophyll].standardError));
+    const std::size_t p = r.freeIndices.size();
+    auto row = static_cast<std::size_t>(std::find(r.freeIndices.begin(), r.freeIndices.end(), 3) -
+                                        r.freeIndices.begin());
+    for (std::size_t j = 0; j < p; ++j) EXPECT_TRUE(std::isnan(r.covariance[row * p + j]));
+    for (std::size_t j = 0; j < p; ++j)
+        if (j != row) {
+            EXPECT_NEAR(r.correlation[j * p + j], 1, 1e-12);
+        }
+}
+
+// With the default absorption, an air-space determinant above about 0.067
+// leaves the quadratic of Rinf without a real root in part of the near
+// infrared. A leaf just below fits with steps that reach into that region:
+// they must be rejected, not poison the fit.
+TEST(SpectrumFit, StepsIntoTheModelsNaNRegionAreRejected) {
+    LeafParameters edge = leafWith({{"airSpaceDeterminant", 0.066}});
+    LeafParameters over = leafWith({{"airSpaceDeterminant", 0.07}});
+    for (int i = 0; i < kSampleCount; ++i)
+        ASSERT_FALSE(std::isnan(computeLeafOptics(edge, builtinSpectra(), i).reflectance)) << i;
+    int nanSamples = 0;
+    for (int i = 0; i < kSampleCount; ++i)
+        nanSamples += std::isnan(computeLeafOptics(over, builtinSpectra(), i).reflectance);
+    ASSERT_GT(nanSamples, 0) << "the fixture must border the NaN region";
+    FitResult r = fitterFor(kRT).fit(spectrumOf(edge, kRT));
+    EXPECT_EQ(r.status, FitStatus::Converged);
+    EXPECT_LT(r.cost, 1e-12);
+    for (std::size_t k = 0; k < kParameterCount; ++k)
+        EXPECT_NEAR(r.parameters.*kParameterTable[k].member, edge.*kParameterTable[k].member,
+                    1e-4 * width(k))
+            << kParameterTable[k].field;
+}
+
+TEST(SpectrumFit, SigmasWeightTheSamplesAndSetTheScaleOfTheErrors) {
+    // The same noise-free spectrum with sigmas 0.01 and 0.02: the fit is the
+    // same, and the standard errors, which then come from the sigmas alone,
+    // double.
+    MeasuredSpectrum measured = spectrumOf(leafWith({{"waterContent", 200}}), kRT);
+    auto withSigma = [&](double sigma) {
+        MeasuredSpectrum m = measured;
+        m.reflectance.sigma.fill(sigma);
+        m.transmittance.sigma.fill(sigma);
+        m.reflectance.hasSigma = m.transmittance.hasSigma = true;
+        return fitterFor(kRT).fit(m);
+    };
+    FitResult a = withSigma(0.01), b = withSigma(0.02);
+    for (std::size_t k = 1; k < kParameterCount; ++k) {
+        EXPECT_NEAR(b.estimates[k].value, a.estimates[k].value, 1e-6 * width(k));
+        EXPECT_NEAR(b.estimates[k].standardError / a.estimates[k].standardError, 2, 1e-3)
+            << kParameterTable[k].field;
+    }
+}
+
+TEST(SpectrumFit, FitAllGivesWhatFitGivesOnEveryThread) {
+    std::vector<MeasuredSpectrum> spectra;
+    for (double water : {20.0, 140.0, 260.0, 380.0, 470.0})
+        spectra.push_back(spectrumOf(leafWith({{"waterContent", water}, {"leafThickness", 1 + water / 100}}), kRT));
+    std::vector<FitResult> results(spectra.size());
+    std::size_t lastProgress = 0;
+    fitterFor(kRT).fitAll(spectra, results, 3, [&](std::size_t done) { lastProgress = done; });
+    EXPECT_EQ(lastProgress, spectra.size());
+    for (std::size_t s = 0; s < spectra.size(); ++s) {
+        FitResult alone = fitterFor(kRT).fit(spectra[s]);
+        EXPECT_EQ(results[s].cost, alone.cost) << s;
+        EXPECT_EQ(results[s].parameters.waterContent, alone.parameters.waterContent) << s;
+    }
+}
+
+}  // namespace
+}  // namespace foliara
