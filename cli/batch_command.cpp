@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/console_observer.h"
 #include "cli/leaf_table.h"
+#include "cli/progress_bar.h"
 #include "cli/run_options.h"
 #include "data/coefficient_files.h"
 #include "model/batch_engine.h"
@@ -53,35 +54,6 @@ std::size_t countLeaves(const std::string& path) {
     return lines > 0 ? lines - 1 : 0;
 }
 
-// A progress bar on standard error, drawn over itself; only on a terminal.
-class ProgressBar {
-public:
-    ProgressBar(bool shown, std::size_t totalBytes) : shown_(shown), totalBytes_(totalBytes) {}
-    ~ProgressBar() {
-        if (drawn_) std::fprintf(stderr, "\r\033[K");
-    }
-    void show(std::size_t bytes, std::size_t leaves) {
-        if (!shown_) return;
-        constexpr int kWidth = 30;
-        double share = totalBytes_ > 0 ? std::min(1.0, double(bytes) / double(totalBytes_)) : 0;
-        int filled = static_cast<int>(share * kWidth);
-        int percent = static_cast<int>(share * 100);
-        if (drawn_ && percent == percent_) return;  // a terminal redraws slowly
-        percent_ = percent;
-        std::fprintf(stderr, "\r[%.*s%*s] %3d%% %zu leaves", filled,
-                     "##############################", kWidth - filled, "",
-                     percent, leaves);
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-
-private:
-    bool shown_;
-    std::size_t totalBytes_;
-    bool drawn_ = false;
-    int percent_ = -1;
-};
-
 void runBatch(BatchState& state) {
     resolve(state.options);
     BatchFormat format = formatOf(state);
@@ -117,7 +89,7 @@ void runBatch(BatchState& state) {
         engine.compute(leaves, results.data(), threads);
         written = out->write(leaves, results.data());
         total += leaves.size();
-        progress.show(reader.bytesRead(), total);
+        progress.show(reader.bytesRead(), total, "leaves");
     }
     if (!written || !out->finish(total) || !file.commit())
         throw FileError{{couldNotWriteMessage(state.output)}};

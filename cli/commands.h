@@ -1,9 +1,9 @@
 #pragma once
-// cli/: foliara-cli, the model without a window: run, tables, batch and plot.
+// cli/: foliara-cli, the model without a window: run, tables, batch, fit and plot.
 //
 // The subcommands of foliara-cli. A command that succeeds returns; one that
-// fails throws UsageError, LeafTableError or FileError, and main prints its
-// messages as "foliara-cli <command>: <message>" and exits with its status:
+// fails throws UsageError, LeafTableError, FileError or MeasuredSpectrumError,
+// and main prints its messages as "foliara-cli <command>: <message>" and exits with its status:
 // 0 success, 1 a file could not be opened, read or written, 2 a usage error
 // or a refused value.
 
@@ -31,6 +31,7 @@ struct FileError {
 void addRunCommand(CLI::App& app);
 void addTablesCommand(CLI::App& app);
 void addBatchCommand(CLI::App& app);
+void addFitCommand(CLI::App& app);
 // Needs the window code: linked from foliara_cli_plot.
 void addPlotCommand(CLI::App& app);
 

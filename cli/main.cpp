@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/leaf_table.h"
+#include "data/measured_spectrum_reader.h"
 #include "res/version.h"
 
 namespace {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     addRunCommand(app);
     addTablesCommand(app);
     addBatchCommand(app);
+    addFitCommand(app);
     addPlotCommand(app);
     try {
         app.parse(argc, argv);
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
         return report(app, {e.message}, kExitUsage);
     } catch (const FileError& e) {
         return report(app, e.messages, kExitFileError);
+    } catch (const foliara::MeasuredSpectrumError& e) {
+        return report(app, {e.message}, e.fileError ? kExitFileError : kExitUsage);
     }
     return kExitSuccess;
 }

@@ -1,0 +1,211 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/console_observer.h"
+#include "cli/fit_report.h"
+#include "cli/progress_bar.h"
+#include "cli/run_options.h"
+#include "data/coefficient_files.h"
+#include "data/measured_spectrum_reader.h"
+#include "inversion/spectrum_fit.h"
+#include "data/output_file.h"
+#include "data/simulation_run.h"
+
+namespace foliara::cli {
+namespace {
+
+// Rows of a table fitted at a time: enough for every core, little memory.
+constexpr std::size_t kChunkRows = 1024;
+
+struct FitState {
+    RunOptions options;
+    std::vector<std::string> spectra;
+    std::string rows;
+    std::string output = "-";
+    std::string fitted;
+    std::string json;
+    std::string use;
+    std::string free;
+    std::vector<std::string> fixes;
+    std::string exclude;
+    bool percent = false;
+    int threads = 0;
+};
+
+FitSettings settingsOf(const FitState& state) {
+    try {
+        FitSettings settings;
+        settings.checkRanges = !state.options.noRangeCheck;
+        if (!state.free.empty()) applyFreeList(state.free, settings);
+        for (const std::string& fix : state.fixes) applyFixedValue(fix, settings);
+        if (!state.exclude.empty()) settings.exclude = parseWindows(state.exclude);
+        if (!state.use.empty()) settings.use = parseQuantities(state.use);
+        validateSettings(settings);
+        return settings;
+    } catch (const FitSettingsError& e) {
+        throw UsageError{e.message};
+    }
+}
+
+void writeOrFail(OutputFile& file, const std::string& text, const std::string& path) {
+    if (!file.write(text)) throw FileError{{couldNotWriteMessage(path)}};
+}
+
+// Fits the -m spectra, all read before any is fitted.
+std::vector<FitRecord> fitFiles(const FitState& state, const SpectrumFitter& fitter,
+                                const SpectrumReadOptions& readOptions, bool showProgress) {
+    std::vector<MeasuredSpectrum> spectra;
+    for (const std::string& path : state.spectra) spectra.push_back(readMeasuredSpectrum(path, readOptions));
+    std::vector<FitResult> results(spectra.size());
+    ProgressBar progress(showProgress, spectra.size());
+    fitter.fitAll(spectra, results, state.threads,
+                  [&](std::size_t done) { progress.show(done, done, "spectra"); });
+    std::vector<FitRecord> records;
+    for (std::size_t k = 0; k < spectra.size(); ++k)
+        records.push_back({spectra[k].source, {}, std::move(results[k])});
+    return records;
+}
+
+void runFit(FitState& state) {
+    resolve(state.options);
+    if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
+    if (state.spectra.empty() && state.rows.empty())
+        throw UsageError{"no spectrum to fit: give -m SPECTRUM or --rows TABLE.csv"};
+    if (!state.spectra.empty() && !state.rows.empty())
+        throw UsageError{"-m and --rows cannot be combined: fit the files and the table apart"};
+    FitSettings settings = settingsOf(state);
+    if (!state.fitted.empty() && (state.spectra.size() != 1 || !state.rows.empty()))
+        throw UsageError{"--fitted writes the fitted leaf of one spectrum: give exactly one -m"};
+
+    ConsoleObserver observer(state.options.quiet);
+    CoefficientSpectra coefficients;
+    if (!spectraLoader(state.options.useBuiltinSpectra, state.options.paths)(coefficients, observer))
+        throw FileError{observer.messages};
+    const bool showProgress = !state.options.quiet && isatty(STDERR_FILENO);
+    const SpectrumReadOptions readOptions{state.percent, "--percent"};
+
+    std::unique_ptr<SpectrumFitter> fitter;
+    try {
+        fitter = std::make_unique<SpectrumFitter>(coefficients, settings, state.threads);
+    } catch (const FitSettingsError& e) {
+        throw UsageError{e.message};
+    }
+
+    OutputFile out;
+    if (!out.open(state.output)) throw FileError{{couldNotOpenMessage(state.output)}};
+    std::vector<FitRecord> records;  // kept for --json and --fitted
+    const bool keep = !state.json.empty() || !state.fitted.empty();
+    std::size_t total = 0;
+    try {
+        if (!state.rows.empty()) {
+            std::ifstream input(state.rows);
+            std::error_code ignored;
+            if (!input.is_open() || std::filesystem::is_directory(state.rows, ignored))
+                throw FileError{{couldNotOpenMessage(state.rows)}};
+            SpectrumRowsReader reader(input, state.rows, readOptions);
+            writeOrFail(out, fitsHeader(reader.carriedColumns(), settings), state.output);
+            ProgressBar progress(showProgress, std::filesystem::file_size(state.rows, ignored));
+            std::vector<SpectrumRow> rows;
+            std::vector<MeasuredSpectrum> spectra;
+            std::vector<FitResult> results;
+            for (reader.readChunk(kChunkRows, rows); !rows.empty(); reader.readChunk(kChunkRows, rows)) {
+                spectra.clear();
+                for (SpectrumRow& row : rows) spectra.push_back(std::move(row.spectrum));
+                results.assign(spectra.size(), FitResult{});
+                fitter->fitAll(spectra, results, state.threads);
+                for (std::size_t k = 0; k < rows.size(); ++k) {
+                    FitRecord record{std::to_string(rows[k].row), std::move(rows[k].carried),
+                                     std::move(results[k])};
+                    writeOrFail(out, fitsRow(record, settings), state.output);
+                    if (keep) records.push_back(std::move(record));
+                }
+                total += rows.size();
+                progress.show(reader.bytesRead(), total, "spectra");
+            }
+        } else {
+            records = fitFiles(state, *fitter, readOptions, showProgress);
+            writeOrFail(out, fitsHeader({}, settings), state.output);
+            for (const FitRecord& record : records) writeOrFail(out, fitsRow(record, settings), state.output);
+            total = records.size();
+        }
+    } catch (const FitSettingsError& e) {
+        throw UsageError{e.message};
+    }
+
+    // The report and the fitted leaf first, the table last: a failure leaves
+    // the earlier table in place.
+    if (!state.json.empty()) {
+        OutputFile report;
+        if (!report.open(state.json) || !report.write(fitsJson(records, settings)) || !report.commit())
+            throw FileError{{couldNotWriteMessage(state.json)}};
+    }
+    if (!state.fitted.empty()) {
+        LeafSpectra fitted = computeLeafSpectra(records[0].result.parameters, coefficients);
+        OutputFile leaf;
+        bool written = leaf.open(state.fitted) && leaf.write(kResultHeader);
+        for (int i = 0; i < kSampleCount && written; ++i)
+            written = leaf.write(resultLine(fitted.wavelength[i], {fitted.infiniteReflectance[i],
+                                                                   fitted.reflectance[i],
+                                                                   fitted.transmittance[i]}));
+        if (!written || !leaf.commit()) throw FileError{{couldNotWriteMessage(state.fitted)}};
+    }
+    if (!out.commit()) throw FileError{{couldNotWriteMessage(state.output)}};
+    if (!state.options.quiet && state.output != "-")
+        std::fprintf(stderr, "Fitted %zu %s into %s\n", total, total == 1 ? "spectrum" : "spectra",
+                     state.output.c_str());
+}
+
+}  // namespace
+
+void addFitCommand(CLI::App& app) {
+    auto state = std::make_shared<FitState>();
+    CLI::App* fit = app.add_subcommand(
+        "fit", "Estimate leaf parameters from measured reflectance and/or transmittance spectra");
+    fit->add_option("-m,--measured", state->spectra,
+                    "A measured spectrum: a table with a header naming the wavelength in nm "
+                    "(wavelength, nm or W) and reflectance (R, refl) and/or transmittance (T, "
+                    "trans), optionally sigma_reflectance and sigma_transmittance; a result file "
+                    "of foliara-cli run is read as well; may be repeated")
+        ->type_name("SPECTRUM");
+    fit->add_option("--rows", state->rows,
+                    "Many spectra, one a row, in columns R_<nm> and/or T_<nm> (the CSV of "
+                    "foliara-cli batch); other columns are carried into the output")
+        ->type_name("TABLE.csv");
+    fit->add_option("-o,--output", state->output,
+                    "One row per spectrum: source, status, samples, rmse_R, rmse_T, the nine "
+                    "parameters, <name>_se of the free ones, evaluations (default: - for "
+                    "standard output)")
+        ->type_name("FITS.csv");
+    fit->add_option("--fitted", state->fitted,
+                    "Write the result file of the fitted leaf (one spectrum only)")
+        ->type_name("RESULT");
+    fit->add_option("--json", state->json,
+                    "Write the whole report: every parameter with its standard error and flags, "
+                    "covariance and correlation of the free ones, units")
+        ->type_name("REPORT");
+    fit->add_option("--use", state->use, "Fit reflectance, transmittance or both (default: what "
+                                         "the spectrum has)")
+        ->type_name("R|T|RT");
+    fit->add_option("--free", state->free,
+                    "The parameters to estimate, comma-separated; the others keep their values "
+                    "(default: all but cellDiameter)")
+        ->type_name("NAMES");
+    fit->add_option("--fix", state->fixes, "Hold a parameter at a value instead of estimating "
+                                           "it; may be repeated")
+        ->type_name("NAME=VALUE");
+    fit->add_option("--exclude", state->exclude,
+                    "Leave out wavelength windows in nm, such as the water bands "
+                    "1340:1460,1790:1960")
+        ->type_name("RANGES");
+    fit->add_flag("--percent", state->percent, "The measured values are percentages, not fractions");
+    fit->add_option("--threads", state->threads, "Threads to use (default: all cores)")->type_name("N");
+    addRunOptions(*fit, state->options, /*withSettings=*/false);
+    fit->callback([state] { runFit(*state); });
+}
+
+}  // namespace foliara::cli

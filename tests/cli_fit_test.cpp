@@ -1,0 +1,196 @@
+// foliara-cli fit, run as a user runs it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "data/coefficient_file.h"
+#include "model/leaf_parameters.h"
+#include "tests/run_process.h"
+
+namespace foliara {
+namespace {
+
+using namespace testing_support;
+using testing::HasSubstr;
+
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    return fields;
+}
+
+// The rows of a CSV as maps from column name to cell.
+std::vector<std::map<std::string, std::string>> csvRecords(const std::string& text) {
+    auto rows = lines(text);
+    std::vector<std::map<std::string, std::string>> records;
+    if (rows.empty()) return records;
+    auto header = split(rows[0]);
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        auto cells = split(rows[r]);
+        std::map<std::string, std::string> record;
+        for (std::size_t c = 0; c < header.size() && c < cells.size(); ++c) record[header[c]] = cells[c];
+        records.push_back(record);
+    }
+    return records;
+}
+
+double numberIn(const std::map<std::string, std::string>& record, const std::string& column) {
+    double value = NAN;
+    EXPECT_TRUE(record.count(column)) << column;
+    if (record.count(column)) {
+        EXPECT_TRUE(parseNumber(record.at(column), value)) << column;
+    }
+    return value;
+}
+
+double width(const ParameterInfo& info) { return info.maximum - info.minimum; }
+
+TEST(CliFit, ABatchTableFitsBackRowByRowWithItsColumnsCarried) {
+    TempDir dir;
+    writeFile(dir.file("leaves.csv"),
+              "chlorophyllContent,waterContent,leafThickness,airSpaceDeterminant\n"
+              "80,60,1.3,0.02\n450,380,6.5,0.055\n250,150,2.2,0.03\n");
+    ASSERT_EQ(cli(dir, {"batch", "-q", "-i", "leaves.csv", "-o", "spectra.csv"}).status, 0);
+    ProcessResult r = cli(dir, {"fit", "--rows", "spectra.csv", "-o", "fits.csv", "--threads", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Fitted 3 spectra into fits.csv\n");
+    auto records = csvRecords(readFile(dir.file("fits.csv")));
+    ASSERT_EQ(records.size(), 3u);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const auto& record = records[k];
+        EXPECT_EQ(record.at("source"), std::to_string(k + 1));
+        EXPECT_THAT(record.at("status"), testing::AnyOf("converged", "at bound"));
+        EXPECT_EQ(record.at("samples"), "842");
+        EXPECT_LT(numberIn(record, "rmse_R"), 1e-9);
+        for (const ParameterInfo& info : kParameterTable) {
+            std::string name(info.field);
+            // The batch's own parameter columns come through as input_<name>.
+            EXPECT_NEAR(numberIn(record, name), numberIn(record, "input_" + name), 1e-4 * width(info))
+                << "row " << k + 1 << " " << name;
+            EXPECT_EQ(record.count(name + "_se"), name == "cellDiameter" ? 0u : 1u) << name;
+        }
+        EXPECT_GT(numberIn(record, "evaluations"), 0);
+    }
+}
+
+TEST(CliFit, OneMeasuredFileGivesItsFittedLeafAndTheReport) {
+    TempDir dir;
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out", "--set", "chlorophyllContent=330",
+                        "--set", "leafThickness=3.7"}).status, 0);
+    ProcessResult r = cli(dir, {"fit", "-q", "-m", "leaf.out", "--fitted", "fitted.out", "--json",
+                                "report.json", "--exclude", "1340:1460,1790:1960"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto records = csvRecords(r.out);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].at("source"), "leaf.out");
+    // The file holds six decimals: the fit comes back to within that rounding.
+    EXPECT_NEAR(numberIn(records[0], "chlorophyllContent"), 330, 1e-2);
+    EXPECT_EQ(records[0].at("samples"), std::to_string(2 * (421 - 25 - 35)));
+
+    auto original = lines(readFile(dir.file("leaf.out")));
+    auto fitted = lines(readFile(dir.file("fitted.out")));
+    ASSERT_EQ(fitted.size(), original.size());
+    EXPECT_EQ(fitted[0], "W R refl trans");
+    for (std::size_t k = 1; k < fitted.size(); ++k) {
+        std::istringstream a(original[k]), b(fitted[k]);
+        double wa, wb, values[2][3];
+        a >> wa >> values[0][0] >> values[0][1] >> values[0][2];
+        b >> wb >> values[1][0] >> values[1][1] >> values[1][2];
+        EXPECT_EQ(wa, wb);
+        for (int q = 0; q < 3; ++q) EXPECT_NEAR(values[1][q], values[0][q], 3e-6) << original[k];
+    }
+    std::string report = readFile(dir.file("report.json"));
+    EXPECT_THAT(report, HasSubstr("\"source\": \"leaf.out\""));
+    EXPECT_THAT(report, HasSubstr("\"chlorophyllContent\": \"mg/m2\""));
+    EXPECT_THAT(report, HasSubstr("\"covariance\": [["));
+}
+
+TEST(CliFit, HelpListsEveryOption) {
+    TempDir dir;
+    ProcessResult r = cli(dir, {"fit", "--help"});
+    ASSERT_EQ(r.status, 0);
+    for (const char* option : {"-m,--measured", "--rows", "-o,--output", "--fitted", "--json", "--use",
+                               "--free", "--fix", "--exclude", "--percent", "--threads",
+                               "--coefficients", "--pigment", "--water", "--albino", "--ligcell",
+                               "--protein", "--no-range-check", "--quiet"})
+        EXPECT_THAT(r.out, HasSubstr(option));
+}
+
+struct BadFit {
+    const char* name;
+    std::string spectrum;  // written to measured.txt
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+};
+void PrintTo(const BadFit& c, std::ostream* os) { *os << c.name; }
+
+class CliFitRefusal : public testing::TestWithParam<BadFit> {};
+
+TEST_P(CliFitRefusal, StopsWithAMessageAndLeavesTheOutputAlone) {
+    TempDir dir;
+    writeFile(dir.file("measured.txt"), GetParam().spectrum);
+    writeFile(dir.file("fits.csv"), "previous\n");
+    std::vector<std::string> args{"fit", "-o", "fits.csv"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    ProcessResult r = cli(dir, args);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_THAT(r.err, HasSubstr(GetParam().message));
+    EXPECT_EQ(readFile(dir.file("fits.csv")), "previous\n");
+}
+
+std::string goodSpectrum() {
+    std::string text = "nm,R\n";
+    for (int nm = 400; nm <= 2500; nm += 10) text += std::to_string(nm) + ",0.3\n";
+    return text;
+}
+
+std::string rowsWithABadRow() {
+    std::string header = "R_400", good = "0.3", bad = "0.3";
+    for (int nm = 405; nm <= 600; nm += 5) {
+        header += ",R_" + std::to_string(nm);
+        good += ",0.3";
+        bad += nm == 600 ? ",-1" : ",0.3";
+    }
+    return header + "\n" + good + "\n" + good + "\n" + bad + "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFitRefusal,
+    testing::Values(
+        BadFit{"MissingFile", "", {"-m", "nowhere.txt"}, 1, "nowhere.txt: the file could not be opened"},
+        BadFit{"NotANumber", "nm,R\n400,0.3\n405,dark\n", {"-m", "measured.txt"}, 2,
+               "foliara-cli fit: measured.txt line 3, column R: \"dark\" is not a number"},
+        BadFit{"Percentages", "nm,R\n400,30\n", {"-m", "measured.txt"}, 2,
+               "values are fractions (--percent reads percentages)"},
+        BadFit{"SecondFileBad", "nm,R\n400,0.3\n", {"-m", "measured.txt", "-m", "missing.txt"}, 2,
+               "measured.txt: 1 samples of the 400-2500 nm grid"},
+        BadFit{"CellDiameterWithAllAbsorption", goodSpectrum(),
+               {"-m", "measured.txt", "--free",
+                "cellDiameter,chlorophyllContent,waterContent,ligninCelluloseContent,nitrogenContent,"
+                "albinoAbsorption,baselineAbsorption"},
+               2, "cellDiameter cannot be free together with all six absorption terms"},
+        BadFit{"UnknownFree", goodSpectrum(), {"-m", "measured.txt", "--free", "colour"}, 2,
+               "unknown parameter \"colour\""},
+        BadFit{"BadExclude", goodSpectrum(), {"-m", "measured.txt", "--exclude", "1340"}, 2,
+               "\"1340\" is not a window FIRST:LAST"},
+        BadFit{"TransmittanceAskedFor", goodSpectrum(), {"-m", "measured.txt", "--use", "T"}, 2,
+               "measured.txt: has no transmittance to fit"},
+        BadFit{"FittedOfTwo", goodSpectrum(), {"-m", "measured.txt", "-m", "measured.txt", "--fitted", "f.out"},
+               2, "--fitted writes the fitted leaf of one spectrum"},
+        BadFit{"FilesAndRows", goodSpectrum(), {"-m", "measured.txt", "--rows", "measured.txt"}, 2,
+               "-m and --rows cannot be combined"},
+        BadFit{"NothingToFit", "", {}, 2, "no spectrum to fit"},
+        BadFit{"FixedOutOfRange", goodSpectrum(), {"-m", "measured.txt", "--fix", "leafThickness=0.5"}, 2,
+               "leafThickness = 0.5 is outside its range 1 to 10 (--no-range-check accepts it)"},
+        BadFit{"BadRowAfterGoodOnes", rowsWithABadRow(), {"--rows", "measured.txt"}, 2,
+               "measured.txt line 4, column R_600: \"-1\" is negative"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace foliara
