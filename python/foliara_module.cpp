@@ -12,6 +12,7 @@
 #include "data/coefficient_files.h"
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
+#include "python/module_arguments.h"
 
 namespace py = pybind11;
 
@@ -33,6 +34,8 @@ py::dict spectraDict(const CoefficientSpectra& spectra) {
     return result;
 }
 
+}  // namespace
+
 CoefficientSpectra spectraOf(const py::object& coefficients) {
     CoefficientSpectra spectra;
     if (coefficients.is_none()) {
@@ -52,6 +55,20 @@ CoefficientSpectra spectraOf(const py::object& coefficients) {
     }
     return spectra;
 }
+
+py::dict leafSpectraDict(const LeafParameters& leaf, const CoefficientSpectra& spectra) {
+    LeafSpectra spectrum = computeLeafSpectra(leaf, spectra);
+    py::array_t<int> wavelength(kSampleCount);
+    std::copy(spectrum.wavelength.begin(), spectrum.wavelength.end(), wavelength.mutable_data());
+    py::dict result;
+    result["wavelength"] = wavelength;
+    result["infinite_reflectance"] = sampleArray(spectrum.infiniteReflectance.data());
+    result["reflectance"] = sampleArray(spectrum.reflectance.data());
+    result["transmittance"] = sampleArray(spectrum.transmittance.data());
+    return result;
+}
+
+namespace {
 
 // Collects what a load of coefficient files reports, to raise it.
 struct CollectingObserver : RunObserver {
@@ -90,15 +107,7 @@ py::dict simulate(const py::object& coefficients, bool checkRanges, const py::kw
     if (checkRanges)
         if (auto violation = firstRangeViolation(leaf))
             throw py::value_error(*violation + " (check_ranges=False accepts it)");
-    LeafSpectra spectrum = computeLeafSpectra(leaf, spectraOf(coefficients));
-    py::array_t<int> wavelength(kSampleCount);
-    std::copy(spectrum.wavelength.begin(), spectrum.wavelength.end(), wavelength.mutable_data());
-    py::dict result;
-    result["wavelength"] = wavelength;
-    result["infinite_reflectance"] = sampleArray(spectrum.infiniteReflectance.data());
-    result["reflectance"] = sampleArray(spectrum.reflectance.data());
-    result["transmittance"] = sampleArray(spectrum.transmittance.data());
-    return result;
+    return leafSpectraDict(leaf, spectraOf(coefficients));
 }
 
 // A mapping of field name to 1-D array, or a 2-D array of nine columns in the
@@ -202,4 +211,5 @@ PYBIND11_MODULE(foliara, m) {
            " from directory, or the files given one by one as pigment=PATH and so on. "
            "Raises ValueError with the message of the first file that cannot be opened or "
            "read.").c_str());
+    addFitFunctions(m);
 }

@@ -151,25 +151,6 @@ def test_changed_coefficients_change_the_batch(tmp_path):
     np.testing.assert_allclose(wetter, doubled, rtol=1e-12)
 
 
-def test_simulate_batch_lets_other_python_threads_run():
-    import threading
-    import time
-
+def test_simulate_batch_lets_other_python_threads_run(runs_without_the_gil):
     table = random_table(20_000, seed=5)
-    call = {}
-
-    def compute():
-        call["start"] = time.perf_counter()
-        foliara.simulate_batch(table, threads=1)
-        call["end"] = time.perf_counter()
-
-    # Holding the GIL inside simulate_batch would stop this loop for the
-    # whole call: the longest pause between two turns would be the call.
-    longest_pause, last = 0.0, time.perf_counter()
-    worker = threading.Thread(target=compute)
-    worker.start()
-    while worker.is_alive():
-        now = time.perf_counter()
-        longest_pause, last = max(longest_pause, now - last), now
-    worker.join()
-    assert longest_pause < 0.5 * (call["end"] - call["start"])
+    assert runs_without_the_gil(lambda: foliara.simulate_batch(table, threads=1))

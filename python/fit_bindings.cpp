@@ -1,0 +1,244 @@
+// foliara.fit and foliara.fit_batch: leaf parameters from measured spectra.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/measured_spectrum_reader.h"
+#include "inversion/spectrum_fit.h"
+#include "python/module_arguments.h"
+
+namespace py = pybind11;
+
+namespace foliara {
+namespace {
+
+using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::optional<Array> arrayOf(const py::object& values) {
+    if (values.is_none()) return std::nullopt;
+    return values.cast<Array>();
+}
+
+std::span<const double> spanOf(const std::optional<Array>& array, py::ssize_t row = -1) {
+    if (!array) return {};
+    if (row < 0) return {array->data(), static_cast<std::size_t>(array->size())};
+    auto bands = static_cast<std::size_t>(array->shape(1));
+    return {array->data() + static_cast<std::size_t>(row) * bands, bands};
+}
+
+// The keyword arguments that both functions share.
+struct FitArguments {
+    py::object free, fixed, exclude;
+    bool checkRanges = true;
+    bool percent = false;
+};
+
+FitSettings settingsOf(const FitArguments& args, bool hasR, bool hasT) {
+    FitSettings settings;
+    settings.checkRanges = args.checkRanges;
+    settings.use = hasR && hasT ? FitQuantities::Both
+                                : (hasR ? FitQuantities::Reflectance : FitQuantities::Transmittance);
+    try {
+        if (!args.free.is_none()) {
+            std::string names;
+            for (py::handle name : args.free) names += py::str(name).cast<std::string>() + ",";
+            applyFreeList(names, settings);
+        }
+        if (!args.fixed.is_none())
+            for (auto [name, value] : args.fixed.cast<py::dict>())
+                applyFixedValue(py::str(name).cast<std::string>() + "=" +
+                                    shortestText(value.cast<double>()),
+                                settings);
+        if (py::isinstance<py::str>(args.exclude)) {
+            settings.exclude = parseWindows(args.exclude.cast<std::string>());
+        } else if (!args.exclude.is_none()) {
+            for (py::handle window : args.exclude) {
+                auto ends = window.cast<std::pair<double, double>>();
+                settings.exclude.push_back({ends.first, ends.second});
+            }
+        }
+        validateSettings(settings);
+    } catch (const FitSettingsError& e) {
+        throw py::value_error(e.message);
+    }
+    return settings;
+}
+
+std::string fieldOf(std::size_t k) { return std::string(kParameterTable[k].field); }
+
+py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra) {
+    py::dict parameters, errors;
+    py::list free, atBound, notIdentifiable;
+    for (std::size_t k = 0; k < kParameterCount; ++k) {
+        const ParameterEstimate& e = r.estimates[k];
+        parameters[py::str(fieldOf(k))] = e.value;
+        if (!e.free) continue;
+        errors[py::str(fieldOf(k))] = e.standardError;
+        free.append(fieldOf(k));
+        if (e.atBound) atBound.append(fieldOf(k));
+        if (!e.identifiable) notIdentifiable.append(fieldOf(k));
+    }
+    auto p = static_cast<py::ssize_t>(r.freeIndices.size());
+    Array covariance({p, p}), correlation({p, p});
+    std::copy(r.covariance.begin(), r.covariance.end(), covariance.mutable_data());
+    std::copy(r.correlation.begin(), r.correlation.end(), correlation.mutable_data());
+    py::dict rmse;
+    rmse["reflectance"] = r.rmseReflectance;
+    rmse["transmittance"] = r.rmseTransmittance;
+    py::dict result;
+    result["parameters"] = parameters;
+    result["standard_errors"] = errors;
+    result["covariance"] = covariance;
+    result["correlation"] = correlation;
+    result["free"] = free;
+    result["status"] = std::string(statusText(r.status));
+    result["at_bound"] = atBound;
+    result["not_identifiable"] = notIdentifiable;
+    result["rmse"] = rmse;
+    result["cost"] = r.cost;
+    result["fitted"] = leafSpectraDict(r.parameters, spectra);
+    result["evaluations"] = r.evaluations;
+    return result;
+}
+
+SpectrumReadOptions readOptions(bool percent) { return {percent, "percent=True"}; }
+
+py::dict fit(const py::object& wavelength, const py::object& reflectance,
+             const py::object& transmittance, const py::object& free, const py::object& fixed,
+             const py::object& exclude, const py::object& sigmaReflectance,
+             const py::object& sigmaTransmittance, const py::object& coefficients,
+             bool checkRanges, bool percent) {
+    Array w = wavelength.cast<Array>();
+    auto R = arrayOf(reflectance), T = arrayOf(transmittance);
+    auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
+    for (const auto* a : {&R, &T, &sR, &sT})
+        if (*a && (*a)->ndim() != 1) throw py::value_error("fit takes one spectrum: 1-D arrays (fit_batch takes many)");
+    FitSettings settings = settingsOf({free, fixed, exclude, checkRanges, percent}, R.has_value(),
+                                      T.has_value());
+    CoefficientSpectra spectra = spectraOf(coefficients);
+    MeasuredSpectrum spectrum;
+    try {
+        spectrum = spectrumFromArrays({spanOf(w), spanOf(R), spanOf(T), spanOf(sR), spanOf(sT)},
+                                      "spectrum", readOptions(percent));
+    } catch (const MeasuredSpectrumError& e) {
+        throw py::value_error(e.message);
+    }
+    FitResult result;
+    std::string failure;
+    {
+        py::gil_scoped_release unlocked;
+        try {
+            SpectrumFitter fitter(spectra, settings);
+            result = fitter.fit(spectrum);
+        } catch (const FitSettingsError& e) {
+            failure = e.message;
+        }
+    }
+    if (!failure.empty()) throw py::value_error(failure);
+    return resultDict(result, spectra);
+}
+
+py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
+                  const py::object& transmittance, const py::object& free, const py::object& fixed,
+                  const py::object& exclude, const py::object& sigmaReflectance,
+                  const py::object& sigmaTransmittance, const py::object& coefficients,
+                  bool checkRanges, bool percent, const py::object& threads) {
+    Array w = wavelength.cast<Array>();
+    auto R = arrayOf(reflectance), T = arrayOf(transmittance);
+    auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
+    if (!R && !T) throw py::value_error("neither reflectance nor transmittance given");
+    const py::ssize_t count = R ? R->shape(0) : T->shape(0);
+    for (const auto* a : {&R, &T, &sR, &sT})
+        if (*a && ((*a)->ndim() != 2 || (*a)->shape(0) != count || (*a)->shape(1) != w.size()))
+            throw py::value_error("fit_batch takes arrays of shape (spectra, bands) with one "
+                                  "row per spectrum and bands = len(wavelength) = " +
+                                  std::to_string(w.size()));
+    int threadCount = threads.is_none() ? 0 : threads.cast<int>();
+    if (threadCount < 0) throw py::value_error("threads must be 1 or more (None: all cores)");
+    FitSettings settings = settingsOf({free, fixed, exclude, checkRanges, percent}, R.has_value(),
+                                      T.has_value());
+    CoefficientSpectra spectra = spectraOf(coefficients);
+    std::vector<FitResult> results(static_cast<std::size_t>(count));
+    std::string failure;
+    {
+        // The arrays stay referenced above; their data needs no lock to read.
+        py::gil_scoped_release unlocked;
+        try {
+            std::vector<MeasuredSpectrum> measured(static_cast<std::size_t>(count));
+            for (py::ssize_t k = 0; k < count; ++k)
+                measured[static_cast<std::size_t>(k)] = spectrumFromArrays(
+                    {spanOf(w), spanOf(R, k), spanOf(T, k), spanOf(sR, k), spanOf(sT, k)},
+                    "spectrum " + std::to_string(k), readOptions(percent));
+            SpectrumFitter fitter(spectra, settings, threadCount);
+            fitter.fitAll(measured, results, threadCount);
+        } catch (const MeasuredSpectrumError& e) {
+            failure = e.message;
+        } catch (const FitSettingsError& e) {
+            failure = e.message;
+        }
+    }
+    if (!failure.empty()) throw py::value_error(failure);
+
+    py::dict columns;
+    auto column = [&](const std::string& name, auto valueOf) {
+        Array values(count);
+        for (py::ssize_t k = 0; k < count; ++k)
+            values.mutable_data()[k] = valueOf(results[static_cast<std::size_t>(k)]);
+        columns[py::str(name)] = values;
+    };
+    for (std::size_t k = 0; k < kParameterCount; ++k)
+        column(fieldOf(k), [k](const FitResult& r) { return r.estimates[k].value; });
+    for (std::size_t k = 0; k < kParameterCount; ++k)
+        if (settings.free[k])
+            column(fieldOf(k) + "_se", [k](const FitResult& r) { return r.estimates[k].standardError; });
+    column("rmse_R", [](const FitResult& r) { return r.rmseReflectance; });
+    column("rmse_T", [](const FitResult& r) { return r.rmseTransmittance; });
+    column("cost", [](const FitResult& r) { return r.cost; });
+    column("evaluations", [](const FitResult& r) { return double(r.evaluations); });
+    py::list status;
+    for (const FitResult& r : results) status.append(std::string(statusText(r.status)));
+    columns["status"] = py::module_::import("numpy").attr("array")(status);
+    return columns;
+}
+
+}  // namespace
+
+void addFitFunctions(py::module_& m) {
+    m.def("fit", &fit, py::arg("wavelength"), py::arg("reflectance") = py::none(),
+          py::arg("transmittance") = py::none(), py::kw_only(), py::arg("free") = py::none(),
+          py::arg("fixed") = py::none(), py::arg("exclude") = py::none(),
+          py::arg("sigma_reflectance") = py::none(), py::arg("sigma_transmittance") = py::none(),
+          py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
+          py::arg("percent") = false,
+          "Leaf parameters from one measured spectrum. wavelength in nm (increasing), "
+          "reflectance and/or transmittance as fractions (percent=True for percentages), "
+          "optional sigmas to weight the samples. free: names to estimate (default all but "
+          "cellDiameter); fixed: {name: value} held; exclude: [(first_nm, last_nm), ...] or "
+          "\"1340:1460,1790:1960\"; check_ranges=False widens the bounds to the model's "
+          "physical domain. Returns a dict: parameters, standard_errors, covariance, "
+          "correlation (free x free, in the order of free), free, status, at_bound, "
+          "not_identifiable, rmse, cost, fitted (the simulate dict of the fitted leaf), "
+          "evaluations.");
+    m.def("fit_batch", &fitBatch, py::arg("wavelength"), py::arg("reflectance") = py::none(),
+          py::arg("transmittance") = py::none(), py::kw_only(), py::arg("free") = py::none(),
+          py::arg("fixed") = py::none(), py::arg("exclude") = py::none(),
+          py::arg("sigma_reflectance") = py::none(), py::arg("sigma_transmittance") = py::none(),
+          py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
+          py::arg("percent") = false, py::arg("threads") = py::none(),
+          "Many spectra at once, on all cores (threads=N for fewer), without the GIL: "
+          "reflectance and/or transmittance of shape (spectra, bands), such as an image cube "
+          "reshaped to (pixels, bands). The other arguments as for fit. Returns a dict of 1-D "
+          "arrays: one per parameter, <name>_se for the free ones, status, rmse_R, rmse_T, "
+          "cost, evaluations.");
+}
+
+}  // namespace foliara

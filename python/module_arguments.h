@@ -1,0 +1,22 @@
+#pragma once
+// What the functions of the module share: the coefficients argument and the
+// dict that simulate returns.
+
+#include <pybind11/pybind11.h>
+
+#include "model/absorption_coefficients.h"
+#include "model/leaf_parameters.h"
+
+namespace foliara {
+
+// The five spectra of a coefficients argument (a mapping of the five names
+// to arrays), or the built-in ones for None. Raises ValueError.
+CoefficientSpectra spectraOf(const pybind11::object& coefficients);
+
+// wavelength, infinite_reflectance, reflectance and transmittance of a leaf.
+pybind11::dict leafSpectraDict(const LeafParameters& leaf, const CoefficientSpectra& spectra);
+
+// Adds fit and fit_batch to the module.
+void addFitFunctions(pybind11::module_& module);
+
+}  // namespace foliara

@@ -1,0 +1,125 @@
+"""foliara.fit and foliara.fit_batch against the command line and each other."""
+
+import json
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+import foliara
+
+CLI = os.environ["FOLIARA_CLI"]
+NOISY = dict(chlorophyllContent=310.0, waterContent=240.0, leafThickness=2.8,
+             airSpaceDeterminant=0.035)
+
+
+def noisy_spectrum(seed, noise=0.005, **leaf):
+    """A leaf's R and T on a 1 nm grid with Gaussian noise, as a sphere measures them."""
+    model = foliara.simulate(**leaf)
+    wavelength = np.arange(400.0, 2501.0)
+    generator = np.random.default_rng(seed)
+    r = np.interp(wavelength, model["wavelength"], model["reflectance"])
+    t = np.interp(wavelength, model["wavelength"], model["transmittance"])
+    r = np.clip(r + generator.normal(0, noise, r.size), 0, None)
+    t = np.clip(t + generator.normal(0, noise, t.size), 0, None)
+    return wavelength, r, t
+
+
+def test_fit_gives_what_the_command_line_reports(tmp_path):
+    wavelength, r, t = noisy_spectrum(3, **NOISY)
+    with open(tmp_path / "leaf.csv", "w") as out:
+        out.write("wavelength,reflectance,transmittance\n")
+        for row in zip(wavelength, r, t):
+            out.write(",".join(repr(float(v)) for v in row) + "\n")
+    done = subprocess.run([CLI, "fit", "-q", "-m", "leaf.csv", "--json", "report.json",
+                           "--exclude", "1340:1460"], cwd=tmp_path, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    report = json.loads((tmp_path / "report.json").read_text())["spectra"][0]
+
+    result = foliara.fit(wavelength, r, t, exclude=[(1340, 1460)])
+    assert result["status"] == report["status"]
+    assert result["free"] == [name for name in foliara.FIELDS if name != "cellDiameter"]
+    for name in foliara.FIELDS:
+        assert result["parameters"][name] == pytest.approx(report["parameters"][name]["value"], rel=1e-9)
+    for k, name in enumerate(result["free"]):
+        error = result["standard_errors"][name]
+        reported = report["parameters"][name]["standard_error"]  # null for none, as at a bound
+        assert (np.isnan(error) and reported is None) or error == pytest.approx(reported, rel=1e-6)
+        assert np.isnan(error) == (name in result["at_bound"] + result["not_identifiable"])
+        np.testing.assert_allclose(result["covariance"][k, k], error ** 2, rtol=1e-9)
+    diagonal = np.diag(result["correlation"])
+    np.testing.assert_allclose(diagonal[~np.isnan(diagonal)], 1, rtol=1e-12)
+    fitted = result["fitted"]
+    assert list(fitted) == ["wavelength", "infinite_reflectance", "reflectance", "transmittance"]
+    residual = fitted["reflectance"] - np.interp(fitted["wavelength"], wavelength, r)
+    assert result["rmse"]["reflectance"] < 0.006, "about the noise"
+    assert abs(np.sqrt(np.mean(residual ** 2)) - result["rmse"]["reflectance"]) < 1e-3
+
+
+def test_fit_batch_agrees_with_fit_spectrum_by_spectrum():
+    leaves = [dict(chlorophyllContent=c, waterContent=w) for c, w in [(50, 400), (300, 150), (520, 60)]]
+    spectra = [noisy_spectrum(k, **leaf) for k, leaf in enumerate(leaves)]
+    wavelength = spectra[0][0]
+    r = np.stack([s[1] for s in spectra])
+    t = np.stack([s[2] for s in spectra])
+    batch = foliara.fit_batch(wavelength, r, t, fixed={"nitrogenContent": 1.0}, threads=2)
+    assert batch["status"].shape == (3,)
+    assert "nitrogenContent_se" not in batch and "waterContent_se" in batch
+    for k in range(3):
+        one = foliara.fit(wavelength, r[k], t[k], fixed={"nitrogenContent": 1.0})
+        assert batch["status"][k] == one["status"]
+        for name in foliara.FIELDS:
+            assert batch[name][k] == one["parameters"][name]
+        assert batch["rmse_T"][k] == one["rmse"]["transmittance"]
+        assert abs(batch["chlorophyllContent"][k] - leaves[k]["chlorophyllContent"]) < 30
+
+
+def test_reflectance_alone_and_free_parameters_by_name():
+    wavelength, r, _ = noisy_spectrum(8, noise=0.0, **NOISY)
+    result = foliara.fit(wavelength, r, free=["chlorophyllContent", "waterContent", "leafThickness",
+                                              "airSpaceDeterminant"])
+    assert result["free"] == ["airSpaceDeterminant", "leafThickness", "chlorophyllContent", "waterContent"]
+    assert np.isnan(result["rmse"]["transmittance"])
+    for name, value in NOISY.items():
+        # 1 nm samples interpolated back onto the 5 nm grid: nearly exact.
+        assert result["parameters"][name] == pytest.approx(value, rel=1e-6)
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda w, r: foliara.fit(w, r * 100), r"values are fractions \(percent=True reads percentages\)"),
+        (lambda w, r: foliara.fit(w, r, free=list(foliara.FIELDS)),
+         "cellDiameter cannot be free together with all six absorption terms"),
+        (lambda w, r: foliara.fit(w[::-1], r), "wavelengths must strictly increase"),
+        (lambda w, r: foliara.fit(w, r[:-1]), "reflectance has 2100 values for 2101 wavelengths"),
+        (lambda w, r: foliara.fit(w, None), "neither reflectance nor transmittance"),
+        (lambda w, r: foliara.fit(w, r, exclude="1340-1460"), "is not a window FIRST:LAST"),
+        (lambda w, r: foliara.fit_batch(w, r), r"arrays of shape \(spectra, bands\)"),
+        (lambda w, r: foliara.fit_batch(w, r[None, :], threads=-1), "threads"),
+    ],
+    ids=["percent", "cell_diameter", "decreasing", "lengths", "nothing", "exclude", "batch_1d",
+         "threads"],
+)
+def test_refusals_raise_value_error(call, message):
+    wavelength, r, _ = noisy_spectrum(1, **NOISY)
+    with pytest.raises(ValueError, match=message):
+        call(wavelength, r)
+
+
+def test_percent_reads_percentages():
+    wavelength, r, t = noisy_spectrum(2, **NOISY)
+    fractions = foliara.fit(wavelength, r, t)
+    percent = foliara.fit(wavelength, r * 100, t * 100, percent=True)
+    # x * 100 / 100 is not always x: the same fit to within the solver's
+    # tolerance, a small share of a standard error.
+    for name, error in fractions["standard_errors"].items():
+        difference = abs(percent["parameters"][name] - fractions["parameters"][name])
+        assert difference <= 0.05 * error or difference == 0, name
+
+
+def test_fit_batch_lets_other_python_threads_run(runs_without_the_gil):
+    wavelength, r, t = noisy_spectrum(4, **NOISY)
+    r, t = np.tile(r, (40, 1)), np.tile(t, (40, 1))
+    assert runs_without_the_gil(lambda: foliara.fit_batch(wavelength, r, t, threads=1))
