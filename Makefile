@@ -34,6 +34,9 @@ test: build
 bench: build
 	$(BUILD)/bench/foliara-bench
 	$(BUILD)/bench/foliara-gui-bench
+	$(BUILD)/bench/foliara-fit-bench
+	$(BUILD)/bench/foliara-fit-calibration
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/fit_comparison.py
 
 clean:
 	rm -rf $(BUILD)

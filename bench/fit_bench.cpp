@@ -1,0 +1,132 @@
+// Fits per second: one core, all cores, and every thread count between, on
+// the noisy spectra of random leaves inside the ranges (Gaussian noise of
+// 0.005 on R and T), and the start table's cost once per set of settings.
+// bench/fit_comparison.py runs scipy's least_squares on spectra made the same
+// way, beside the same fits through the Python module.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "bench/noisy_spectra.h"
+#include "data/coefficient_spectra.h"
+#include "inversion/spectrum_fit.h"
+#include "model/batch_engine.h"
+#include "model/leaf_optics.h"
+
+namespace foliara {
+namespace {
+
+constexpr double kNoise = 0.005;
+constexpr std::size_t kSpectra = 240;
+
+const std::vector<MeasuredSpectrum>& noisySpectra() {
+    static const std::vector<MeasuredSpectrum> measured = [] {
+        std::mt19937_64 random(2026);
+        std::vector<LeafParameters> leaves(kSpectra);
+        for (LeafParameters& leaf : leaves) leaf = bench::randomLeaf(random);
+        std::vector<double> results(kSpectra * kBatchValuesPerLeaf);
+        BatchEngine(builtinSpectra()).compute(leaves, results.data());
+        std::vector<MeasuredSpectrum> out;
+        for (std::size_t k = 0; k < kSpectra; ++k)
+            out.push_back(bench::noisySpectrum(results.data() + k * kBatchValuesPerLeaf, kNoise,
+                                               random, "leaf " + std::to_string(k)));
+        return out;
+    }();
+    return measured;
+}
+
+void fitSpectra(benchmark::State& state, std::size_t count, int threads) {
+    SpectrumFitter fitter(builtinSpectra(), FitSettings{});
+    std::span<const MeasuredSpectrum> measured(noisySpectra().data(), count);
+    std::vector<FitResult> results(count);
+    long evaluations = 0;
+    for (auto _ : state) {
+        fitter.fitAll(measured, results, threads);
+        benchmark::DoNotOptimize(results.data());
+    }
+    for (const FitResult& r : results) evaluations += r.evaluations;
+    state.counters["fits/s"] = benchmark::Counter(static_cast<double>(state.iterations() * count),
+                                                  benchmark::Counter::kIsRate);
+    state.counters["model runs/fit"] = static_cast<double>(evaluations) / static_cast<double>(count);
+    state.counters["threads"] = threads > 0 ? threads : defaultBatchThreads();
+}
+
+void BM_FitOneCore(benchmark::State& state) { fitSpectra(state, 60, 1); }
+
+void BM_FitAllCores(benchmark::State& state) { fitSpectra(state, kSpectra, 0); }
+
+// The speed-up is fits/s here over fits/s at threads:1.
+void BM_FitThreads(benchmark::State& state) {
+    fitSpectra(state, kSpectra, static_cast<int>(state.range(0)));
+}
+
+void fitThreadCounts(benchmark::internal::Benchmark* b) {
+    for (int t : {1, 2, 4, 8}) b->Arg(t);
+    if (defaultBatchThreads() > 8) b->Arg(defaultBatchThreads());
+}
+
+// What every SpectrumFitter costs before its first fit: the start table.
+void BM_StartTable(benchmark::State& state) {
+    for (auto _ : state) {
+        SpectrumFitter fitter(builtinSpectra(), FitSettings{}, static_cast<int>(state.range(0)));
+        benchmark::DoNotOptimize(&fitter);
+    }
+}
+
+// One Jacobian of a fit of eight free parameters: the point and its eight
+// perturbations, in one batch-engine call (what the fit does), leaf by leaf
+// through the batch engine, and through the single-sample path.
+std::vector<LeafParameters> jacobianLeaves() {
+    std::vector<LeafParameters> leaves(9);
+    for (std::size_t j = 1; j < leaves.size(); ++j)
+        leaves[j].*kParameterTable[j].member *= 1 + 1e-7;
+    return leaves;
+}
+
+void BM_JacobianOneBatchCall(benchmark::State& state) {
+    BatchEngine engine(builtinSpectra());
+    std::vector<LeafParameters> leaves = jacobianLeaves();
+    std::vector<double> results(leaves.size() * kBatchValuesPerLeaf);
+    for (auto _ : state) {
+        engine.compute(leaves, results.data(), 1);
+        benchmark::DoNotOptimize(results.data());
+    }
+}
+
+void BM_JacobianLeafByLeaf(benchmark::State& state) {
+    BatchEngine engine(builtinSpectra());
+    std::vector<LeafParameters> leaves = jacobianLeaves();
+    std::vector<double> results(leaves.size() * kBatchValuesPerLeaf);
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < leaves.size(); ++k)
+            engine.compute(std::span(leaves).subspan(k, 1), results.data() + k * kBatchValuesPerLeaf, 1);
+        benchmark::DoNotOptimize(results.data());
+    }
+}
+
+void BM_JacobianSingleSamplePath(benchmark::State& state) {
+    std::vector<LeafParameters> leaves = jacobianLeaves();
+    std::vector<double> results(leaves.size() * 2 * kSampleCount);
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < leaves.size(); ++k)
+            for (int i = 0; i < kSampleCount; ++i) {
+                LeafOptics o = computeLeafOptics(leaves[k], builtinSpectra(), i);
+                results[(2 * k) * kSampleCount + i] = o.reflectance;
+                results[(2 * k + 1) * kSampleCount + i] = o.transmittance;
+            }
+        benchmark::DoNotOptimize(results.data());
+    }
+}
+
+BENCHMARK(BM_JacobianOneBatchCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JacobianLeafByLeaf)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JacobianSingleSamplePath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartTable)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FitOneCore)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FitAllCores)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FitThreads)->ArgName("threads")->Apply(fitThreadCounts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+}  // namespace foliara
