@@ -1,22 +1,96 @@
 #include <memory>
+#include <optional>
 
 #include "cli/commands.h"
 #include "cli/console_observer.h"
 #include "cli/run_options.h"
+#include "data/measured_spectrum_reader.h"
 #include "data/simulation_run.h"
+#include "inversion/spectrum_fit.h"
 #include "ui/plot_geometry.h"
 #include "ui/plot_image.h"
 
 namespace foliara::cli {
+namespace {
+
+struct PlotState {
+    RunOptions options;
+    std::string picture;
+    std::string result = kDefaultResultPath;
+    bool french = false;
+    std::string measured;
+    bool fit = false;
+    std::string use;
+    std::string free;
+    std::string exclude;
+};
+
+FitSettings settingsOf(const PlotState& state) {
+    try {
+        FitSettings settings;
+        settings.values = state.options.parameters;
+        settings.checkRanges = !state.options.noRangeCheck;
+        if (!state.free.empty()) applyFreeList(state.free, settings);
+        if (!state.exclude.empty()) settings.exclude = parseWindows(state.exclude);
+        if (!state.use.empty()) settings.use = parseQuantities(state.use);
+        validateSettings(settings);
+        return settings;
+    } catch (const FitSettingsError& e) {
+        throw UsageError{e.message};
+    }
+}
+
+// The leaf fitted to the spectrum, the other parameters at their --set values.
+LeafParameters fittedLeaf(const PlotState& state, const FitSettings& settings,
+                          const MeasuredSpectrum& spectrum, ConsoleObserver& observer) {
+    CoefficientSpectra coefficients;
+    if (!spectraLoader(state.options.useBuiltinSpectra, state.options.paths)(coefficients, observer))
+        throw FileError{observer.messages};
+    try {
+        FitResult result = SpectrumFitter(coefficients, settings).fit(spectrum);
+        if (!state.options.quiet)
+            std::fprintf(stderr, "Fit %s: RMSE R %.5f, T %.5f\n",
+                         std::string(statusText(result.status)).c_str(), result.rmseReflectance,
+                         result.rmseTransmittance);
+        return result.parameters;
+    } catch (const FitSettingsError& e) {
+        throw UsageError{e.message};
+    }
+}
+
+void runPlot(PlotState& state) {
+    resolve(state.options);
+    if (state.measured.empty() && (state.fit || !state.use.empty() || !state.free.empty() ||
+                                   !state.exclude.empty()))
+        throw UsageError{"--fit, --use, --free and --exclude need --measured SPECTRUM"};
+    if (!state.fit && (!state.use.empty() || !state.free.empty() || !state.exclude.empty()))
+        throw UsageError{"--use, --free and --exclude choose what --fit fits: add --fit"};
+    // Refused settings before any file is read.
+    const FitSettings settings = state.fit ? settingsOf(state) : FitSettings{};
+    ConsoleObserver observer(state.options.quiet);
+    std::optional<MeasuredSpectrum> spectrum;
+    if (!state.measured.empty()) spectrum = readMeasuredSpectrum(state.measured, {});
+    const LeafParameters leaf =
+        state.fit ? fittedLeaf(state, settings, *spectrum, observer) : state.options.parameters;
+    CoefficientSpectra spectra;
+    ui::PlotImageRequest request{leaf, state.result, {}, 0, state.french, spectrum};
+    RunStatus outcome = runSpectralRun(
+        leaf, state.result, spectraLoader(state.options.useBuiltinSpectra, state.options.paths),
+        spectra, request.results, observer);
+    request.plotMaximum = ui::plotMaximumAfter(outcome, request.results);
+    // The picture shows what the window would show after this run, failed or not.
+    if (!ui::savePlotImage(request, state.picture)) {
+        observer.messages.push_back(couldNotWriteMessage(state.picture));
+        throw FileError{observer.messages};
+    }
+    if (!state.options.quiet) std::fprintf(stderr, "Wrote %s\n", state.picture.c_str());
+    if (outcome != RunStatus::Completed) throw FileError{observer.messages};
+}
+
+}  // namespace
 
 void addPlotCommand(CLI::App& app) {
-    struct State {
-        RunOptions options;
-        std::string picture;
-        std::string result = kDefaultResultPath;
-        bool french = false;
-    };
-    auto state = std::make_shared<State>();
+    auto state = std::make_shared<PlotState>();
     CLI::App* plot = app.add_subcommand(
         "plot", "Simulate one leaf, write the result file and save the main window's plot as PNG");
     plot->add_option("-o,--output", state->picture, "The PNG file to write")
@@ -24,28 +98,27 @@ void addPlotCommand(CLI::App& app) {
         ->type_name("FILE.png");
     plot->add_option("--result", state->result,
                      std::string("Result file (default ") + kDefaultResultPath +
-                         "; - for standard output)")
+                         "; - for standard output); with --fit, the fitted leaf's")
         ->type_name("PATH");
     plot->add_flag("--french", state->french, "Texts in French");
+    plot->add_option("--measured", state->measured,
+                     "Mark a measured spectrum over the curves (the table foliara-cli fit reads)")
+        ->type_name("SPECTRUM");
+    plot->add_flag("--fit", state->fit,
+                   "Fit the leaf to the measured spectrum and plot the fitted leaf; the --set "
+                   "values are the fixed parameters'");
+    plot->add_option("--use", state->use, "With --fit: fit reflectance, transmittance or both "
+                                          "(default: what the spectrum has)")
+        ->type_name("R|T|RT");
+    plot->add_option("--free", state->free,
+                     "With --fit: the parameters to estimate, comma-separated (default: all "
+                     "but cellDiameter)")
+        ->type_name("NAMES");
+    plot->add_option("--exclude", state->exclude,
+                     "With --fit: leave out wavelength windows in nm, such as 1340:1460,1790:1960")
+        ->type_name("RANGES");
     addRunOptions(*plot, state->options);
-    plot->callback([state] {
-        resolve(state->options);
-        ConsoleObserver observer(state->options.quiet);
-        CoefficientSpectra spectra;
-        ui::PlotImageRequest request{state->options.parameters, state->result, {}, 0, state->french};
-        RunStatus outcome = runSpectralRun(
-            state->options.parameters, state->result,
-            spectraLoader(state->options.useBuiltinSpectra, state->options.paths), spectra,
-            request.results, observer);
-        request.plotMaximum = ui::plotMaximumAfter(outcome, request.results);
-        // The picture shows what the window would show after this run, failed or not.
-        if (!ui::savePlotImage(request, state->picture)) {
-            observer.messages.push_back(couldNotWriteMessage(state->picture));
-            throw FileError{observer.messages};
-        }
-        if (!state->options.quiet) std::fprintf(stderr, "Wrote %s\n", state->picture.c_str());
-        if (outcome != RunStatus::Completed) throw FileError{observer.messages};
-    });
+    plot->callback([state] { runPlot(*state); });
 }
 
 }  // namespace foliara::cli

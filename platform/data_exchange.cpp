@@ -98,6 +98,15 @@ void DDX_Text(CDataExchange* pDX, int id, double& value) {
     value = *number;
 }
 
+void DDX_Check(CDataExchange* pDX, int id, BOOL& value) {
+    CWnd* box = pDX->m_pDlgWnd->GetDlgItem(id);
+    if (!box) return;
+    if (pDX->m_bSaveAndValidate)
+        value = box->SendMessageA(BM_GETCHECK) == BST_CHECKED ? TRUE : FALSE;
+    else
+        box->SendMessageA(BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED);
+}
+
 void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minimum, double maximum) {
     if (!pDX->m_bSaveAndValidate || (minimum <= value && value <= maximum)) return;
     failWith(pDX, "Please enter a number between " + platform::dialogNumberText(minimum) +

@@ -35,6 +35,8 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
 // loading; when saving, a number with optional sign, decimals and exponent
 // between optional blanks and tabs, else "Please enter a number.".
 void DDX_Text(CDataExchange* pDX, int id, double& value);
+// A check box's state: ticked is TRUE.
+void DDX_Check(CDataExchange* pDX, int id, BOOL& value);
 // While saving: "Please enter a number between %1 and %2." unless
 // minimum <= value <= maximum.
 void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minimum, double maximum);

@@ -31,6 +31,7 @@ enum class ControlKind {
     ProgressBar,   // window class "msctls_progress32"
     Edit,          // a one-line edit field with a border; it scrolls horizontally
     Icon,          // a static icon at its image's own size
+    CheckBox,      // a check box with its text to the right; a click toggles it
 };
 
 struct ControlTemplate {

@@ -1,5 +1,6 @@
 #include "platform/dialog_widget.h"
 
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -71,6 +72,11 @@ QWidget* makeControl(const ControlTemplate& c, QWidget* parent) {
             edit->setContextMenuPolicy(Qt::PreventContextMenu);
             return edit;
         }
+        case ControlKind::CheckBox: {
+            auto* box = new QCheckBox(qtext(c.text), parent);
+            box->setContextMenuPolicy(Qt::PreventContextMenu);
+            return box;
+        }
         case ControlKind::Icon: {
             auto* icon = new QLabel(parent);
             icon->setPixmap(iconOf(loadIconResource(c.iconId)).pixmap(kIconSize, kIconSize));
@@ -107,8 +113,8 @@ void DialogWidget::build(const DialogTemplate& t) {
             label->setWordWrap(control->height() >= 2 * QFontMetrics(font).height() - 2);
             fitLabelToText(*label);
         }
-        if (auto* button = dynamic_cast<QPushButton*>(control))
-            connect(button, &QPushButton::clicked, this, [this, id = c.id] {
+        if (auto* button = dynamic_cast<QAbstractButton*>(control))
+            connect(button, &QAbstractButton::clicked, this, [this, id = c.id] {
                 owner_.SendMessageA(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED));
             });
         control->installEventFilter(this);

@@ -89,6 +89,12 @@ inline constexpr UINT PBM_SETSTEP = WM_USER + 4;   // wParam: step
 inline constexpr UINT PBM_STEPIT = WM_USER + 5;
 inline constexpr UINT PBM_GETPOS = WM_USER + 8;
 
+// Check box messages and states.
+inline constexpr UINT BM_GETCHECK = 0x00F0;
+inline constexpr UINT BM_SETCHECK = 0x00F1;  // wParam: BST_CHECKED or BST_UNCHECKED
+inline constexpr WPARAM BST_UNCHECKED = 0;
+inline constexpr WPARAM BST_CHECKED = 1;
+
 // Menu item flags.
 inline constexpr UINT MF_STRING = 0x0000;
 inline constexpr UINT MF_SEPARATOR = 0x0800;

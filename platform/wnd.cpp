@@ -39,6 +39,14 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             data_->progressLog->entries.push_back({message, wParam, lParam, bar->value()});
         return result;
     }
+    if (auto* button = dynamic_cast<QAbstractButton*>(data_->widget.data());
+        button && button->isCheckable()) {
+        if (message == BM_GETCHECK) return button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+        if (message == BM_SETCHECK) {
+            button->setChecked(wParam == BST_CHECKED);
+            return 0;
+        }
+    }
     switch (message) {
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) return SendMessageA(WM_CLOSE);

@@ -9,7 +9,8 @@ namespace {
 #include "res/leaf_icon_32.xpm"
 
 constexpr const platform::DialogTemplate* kDialogs[] = {&kAboutDialog, &kMainDialog,
-                                                        &kParametersDialog, &kInputFileDialog};
+                                                        &kParametersDialog, &kInputFileDialog,
+                                                        &kFitDialog,        &kFitResultsDialog};
 
 constexpr platform::StringResource kStrings[] = {
     {IDS_ABOUTBOX, "&About FOLIARA..."},

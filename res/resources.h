@@ -13,6 +13,8 @@ extern const platform::DialogTemplate kAboutDialog;
 extern const platform::DialogTemplate kMainDialog;
 extern const platform::DialogTemplate kParametersDialog;
 extern const platform::DialogTemplate kInputFileDialog;
+extern const platform::DialogTemplate kFitDialog;
+extern const platform::DialogTemplate kFitResultsDialog;
 
 // Every resource, for platform::useResources.
 const platform::ResourceTable& foliaraResources();

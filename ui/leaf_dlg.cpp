@@ -29,6 +29,7 @@ const platform::MessageMap& CLeafDlg::messageMap() {
                                    onPaint(&CLeafDlg::OnPaint),
                                    onClicked(IDC_SIMULATION, &CLeafDlg::OnSimulation),
                                    onClicked(IDC_PARAMETERS, &CLeafDlg::OnParameters),
+                                   onClicked(IDC_FIT, &CLeafDlg::OnFit),
                                    onClicked(IDC_LANGUAGE, &CLeafDlg::OnLanguage),
                                });
     return map;

@@ -4,17 +4,21 @@
 // their bilingual texts and control tables.
 //
 // The main window. It holds every piece of state of a program run, shows the
-// parameter panel and the plot of the last run's spectra, and runs a
-// simulation when "Simulation" is pressed.
+// parameter panel and the plot of the last run's spectra (with the marks of
+// a measured spectrum), runs a simulation when "Simulation" is pressed and
+// fits the leaf to a measured spectrum from "Fit...".
 
+#include <optional>
 #include <string>
 
 #include "data/coefficient_files.h"
 #include "model/absorption_coefficients.h"
 #include "model/leaf_parameters.h"
 #include "model/leaf_optics.h"
+#include "model/measured_spectrum.h"
 #include "platform/dialog.h"
 #include "platform/progress_ctrl.h"
+#include "ui/fit_choice.h"
 
 class CLeafDlg : public CDialog {
 public:
@@ -40,6 +44,9 @@ public:
     BOOL useBuiltinSpectra = FALSE;
     BOOL frenchLanguage = FALSE;
     HICON appIcon = nullptr;
+    // The Fit dialog's last choice, and the spectrum the plot marks.
+    ui::FitChoice fitChoice;
+    std::optional<foliara::MeasuredSpectrum> measured;
 
     const platform::MessageMap& GetMessageMap() const override { return messageMap(); }
     static const platform::MessageMap& messageMap();
@@ -52,8 +59,13 @@ protected:
     void OnSimulation();
     void OnLanguage();
     void OnParameters();
+    void OnFit();
     void OnSysCommand(UINT id, LPARAM lParam);
 
 private:
     void paintIcon();
+    // Fits the measured spectrum with fitChoice off the interface thread,
+    // plots the fitted leaf and shows the results box.
+    void fitMeasuredSpectrum();
+    void enableButtons(BOOL enable);
 };

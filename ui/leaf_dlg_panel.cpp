@@ -22,6 +22,7 @@ struct LanguageCaption {
 constexpr LanguageCaption kLanguageCaptions[] = {
     {res::IDC_LANGUAGE, ui::TextId::LanguageButton},
     {res::IDC_PARAMETERS, ui::TextId::ParametersButton},
+    {res::IDC_FIT, ui::TextId::FitButton},
     {IDOK, ui::TextId::QuitButton},
     {static_cast<int>(ID_HELP), ui::TextId::HelpButton},
 };

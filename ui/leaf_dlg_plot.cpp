@@ -1,7 +1,8 @@
 // The spectrum plot: the main window's paint handler draws the frame, the
-// axes, the three curves of the last run, the legend, the credits and the
-// labels, all again on every paint.
+// axes, the three curves of the last run, the marks of a measured spectrum,
+// the legend, the credits and the labels, all again on every paint.
 
+#include <algorithm>
 #include <cstring>
 
 #include "model/wavelength_grid.h"
@@ -9,6 +10,7 @@
 #include "platform/dc.h"
 #include "res/resource_ids.h"
 #include "ui/leaf_dlg.h"
+#include "ui/measured_marks.h"
 #include "ui/plot_geometry.h"
 #include "ui/ui_texts.h"
 
@@ -43,6 +45,37 @@ void drawCurves(CDC& dc, const ui::PlotGeometry& g, double m, Curve (&curves)[3]
             if (ui::endsDrawnSegment(g, y)) dc.LineTo(x, y);
             curve.previous = {x, y};
         }
+    }
+}
+
+// A small cross, so that a mark reads as a sample and not as a curve.
+void drawMark(CDC& dc, CPoint centre) {
+    dc.MoveTo(centre.x - ui::kMarkHalfWidth, centre.y);
+    dc.LineTo(centre.x + ui::kMarkHalfWidth + 1, centre.y);
+    dc.MoveTo(centre.x, centre.y - ui::kMarkHalfWidth);
+    dc.LineTo(centre.x, centre.y + ui::kMarkHalfWidth + 1);
+}
+
+void drawMarks(CDC& dc, const ui::PlotGeometry& g, double m, const foliara::GridSeries& series,
+               CPen& pen) {
+    dc.SelectObject(&pen);
+    for (CPoint centre : ui::markCentres(g, series, m)) drawMark(dc, centre);
+}
+
+// The fourth entry, under the three curves': a mark of each measured quantity.
+void drawMeasuredLegend(CDC& dc, const ui::PlotGeometry& g, bool french,
+                        const foliara::MeasuredSpectrum& spectrum, CPen& reflectance,
+                        CPen& transmittance) {
+    int top = g.T + 5 + 15 * 3;
+    dc.TextOut(g.legendX, top, ui::text(TextId::MeasuredLegend, french));
+    // Where the other entries draw their line, one cross of each quantity.
+    if (spectrum.reflectance.present) {
+        dc.SelectObject(&reflectance);
+        drawMark(dc, {g.legendLineLeft + 5, top + 7});
+    }
+    if (spectrum.transmittance.present) {
+        dc.SelectObject(&transmittance);
+        drawMark(dc, {g.legendLineRight - 5, top + 7});
     }
 }
 
@@ -95,7 +128,8 @@ void CLeafDlg::OnPaint() {
     if (IsIconic()) return paintIcon();
 
     CPaintDC dc(this);
-    double m = ui::roundedPlotMaximum(plotMaximum);
+    // std::max keeps a NaN maximum, which puts everything on the baseline.
+    double m = ui::roundedPlotMaximum(std::max(plotMaximum, ui::measuredMaximum(measured)));
 
     CPen framePen(PS_SOLID, 1, frameColor);
     CPen axisPen(PS_SOLID, 1, axisColor);
@@ -128,12 +162,18 @@ void CLeafDlg::OnPaint() {
                        {results.reflectance, reflectancePen, {}},
                        {results.transmittance, transmittancePen, {}}};
     drawCurves(dc, g, m, curves);
+    if (measured) {
+        drawMarks(dc, g, m, measured->reflectance, reflectancePen);
+        drawMarks(dc, g, m, measured->transmittance, transmittancePen);
+    }
 
     CFont plotFont;
     LOGFONT logFont = plotLogFont();
     plotFont.CreateFontIndirect(&logFont);
     CFont* oldFont = dc.SelectObject(&plotFont);
     drawLegend(dc, g, frenchLanguage, curves);
+    if (measured)
+        drawMeasuredLegend(dc, g, frenchLanguage, *measured, reflectancePen, transmittancePen);
     drawCredits(dc, g, frenchLanguage);
     drawLabels(dc, g, frenchLanguage, results, m);
 

@@ -33,4 +33,11 @@ inline constexpr ParameterControls kParameterControls[] = {
 };
 static_assert(std::size(kParameterControls) == foliara::kParameterTable.size());
 
+// The row of a field of kParameterTable.
+inline const ParameterControls& controlsOf(std::string_view field) {
+    for (const ParameterControls& row : kParameterControls)
+        if (row.field == field) return row;
+    return kParameterControls[0];  // every field has a row
+}
+
 }  // namespace ui

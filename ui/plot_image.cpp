@@ -18,6 +18,7 @@ bool savePlotImage(const PlotImageRequest& request, const std::string& pngPath) 
     window.results = request.results;
     window.plotMaximum = request.plotMaximum;
     if (request.french) window.SendMessageA(WM_COMMAND, MAKEWPARAM(res::IDC_LANGUAGE, BN_CLICKED));
+    window.measured = request.measured;
     window.UpdatePanel();
     return platform::seams::saveWindowImage(window, pngPath);
 }

@@ -2,11 +2,13 @@
 // The main window's picture for a run, made without a display: what the
 // window shows after that run, panel and plot, saved as PNG.
 
+#include <optional>
 #include <string>
 
 #include "data/coefficient_files.h"
 #include "model/leaf_parameters.h"
 #include "model/leaf_optics.h"
+#include "model/measured_spectrum.h"
 
 namespace ui {
 
@@ -16,6 +18,7 @@ struct PlotImageRequest {
     foliara::LeafSpectra results;
     double plotMaximum = 0;
     bool french = false;
+    std::optional<foliara::MeasuredSpectrum> measured;  // marked over the curves
 };
 
 // False when the picture could not be written.

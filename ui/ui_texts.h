@@ -1,7 +1,8 @@
 #pragma once
 // The one table of interface texts that exist in English and in French:
 // the labels of the panel and of the Parameters dialog, the captions of the
-// buttons that change with the language, and the plot's texts.
+// buttons that change with the language, the plot's texts, and the Fit
+// dialog and its results box.
 
 #include <string>
 
@@ -33,6 +34,35 @@ enum class TextId {
     Credits3,
     Credits4,
     WavelengthTitle,
+    MeasuredLegend,
+    // The main window's Fit... button and the Fit dialog.
+    FitButton,
+    FitCaption,
+    MeasuredSpectrumButton,
+    NoMeasuredSpectrum,
+    FitToLabel,
+    Reflectance,
+    Transmittance,
+    FreeParameters,
+    CellDiameterNote,
+    ExcludedWindows,
+    OkButton,
+    ClearButton,
+    ChooseASpectrum,
+    TickRorT,
+    TickAFreeParameter,
+    WindowsRefused,
+    // The fit's results box.
+    FitResultsCaption,
+    RmseReflectance,
+    RmseTransmittance,
+    FitStatus,
+    AtBound,
+    NotIdentifiable,
+    UseTheseValues,
+    CloseButton,
+    Converged,
+    NotConverged,
 };
 
 // UTF-8.

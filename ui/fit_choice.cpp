@@ -1,0 +1,16 @@
+#include "ui/fit_choice.h"
+
+namespace ui {
+
+foliara::FitSettings fitSettingsOf(const FitChoice& choice, const foliara::LeafParameters& values) {
+    foliara::FitSettings settings;
+    settings.free = choice.free;
+    settings.values = values;
+    settings.use = choice.useReflectance && choice.useTransmittance ? foliara::FitQuantities::Both
+                   : choice.useReflectance                          ? foliara::FitQuantities::Reflectance
+                                                                    : foliara::FitQuantities::Transmittance;
+    settings.exclude = foliara::parseWindows(choice.exclude);
+    return settings;
+}
+
+}  // namespace ui

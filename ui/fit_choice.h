@@ -1,0 +1,25 @@
+#pragma once
+// What the Fit dialog asks for and the main window keeps from one opening
+// to the next.
+
+#include <array>
+#include <string>
+
+#include "inversion/fit_settings.h"
+#include "model/leaf_parameters.h"
+
+namespace ui {
+
+struct FitChoice {
+    std::string path;  // the measured spectrum's file; "" when none is chosen
+    std::array<bool, foliara::kParameterCount> free = foliara::FitSettings{}.free;
+    bool useReflectance = true;
+    bool useTransmittance = true;
+    std::string exclude;  // "1340:1460,1790:1960"; "" leaves out nothing
+};
+
+// The settings of a fit of the choice, the fixed parameters at their values
+// in `values`. Throws foliara::FitSettingsError for a refused window text.
+foliara::FitSettings fitSettingsOf(const FitChoice& choice, const foliara::LeafParameters& values);
+
+}  // namespace ui

@@ -1,0 +1,85 @@
+#include "ui/fit_results_dlg.h"
+
+#include <cmath>
+
+#include "platform/c_format.h"
+#include "res/resource_ids.h"
+#include "ui/parameter_controls.h"
+#include "ui/ui_texts.h"
+
+namespace {
+
+using ui::TextId;
+
+TextId statusTextId(foliara::FitStatus status) {
+    switch (status) {
+        case foliara::FitStatus::Converged:
+            return TextId::Converged;
+        case foliara::FitStatus::AtBound:
+            return TextId::AtBound;
+        case foliara::FitStatus::NotIdentifiable:
+            return TextId::NotIdentifiable;
+        case foliara::FitStatus::NotConverged:
+            break;
+    }
+    return TextId::NotConverged;
+}
+
+}  // namespace
+
+namespace ui {
+
+ResultRow resultRow(const foliara::FitResult& result, std::size_t k, bool french) {
+    const foliara::ParameterInfo& info = foliara::kParameterTable[k];
+    const foliara::ParameterEstimate& estimate = result.estimates[k];
+    ResultRow row{ui::text(ui::controlsOf(info.field).panelText, french), platform::FormatC("%.5g", estimate.value),
+                  {}, std::string(info.unit)};
+    if (estimate.atBound)
+        row.error = ui::text(TextId::AtBound, french);
+    else if (!estimate.identifiable || std::isnan(estimate.standardError))
+        row.error = ui::text(TextId::NotIdentifiable, french);
+    else
+        row.error = "\u00b1 " + platform::FormatC("%.2g", estimate.standardError);
+    return row;
+}
+
+std::string rmseText(double rmse) { return std::isnan(rmse) ? "-" : platform::FormatC("%.5f", rmse); }
+
+}  // namespace ui
+
+CFitResultsDlg::CFitResultsDlg(CWnd* parent) : CDialog(res::IDD_FIT_RESULTS, parent) {}
+
+CFitResultsDlg::~CFitResultsDlg() = default;
+
+const platform::MessageMap& CFitResultsDlg::messageMap() {
+    using namespace platform;
+    static const MessageMap map = messageMapOf(
+        CDialog::messageMap(), {onClicked(res::IDC_USE_VALUES, &CFitResultsDlg::OnUseValues)});
+    return map;
+}
+
+BOOL CFitResultsDlg::OnInitDialog() {
+    const bool french = frenchLanguage != FALSE;
+    SetWindowText(ui::text(TextId::FitResultsCaption, french));
+    // The free parameters from the top, in table order; the rows below stay empty.
+    int row = 0;
+    for (int k : result.freeIndices) {
+        ui::ResultRow cells = ui::resultRow(result, static_cast<std::size_t>(k), french);
+        const std::string* texts[] = {&cells.name, &cells.value, &cells.error, &cells.unit};
+        for (int cell = 0; cell < 4; ++cell)
+            GetDlgItem(res::IDC_RESULT_CELLS + 4 * row + cell)->SetWindowText(*texts[cell]);
+        ++row;
+    }
+    GetDlgItem(res::IDC_RMSE_R_LABEL)->SetWindowText(ui::text(TextId::RmseReflectance, french));
+    GetDlgItem(res::IDC_RMSE_R)->SetWindowText(ui::rmseText(result.rmseReflectance));
+    GetDlgItem(res::IDC_RMSE_T_LABEL)->SetWindowText(ui::text(TextId::RmseTransmittance, french));
+    GetDlgItem(res::IDC_RMSE_T)->SetWindowText(ui::rmseText(result.rmseTransmittance));
+    GetDlgItem(res::IDC_FIT_STATUS)
+        ->SetWindowText(ui::text(TextId::FitStatus, french) + ui::text(statusTextId(result.status), french));
+    GetDlgItem(res::IDC_USE_VALUES)->SetWindowText(ui::text(TextId::UseTheseValues, french));
+    GetDlgItem(IDCANCEL)->SetWindowText(ui::text(TextId::CloseButton, french));
+    CDialog::OnInitDialog();
+    return TRUE;
+}
+
+void CFitResultsDlg::OnUseValues() { EndDialog(res::IDC_USE_VALUES); }

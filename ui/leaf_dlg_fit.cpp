@@ -1,0 +1,98 @@
+// The main window's Fit...: the Fit dialog, the fit off the interface
+// thread, the fitted leaf in the plot and on the panel, and the results box
+// whose "Use these values" makes them the window's parameters.
+
+#include "inversion/spectrum_fit.h"
+#include "platform/background_work.h"
+#include "platform/win_app.h"
+#include "res/resource_ids.h"
+#include "ui/fit_dlg.h"
+#include "ui/fit_results_dlg.h"
+#include "ui/leaf_dlg.h"
+#include "ui/plot_geometry.h"
+#include "ui/window_run_observer.h"
+
+namespace {
+
+// The progress bar cannot know how far a fit has come: it cycles through
+// its range while the fit runs, one step per tick.
+constexpr int kProgressSteps = 20;
+constexpr int kTickMilliseconds = 50;
+
+// The buttons that would start other work while a fit runs.
+constexpr int kBusyButtons[] = {IDOK, res::IDC_SIMULATION, res::IDC_FIT, res::IDC_PARAMETERS,
+                                res::IDC_LANGUAGE};
+
+}  // namespace
+
+void CLeafDlg::OnFit() {
+    CFitDlg dialog;
+    dialog.choice = fitChoice;
+    dialog.measured = measured;
+    dialog.parameters = parameters;
+    dialog.frenchLanguage = frenchLanguage;
+    INT_PTR answer = dialog.DoModal();
+    if (answer == res::IDC_CLEAR_MEASURED) {
+        measured.reset();
+        fitChoice.path.clear();
+    } else if (answer == IDOK) {
+        fitChoice = dialog.choice;
+        measured = dialog.measured;
+    } else {
+        return;
+    }
+    InvalidateRect(nullptr, FALSE);
+    UpdateWindow();
+    if (answer == IDOK) fitMeasuredSpectrum();
+}
+
+void CLeafDlg::enableButtons(BOOL enable) {
+    for (int id : kBusyButtons) GetDlgItem(id)->EnableWindow(enable);
+}
+
+void CLeafDlg::fitMeasuredSpectrum() {
+    ui::WindowRunObserver observer(progressBar);
+    foliara::CoefficientSpectra coefficients;
+    if (!foliara::spectraLoader(useBuiltinSpectra, coefficientPaths)(coefficients, observer)) return;
+
+    // The worker reads copies only: nothing it touches belongs to a window.
+    const foliara::MeasuredSpectrum spectrum = *measured;
+    const foliara::FitSettings settings = ui::fitSettingsOf(fitChoice, parameters);
+    foliara::FitResult fitted;
+    std::string refusal;
+    enableButtons(FALSE);
+    progressBar.SendMessageA(PBM_SETRANGE, 0, MAKELPARAM(0, kProgressSteps));
+    progressBar.SendMessageA(PBM_SETSTEP, 1);
+    progressBar.SendMessageA(PBM_SETPOS, 0);
+    try {
+        platform::runOffInterfaceThread(
+            [&] {
+                foliara::SpectrumFitter fitter(coefficients, settings);
+                fitted = fitter.fit(spectrum);
+            },
+            [this] { progressBar.SendMessageA(PBM_STEPIT); }, kTickMilliseconds);
+    } catch (const foliara::FitSettingsError& e) {
+        refusal = e.message;
+    }
+    progressBar.SendMessageA(PBM_SETPOS, 0);
+    enableButtons(TRUE);
+    if (!refusal.empty()) {
+        AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+
+    spectra = coefficients;
+    results = foliara::computeLeafSpectra(fitted.parameters, coefficients);
+    plotMaximum = ui::plotMaximumAfter(foliara::RunStatus::Completed, results);
+    const foliara::LeafParameters current = parameters;
+    parameters = fitted.parameters;
+    UpdatePanel();
+    InvalidateRect(nullptr, FALSE);
+    UpdateWindow();
+
+    CFitResultsDlg box;
+    box.result = fitted;
+    box.frenchLanguage = frenchLanguage;
+    if (box.DoModal() != res::IDC_USE_VALUES) parameters = current;
+    UpdatePanel();
+}

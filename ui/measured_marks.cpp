@@ -1,0 +1,28 @@
+#include "ui/measured_marks.h"
+
+#include <cmath>
+
+namespace ui {
+
+double measuredMaximum(const std::optional<foliara::MeasuredSpectrum>& spectrum) {
+    double maximum = 0;
+    if (!spectrum) return maximum;
+    for (const foliara::GridSeries* series : {&spectrum->reflectance, &spectrum->transmittance})
+        for (double value : series->value)
+            if (value > maximum) maximum = value;  // NaN, a missing sample, compares false
+    return maximum;
+}
+
+std::vector<CPoint> markCentres(const PlotGeometry& g, const foliara::GridSeries& series, double m) {
+    std::vector<CPoint> centres;
+    if (!series.present) return centres;
+    for (int i = 0; i < foliara::kSampleCount; i += kMarkStride) {
+        double value = series.value[static_cast<size_t>(i)];
+        if (std::isnan(value)) continue;
+        int y = valueY(g, value, m);
+        if (endsDrawnSegment(g, y)) centres.push_back({sampleX(g, i), y});
+    }
+    return centres;
+}
+
+}  // namespace ui

@@ -1,0 +1,26 @@
+#pragma once
+// Where the plot marks the samples of a measured spectrum, and how far up
+// its value axis must reach for them.
+
+#include <optional>
+#include <vector>
+
+#include "model/measured_spectrum.h"
+#include "ui/plot_geometry.h"
+
+namespace ui {
+
+// One mark per this many grid samples (every 20 nm): at about one pixel per
+// sample, a mark on every sample would draw a thick line, not marks.
+inline constexpr int kMarkStride = 4;
+// Half the width of a mark's cross, in pixels.
+inline constexpr int kMarkHalfWidth = 2;
+
+// The largest measured reflectance or transmittance; 0 without a spectrum.
+double measuredMaximum(const std::optional<foliara::MeasuredSpectrum>& spectrum);
+
+// The centres of the marks of one quantity: every kMarkStride-th sample that
+// has a value and lies strictly between the frame's top and the baseline.
+std::vector<CPoint> markCentres(const PlotGeometry& g, const foliara::GridSeries& series, double m);
+
+}  // namespace ui
