@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
+
 #include "tests/run_process.h"
 
 namespace foliara {
@@ -76,7 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoCommand", {}, "subcommand"},
         UsageCase{"PlotBelowRange", {"plot", "-o", "p.png", "--set", "cellDiameter=19"},
                   "cellDiameter = 19 is outside its range 20 to 100"},
-        UsageCase{"PlotWithoutPicture", {"plot"}, "--output"}),
+        UsageCase{"PlotWithoutPicture", {"plot"}, "--output"},
+        UsageCase{"PlotFitWithoutSpectrum", {"plot", "-o", "p.png", "--fit"}, "need --measured"},
+        UsageCase{"PlotFreeWithoutFit",
+                  {"plot", "-o", "p.png", "--measured", "foliara.out", "--free", "leafThickness"},
+                  "add --fit"},
+        UsageCase{"PlotFitReversedWindow",
+                  {"plot", "-o", "p.png", "--measured", "missing.csv", "--fit", "--exclude", "1460:1340"},
+                  "\"1460:1340\" ends before it starts"},
+        UsageCase{"PlotMeasuredNotASpectrum", {"plot", "-o", "p.png", "--measured", "foliara.out"},
+                  "foliara.out line 1: no wavelength column"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CliRun, NoRangeCheckAcceptsOutOfRangeValues) {
@@ -122,6 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<std::string>{"run"};
                     },
                     [](const TempDir&) { return std::string("Could not Open File foliara.out"); }},
+        FileFailure{"MissingMeasuredSpectrum",
+                    [](const TempDir&) {
+                        return std::vector<std::string>{"plot", "-o", "p.png", "--measured", "none.csv"};
+                    },
+                    [](const TempDir&) { return std::string("none.csv: the file could not be opened"); }},
         FileFailure{"FullDisk",
                     [](const TempDir&) {
                         return std::vector<std::string>{"run", "-o", "/dev/full"};
@@ -216,6 +233,46 @@ TEST(CliPlot, PicturesFollowTheInputsAndTheLanguage) {
     EXPECT_FALSE(a == picture(second, "fr.png", {"--french"}));
     EXPECT_NE(readFile(second.file("foliara.out")), before) << "back to the default leaf";
     EXPECT_EQ(readFile(second.file("foliara.out")), readFile(first.file("foliara.out")));
+}
+
+// The largest difference between the numbers of two result files.
+// Infinity when they differ in length.
+double largestDifference(const std::string& a, const std::string& b) {
+    auto numbers = [](const std::string& text) {
+        std::istringstream in(text.substr(text.find('\n')));
+        std::vector<double> all;
+        for (double v; in >> v;) all.push_back(v);
+        return all;
+    };
+    std::vector<double> left = numbers(a), right = numbers(b);
+    if (left.size() != right.size() || left.empty()) return INFINITY;
+    double worst = 0;
+    for (std::size_t i = 0; i < left.size(); ++i) worst = std::max(worst, std::abs(left[i] - right[i]));
+    return worst;
+}
+
+TEST(CliPlot, MarksAMeasuredSpectrumAndWithFitPlotsAndWritesTheFittedLeaf) {
+    TempDir dir;
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out", "--set", "leafThickness=2.5", "--set",
+                        "chlorophyllContent=350"})
+                  .status,
+              0);
+    ASSERT_EQ(cli(dir, {"plot", "-q", "-o", "plain.png"}).status, 0);
+    ProcessResult marked = cli(dir, {"plot", "-q", "-o", "marked.png", "--measured", "leaf.out"});
+    ASSERT_EQ(marked.status, 0) << marked.err;
+    EXPECT_FALSE(readFile(dir.file("plain.png")) == readFile(dir.file("marked.png")));
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "default.out"}).status, 0);
+    EXPECT_EQ(readFile(dir.file("foliara.out")), readFile(dir.file("default.out")))
+        << "without --fit the leaf of the --set values is simulated";
+
+    // Only the two parameters that differ are free: the fit finds them.
+    ProcessResult fitted = cli(dir, {"plot", "-o", "fitted.png", "--measured", "leaf.out", "--fit", "--free",
+                                     "leafThickness,chlorophyllContent", "--use", "RT", "--exclude",
+                                     "1340:1460", "--result", "fit.out"});
+    ASSERT_EQ(fitted.status, 0) << fitted.err;
+    EXPECT_THAT(fitted.err, HasSubstr("Fit converged"));
+    EXPECT_LT(largestDifference(readFile(dir.file("fit.out")), readFile(dir.file("leaf.out"))), 2e-6);
+    EXPECT_FALSE(readFile(dir.file("fitted.png")) == readFile(dir.file("marked.png")));
 }
 
 TEST(CliPlot, QuietLeavesStandardErrorEmptyEvenWithoutADesktopSession) {

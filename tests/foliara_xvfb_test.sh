@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The real desktop program on a virtual display: start it in a temporary
-# folder, click "Simulation", check the result file, then open the
-# Parameters dialog, change the cell diameter, confirm, simulate again and
-# compare the result file with what foliara-cli writes for that value; press
-# Escape and expect a clean exit. Every wait is bounded. Exit 77 (skipped)
-# only when there is no virtual display server to run it on.
+# folder, click "Simulation", check the result file; then, from the
+# keyboard, open the Fit dialog, choose a spectrum that foliara-cli wrote for
+# a thicker leaf with more chlorophyll, fit it, use the values, simulate and
+# compare the result file with that leaf's; then open the Parameters dialog,
+# change the cell diameter, confirm, simulate again and compare the result
+# file with what foliara-cli writes for those values; press Escape and
+# expect a clean exit. Every wait is bounded. Exit 77 (skipped) only when
+# there is no virtual display server to run it on.
 #
 # Usage: foliara_xvfb_test.sh PATH_TO_FOLIARA PATH_TO_FOLIARA_CLI
 set -euo pipefail
@@ -36,21 +39,66 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^FOLIARA$' | hea
 click_control() {
     xdotool mousemove --window "$1" $(( ($2 + $4 / 2) * 6 / 4 )) $(( ($3 + $5 / 2) * 12 / 8 )) click 1
 }
-simulation() { click_control "$window" 337 84 50 14; }
+simulation() { click_control "$window" 337 71 50 14; }
+wait_for_result() {
+    for _ in $(seq 100); do
+        [ -f foliara.out ] && [ "$(wc -l <foliara.out)" -eq 422 ] && break
+        sleep 0.1
+    done
+}
+wait_for_window() {
+    timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1
+}
+wait_until_closed() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "the window $1 is still open 10 s later"
+}
+# The largest difference between the numbers of two result files, header aside.
+largest_difference() {
+    paste -d' ' "$1" "$2" | awk 'NR > 1 { for (i = 1; i <= 4; i++) { d = $i - $(i + 4);
+        if (d < 0) d = -d; if (d > m) m = d } } END { printf "%g", m + 0 }'
+}
 simulation
-
-for _ in $(seq 100); do
-    [ -f foliara.out ] && [ "$(wc -l <foliara.out)" -eq 422 ] && break
-    sleep 0.1
-done
+wait_for_result
 [ -f foliara.out ] || fail "no foliara.out after clicking Simulation"
 [ "$(wc -l <foliara.out)" -eq 422 ] || fail "foliara.out has $(wc -l <foliara.out) lines, not 422"
 [ "$(head -n 1 foliara.out)" = "W R refl trans" ] || fail "foliara.out has no header"
 [ "$(sed -n 2p foliara.out | cut -d' ' -f1)" = 400 ] || fail "foliara.out does not start at 400 nm"
 
-# Parameters (337,67 50x14), then the cell diameter's field (131,14 40x14).
+# Fit... is next to Simulation, which the click left with the focus. The Fit
+# dialog opens with the focus on its file button; the file dialog takes a
+# typed path and gives the focus back to that button; twelve tabs (R, T, nine parameters, the windows field) reach
+# the field in which Enter is OK; Enter in the results box uses the values.
+"$cli" run --quiet --set leafThickness=2.5 --set chlorophyllContent=350 -o "$PWD/measured.csv"
 rm foliara.out
-click_control "$window" 337 67 50 14
+xdotool key Tab Return
+fit=$(wait_for_window '^Fit$') || fail "the Fit dialog did not open from the keyboard"
+xdotool key Return
+wait_for_window '^Open$' >/dev/null || fail "the file dialog did not open from the Fit dialog"
+xdotool type "$PWD/measured.csv"
+xdotool key Return
+wait_until_closed '^Open$'
+# Without a window manager nothing gives the focus back to the Fit dialog.
+xdotool windowfocus --sync "$fit"
+for _ in $(seq 12); do xdotool key Tab; done
+xdotool key Return
+wait_for_window '^Fit results$' >/dev/null || fail "no results box after OK in the Fit dialog"
+xdotool key Return
+wait_until_closed '^Fit results$'
+[ -f foliara.out ] && fail "the fit wrote a result file before any Simulation"
+simulation
+wait_for_result
+[ -f foliara.out ] || fail "no foliara.out after the fit's values were used"
+difference=$(largest_difference foliara.out measured.csv)
+awk -v d="$difference" 'BEGIN { exit !(d < 2e-6) }' ||
+    fail "after the fit, foliara.out differs from the measured leaf by up to $difference"
+
+# Parameters (337,54 50x14), then the cell diameter's field (131,14 40x14).
+rm foliara.out
+click_control "$window" 337 54 50 14
 dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Parameters$' | head -n 1) ||
     fail "the Parameters dialog did not appear within 20 s"
 click_control "$dialog" 131 14 40 14
@@ -65,13 +113,12 @@ xdotool search --onlyvisible --name '^Parameters$' >/dev/null 2>&1 &&
     fail "the Parameters dialog is still open 10 s after Enter"
 [ -f foliara.out ] && fail "closing the Parameters dialog wrote a result file"
 simulation
-for _ in $(seq 100); do
-    [ -f foliara.out ] && [ "$(wc -l <foliara.out)" -eq 422 ] && break
-    sleep 0.1
-done
-"$cli" run --quiet --set cellDiameter=60 -o expected.out
-cmp -s foliara.out expected.out ||
-    fail "after setting the cell diameter to 60, foliara.out differs from foliara-cli's"
+wait_for_result
+"$cli" run --quiet --set cellDiameter=60 --set leafThickness=2.5 --set chlorophyllContent=350 \
+    -o expected.out
+difference=$(largest_difference foliara.out expected.out)
+awk -v d="$difference" 'BEGIN { exit !(d < 2e-6) }' ||
+    fail "after setting the cell diameter to 60, foliara.out differs from foliara-cli's by up to $difference"
 
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key Escape

@@ -294,7 +294,7 @@ TEST(MainWindowModal, EnterOnAnotherFocusedButtonPressesThatButton) {
     std::vector<std::string> captions;
     platform::seams::whenModal([&](CDialog& d) {
         // Tab order is template order, and the disabled Help button is skipped.
-        for (int press = 0; press < 3; ++press) {
+        for (int press = 0; press < 4; ++press) {
             platform::seams::pressKey(d, Key::Tab);
             captions.push_back(d.GetDlgItem(platform::seams::focusedControlId(d))->GetWindowText());
         }
@@ -303,7 +303,7 @@ TEST(MainWindowModal, EnterOnAnotherFocusedButtonPressesThatButton) {
         platform::seams::pressKey(d, Key::Escape);
     });
     EXPECT_EQ(window.DoModal(), IDCANCEL);
-    EXPECT_THAT(captions, ElementsAre("Simulation", "Parameters", "Fran\u00e7ais", "&Quitter"));
+    EXPECT_THAT(captions, ElementsAre("Simulation", "Fit...", "Parameters", "Fran\u00e7ais", "&Quitter"));
 }
 
 TEST(MainWindowModal, ARightClickOffersCloseAndAboutAndChoosingNothingKeepsTheWindow) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <tuple>
 
 #include "platform/c_format.h"
+#include "platform/dialog.h"
 #include "tests/main_window_fixture.h"
 
 namespace foliara {
@@ -210,6 +212,89 @@ TEST_F(Plot, TheWhiteFrameLiesJustInsideTheBlackFrameOfThePlotControl) {
     int greens = 0;
     for (COLORREF pixel : image.pixels) greens += pixel == RGB(20, 200, 20);
     EXPECT_GT(greens, 300);
+}
+
+
+// A measured leaf: R 0.6 and T 0.2 everywhere but 1000..1095 nm, where the
+// instrument gave nothing.
+MeasuredSpectrum measuredLeaf() {
+    MeasuredSpectrum spectrum;
+    spectrum.source = "leaf.csv";
+    for (GridSeries* series : {&spectrum.reflectance, &spectrum.transmittance}) {
+        series->present = true;
+        series->value.fill(std::nan(""));
+        series->sigma.fill(std::nan(""));
+    }
+    for (int i = 0; i < kSampleCount; ++i) {
+        if (wavelengthOf(i) >= 1000 && wavelengthOf(i) < 1100) continue;
+        spectrum.reflectance.value[i] = 0.6;
+        spectrum.transmittance.value[i] = 0.2;
+    }
+    return spectrum;
+}
+
+// The short horizontal strokes of a pen: the marks' crosses, legend included.
+std::vector<DrawOp> markStrokes(const std::vector<DrawOp>& ops, COLORREF pen) {
+    std::vector<DrawOp> strokes;
+    for (const DrawOp& op : ops)
+        if (op.kind == DrawOp::Line && op.pen == pen && op.y1 == op.y2 && op.x2 - op.x1 == 5)
+            strokes.push_back(op);
+    return strokes;
+}
+
+struct MeasuredLanguage {
+    const char* name;
+    bool french;
+    const char* legend;
+};
+void PrintTo(const MeasuredLanguage& c, std::ostream* os) { *os << c.name; }
+
+class MeasuredPlot : public Plot, public testing::WithParamInterface<MeasuredLanguage> {};
+
+TEST_P(MeasuredPlot, MarksEachQuantityInItsCurvesColourWithAFourthLegendEntry) {
+    if (GetParam().french) press(res::IDC_LANGUAGE);
+    fillResults(0.1, 0.3);
+    window.measured = measuredLeaf();
+    repaint();
+    ui::PlotGeometry g = geometry();
+    EXPECT_EQ(textAt(g.X0 - 18, g.T + 2), " 60") << "the axis reaches the measured 0.6";
+    EXPECT_EQ(textAt(g.R - 120, g.T + 50), GetParam().legend);
+    // Every fourth sample outside the gap (20 of its 105 are in it), and one in the legend.
+    const std::size_t marks = 106 - 5 + 1;
+    auto reflectance = markStrokes(paint.ops, RGB(200, 20, 20));
+    auto transmittance = markStrokes(paint.ops, RGB(20, 20, 200));
+    EXPECT_EQ(reflectance.size(), marks);
+    EXPECT_EQ(transmittance.size(), marks);
+    EXPECT_EQ(reflectance.front().y1, g.T) << "the largest value is marked on the frame's top";
+    EXPECT_EQ(transmittance.front().y1, ui::valueY(g, 0.2, 0.6));
+    EXPECT_EQ(transmittance.front().x1, g.X0 - 2);
+    EXPECT_EQ(transmittance[1].x1, ui::sampleX(g, 4) - 2);
+    EXPECT_EQ(transmittance.back().y1, g.T + 50 + 7) << "the legend's mark";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MeasuredPlot,
+                         testing::Values(MeasuredLanguage{"English", false, "Measured"},
+                                         MeasuredLanguage{"French", true, "Mesur\u00e9"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Plot, MeasuredMarksStayThroughSimulationsUntilTheFitDialogClearsThem) {
+    MeasuredSpectrum spectrum = measuredLeaf();
+    for (double& t : spectrum.transmittance.value) t = std::nan("");
+    spectrum.transmittance.present = false;
+    window.measured = spectrum;
+    press(res::IDC_SIMULATION);
+    ui::PlotGeometry g = geometry();
+    EXPECT_EQ(textAt(g.R - 120, g.T + 50), "Measured");
+    EXPECT_FALSE(markStrokes(paint.ops, RGB(200, 20, 20)).empty());
+    EXPECT_TRUE(markStrokes(paint.ops, RGB(20, 20, 200)).empty()) << "no transmittance, no mark";
+    EXPECT_THAT(paintedTexts(), Contains("Leaf Reflectivity"));
+
+    platform::seams::whenModal([](CDialog& d) { platform::seams::click(*d.GetDlgItem(res::IDC_CLEAR_MEASURED)); });
+    press(res::IDC_FIT);
+    EXPECT_FALSE(window.measured.has_value());
+    EXPECT_EQ(textAt(g.R - 120, g.T + 50), "(none)");
+    EXPECT_TRUE(markStrokes(paint.ops, RGB(200, 20, 20)).empty());
+    EXPECT_EQ(paintedTexts().size(), 3u + 4u + 6u);
 }
 
 }  // namespace

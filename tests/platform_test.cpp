@@ -7,8 +7,12 @@
 
 #include <clocale>
 #include <cstdio>
+#include <atomic>
 #include <filesystem>
+#include <stdexcept>
+#include <thread>
 
+#include "platform/background_work.h"
 #include "platform/c_format.h"
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
@@ -29,6 +33,7 @@ constexpr int kButton = 1003;
 constexpr int kNarrowText = 1030;
 constexpr int kProgress = 1015;
 constexpr int kEdit = 1005;
+constexpr int kCheck = 1006;
 
 constexpr platform::ControlTemplate kControls[] = {
     {IDOK, ControlKind::DefPushButton, "OK", 10, 10, 40, 14, WS_TABSTOP},
@@ -36,6 +41,7 @@ constexpr platform::ControlTemplate kControls[] = {
     {kNarrowText, ControlKind::LeftText, "A text much wider than its ten units", 10, 40, 10, 8},
     {kProgress, ControlKind::ProgressBar, "", 10, 60, 100, 9, WS_BORDER},
     {kEdit, ControlKind::Edit, "", 10, 75, 40, 14, WS_BORDER | WS_TABSTOP},
+    {kCheck, ControlKind::CheckBox, "Tick", 120, 75, 60, 10, WS_TABSTOP},
 };
 constexpr platform::DialogTemplate kTemplate{
     kTestDialog, "Test", 0, 0, 200, 100, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0,
@@ -69,9 +75,11 @@ public:
     }
     void OnPress() { ++presses; }
 
-    // One number, checked against 20..100.
+    // One number, checked against 20..100, and one check box.
     double number = 50;
+    BOOL ticked = FALSE;
     void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Check(pDX, kCheck, ticked);
         DDX_Text(pDX, kEdit, number);
         DDV_MinMaxDouble(pDX, number, 20, 100);
     }
@@ -163,6 +171,47 @@ TEST_F(Platform, ProgressBarFollowsItsMessages) {
         bar.SendMessageA(s.message, s.wParam, s.lParam);
         EXPECT_EQ(bar.SendMessageA(PBM_GETPOS), s.position) << s.what;
     }
+}
+
+TEST_F(Platform, ACheckBoxTogglesOnAClickAndExchangesItsState) {
+    CWnd& box = *dialog.GetDlgItem(kCheck);
+    EXPECT_EQ(box.SendMessageA(BM_GETCHECK), BST_UNCHECKED) << "loaded from ticked = FALSE";
+    platform::seams::click(box);
+    EXPECT_EQ(box.SendMessageA(BM_GETCHECK), BST_CHECKED);
+    ASSERT_TRUE(dialog.UpdateData(TRUE));
+    EXPECT_EQ(dialog.ticked, TRUE);
+    box.SendMessageA(BM_SETCHECK, BST_UNCHECKED);
+    ASSERT_TRUE(dialog.UpdateData(TRUE));
+    EXPECT_EQ(dialog.ticked, FALSE);
+    dialog.ticked = TRUE;
+    dialog.UpdateData(FALSE);
+    EXPECT_EQ(box.SendMessageA(BM_GETCHECK), BST_CHECKED);
+    box.EnableWindow(FALSE);
+    platform::seams::click(box);
+    EXPECT_EQ(box.SendMessageA(BM_GETCHECK), BST_CHECKED) << "a disabled box ignores clicks";
+}
+
+TEST_F(Platform, WorkOffTheInterfaceThreadLeavesTheInterfaceThreadTicking) {
+    std::atomic<int> ticks{0};
+    std::thread::id workThread, tickThread;
+    // The work ends only once the interface thread has ticked three times:
+    // an interface thread frozen by the work would never let it end.
+    platform::runOffInterfaceThread(
+        [&] {
+            workThread = std::this_thread::get_id();
+            while (ticks.load() < 3) std::this_thread::yield();
+        },
+        [&] {
+            tickThread = std::this_thread::get_id();
+            ++ticks;
+        },
+        1);
+    EXPECT_GE(ticks.load(), 3);
+    EXPECT_EQ(tickThread, std::this_thread::get_id());
+    EXPECT_NE(workThread, std::this_thread::get_id());
+
+    EXPECT_THROW(platform::runOffInterfaceThread([] { throw std::runtime_error("refused"); }, {}, 1),
+                 std::runtime_error);
 }
 
 TEST_F(Platform, MessageBoxesTakeTheApplicationsNameAsCaption) {

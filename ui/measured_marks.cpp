@@ -20,7 +20,7 @@ std::vector<CPoint> markCentres(const PlotGeometry& g, const foliara::GridSeries
         double value = series.value[static_cast<size_t>(i)];
         if (std::isnan(value)) continue;
         int y = valueY(g, value, m);
-        if (endsDrawnSegment(g, y)) centres.push_back({sampleX(g, i), y});
+        if (g.T <= y && y <= g.Y0) centres.push_back({sampleX(g, i), y});
     }
     return centres;
 }

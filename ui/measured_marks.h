@@ -20,7 +20,9 @@ inline constexpr int kMarkHalfWidth = 2;
 double measuredMaximum(const std::optional<foliara::MeasuredSpectrum>& spectrum);
 
 // The centres of the marks of one quantity: every kMarkStride-th sample that
-// has a value and lies strictly between the frame's top and the baseline.
+// has a value and lies between the frame's top and the baseline, both
+// included. Unlike a curve's segment, a mark at the axis maximum or at zero
+// is drawn: the largest measured value is the one that sets the maximum.
 std::vector<CPoint> markCentres(const PlotGeometry& g, const foliara::GridSeries& series, double m);
 
 }  // namespace ui

@@ -1,0 +1,366 @@
+// The Fit dialog as a user meets it from the main window: its fields in
+// both languages, what it refuses, a bad spectrum file, Cancel at every
+// level, and a whole fit of a spectrum that foliara-cli wrote, taken into
+// the window's parameters and simulated again.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+#include "tests/file_dialog_answers.h"
+#include "tests/main_window_fixture.h"
+#include "tests/run_process.h"
+
+namespace foliara {
+namespace {
+
+using namespace testing_support;
+using platform::seams::click;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+// The free boxes in the order of the parameter table.
+constexpr int kFreeBoxes[] = {
+    res::IDC_CELL_DIAMETER.freeBox, res::IDC_AIR_SPACE.freeBox,       res::IDC_THICKNESS.freeBox,
+    res::IDC_CHLOROPHYLL.freeBox,   res::IDC_WATER_CONTENT.freeBox,   res::IDC_LIGNIN_CELLULOSE.freeBox,
+    res::IDC_NITROGEN.freeBox,      res::IDC_ALBINO_ABSORPTION.freeBox, res::IDC_BASELINE.freeBox,
+};
+
+bool ticked(CDialog& d, int box) { return d.GetDlgItem(box)->SendMessageA(BM_GETCHECK) == BST_CHECKED; }
+void setTick(CDialog& d, int box, bool on) {
+    d.GetDlgItem(box)->SendMessageA(BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// The numbers of a result file, line by line after the header.
+std::vector<std::vector<double>> resultNumbers(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    std::vector<std::string> all = lines(text);
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        std::istringstream in(all[i]);
+        std::vector<double> row;
+        for (double v; in >> v;) row.push_back(v);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class FitWindow : public MainWindow {
+protected:
+    void TearDown() override {
+        platform::seams::answerFileDialogs({});
+        platform::seams::clearModalActions();
+        MainWindow::TearDown();
+    }
+    // Opens the Fit dialog and runs act inside its modal loop; act must close it.
+    void inFit(std::function<void(CDialog&)> act) {
+        platform::seams::whenModal(std::move(act));
+        press(res::IDC_FIT);
+    }
+    void chooseFiles(std::vector<std::string> names) { answerFileDialogsWith(std::move(names), fileRequests); }
+    // A spectrum of the leaf with these settings, written by foliara-cli run.
+    std::string measuredLeaf(const std::vector<std::string>& settings, const std::string& name = "measured.out") {
+        std::vector<std::string> args{"run", "-q", "-o", name};
+        for (const std::string& s : settings) args.insert(args.end(), {"--set", s});
+        EXPECT_EQ(cli(folder, args).status, 0);
+        return folder.file(name);
+    }
+    std::vector<platform::seams::FileDialogRequest> fileRequests;
+};
+
+struct LanguageCase {
+    const char* name;
+    bool french;
+    std::vector<std::string> texts;  // caption, file button, R, T, group, first two boxes, OK, Cancel, Clear
+};
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+
+class FitDialogTexts : public FitWindow, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(FitDialogTexts, FollowTheLanguageAndStartWithEverythingButCellDiameterFree) {
+    if (GetParam().french) press(res::IDC_LANGUAGE);
+    EXPECT_EQ(textOf(res::IDC_FIT), GetParam().french ? "Ajuster..." : "Fit...");
+    std::vector<std::string> shown;
+    std::vector<bool> free;
+    bool rEnabled = true, tEnabled = true;
+    std::string note;
+    inFit([&](CDialog& d) {
+        shown.push_back(d.GetWindowText());
+        for (int id : {res::IDC_MEASURED_FILE, res::IDC_USE_REFLECTANCE, res::IDC_USE_TRANSMITTANCE,
+                       res::IDC_FREE_GROUP, res::IDC_CELL_DIAMETER.freeBox, res::IDC_AIR_SPACE.freeBox, IDOK, IDCANCEL,
+                       res::IDC_CLEAR_MEASURED})
+            shown.push_back(d.GetDlgItem(id)->GetWindowText());
+        for (int box : kFreeBoxes) free.push_back(ticked(d, box));
+        // Without a spectrum there is nothing to fit R or T to.
+        rEnabled = d.GetDlgItem(res::IDC_USE_REFLECTANCE)->IsWindowEnabled() != FALSE;
+        tEnabled = d.GetDlgItem(res::IDC_USE_TRANSMITTANCE)->IsWindowEnabled() != FALSE;
+        note = d.GetDlgItem(res::IDC_CELL_DIAMETER_NOTE)->GetWindowText();
+        click(*d.GetDlgItem(IDCANCEL));
+    });
+    EXPECT_EQ(shown, GetParam().texts);
+    EXPECT_THAT(free, ElementsAre(false, true, true, true, true, true, true, true, true));
+    EXPECT_FALSE(rEnabled);
+    EXPECT_FALSE(tEnabled);
+    EXPECT_THAT(note, HasSubstr(GetParam().french ? "diam\u00e8tre" : "cell diameter"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, FitDialogTexts,
+    testing::Values(
+        LanguageCase{"English", false,
+                     {"Fit", "Measured spectrum...", "Reflectance", "Transmittance", "Free parameters",
+                      "Average leaf cell diameter (m-6)", "Intercellular air space determinant", "OK",
+                      "Cancel", "Clear"}},
+        LanguageCase{"French", true,
+                     {"Ajustement", "Spectre mesur\u00e9...", "R\u00e9flectance", "Transmittance",
+                      "Param\u00e8tres libres", "Diam\u00e8tre moyen des cellules (m-6)",
+                      "Espace intercellulaire", "OK", "Canceler", "Effacer"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(FitWindow, TheFileButtonOffersSpectraAndEnablesWhatTheFileHas) {
+    writeFile(folder.file("r only.csv"), "wavelength,R\n400,0.1\n1000,0.5\n2500,0.2\n");
+    chooseFiles({"r only.csv"});
+    std::string name;
+    bool rOn = false, tOn = true, tEnabled = true;
+    inFit([&](CDialog& d) {
+        click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+        name = d.GetDlgItem(res::IDC_MEASURED_NAME)->GetWindowText();
+        rOn = ticked(d, res::IDC_USE_REFLECTANCE);
+        tOn = ticked(d, res::IDC_USE_TRANSMITTANCE);
+        tEnabled = d.GetDlgItem(res::IDC_USE_TRANSMITTANCE)->IsWindowEnabled() != FALSE;
+        click(*d.GetDlgItem(IDCANCEL));
+    });
+    ASSERT_EQ(fileRequests.size(), 1u);
+    EXPECT_TRUE(fileRequests[0].open);
+    std::vector<std::string> filters;
+    for (const auto& f : fileRequests[0].filters) filters.push_back(f.description + "|" + f.patterns);
+    EXPECT_THAT(filters, ElementsAre("Spectrum (*.csv;*.txt)|*.csv;*.txt", "All Files (*.*)|*.*"));
+    EXPECT_EQ(name, folder.file("r only.csv"));
+    EXPECT_TRUE(rOn);
+    EXPECT_FALSE(tOn);
+    EXPECT_FALSE(tEnabled);
+}
+
+// Each refusal keeps the dialog open with the focus on the field at fault;
+// Cancel then leaves the window as it was.
+struct Refusal {
+    const char* name;
+    std::function<void(CDialog&)> fill;  // after a spectrum with R and T is chosen
+    const char* message;
+    int focus;
+    bool chooseSpectrum = true;
+};
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+class FitRefusals : public FitWindow, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(FitRefusals, KeepTheDialogOpenWithTheFieldAtFault) {
+    const Refusal& refusal = GetParam();
+    std::string spectrum = measuredLeaf({});
+    if (refusal.chooseSpectrum) chooseFiles({spectrum});
+    bool open = false;
+    int focus = 0;
+    std::string selected, typed;
+    inFit([&](CDialog& d) {
+        if (refusal.chooseSpectrum) click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+        refusal.fill(d);
+        click(*d.GetDlgItem(IDOK));
+        open = d.IsWindowVisible() != FALSE;
+        focus = platform::seams::focusedControlId(d);
+        selected = platform::seams::selectedText(*d.GetDlgItem(res::IDC_EXCLUDE));
+        typed = d.GetDlgItem(res::IDC_EXCLUDE)->GetWindowText();
+        click(*d.GetDlgItem(IDCANCEL));
+    });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], HasSubstr(refusal.message));
+    EXPECT_TRUE(open);
+    EXPECT_EQ(focus, refusal.focus);
+    if (refusal.focus == res::IDC_EXCLUDE) {
+        EXPECT_EQ(selected, typed) << "the whole field";
+    }
+    EXPECT_FALSE(window.measured.has_value());
+    EXPECT_EQ(window.fitChoice.path, "");
+    EXPECT_EQ(window.plotMaximum, 1.0) << "nothing was fitted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitRefusals,
+    testing::Values(
+        Refusal{"NoSpectrum", [](CDialog&) {}, "Choose a measured spectrum", res::IDC_MEASURED_FILE, false},
+        Refusal{"NeitherReflectanceNorTransmittance",
+                [](CDialog& d) {
+                    setTick(d, res::IDC_USE_REFLECTANCE, false);
+                    setTick(d, res::IDC_USE_TRANSMITTANCE, false);
+                },
+                "Tick reflectance, transmittance or both", res::IDC_USE_REFLECTANCE},
+        Refusal{"NoFreeParameter",
+                [](CDialog& d) {
+                    for (int box : kFreeBoxes) setTick(d, box, false);
+                },
+                "Tick at least one free parameter", res::IDC_CELL_DIAMETER.freeBox},
+        Refusal{"WindowWithoutColon",
+                [](CDialog& d) { d.GetDlgItem(res::IDC_EXCLUDE)->SetWindowText("1340-1460"); },
+                "FIRST:LAST in nm", res::IDC_EXCLUDE},
+        Refusal{"ReversedWindow",
+                [](CDialog& d) { d.GetDlgItem(res::IDC_EXCLUDE)->SetWindowText("1460:1340"); },
+                "FIRST:LAST in nm", res::IDC_EXCLUDE},
+        Refusal{"CellDiameterWithEveryAbsorptionTerm",
+                [](CDialog& d) { setTick(d, res::IDC_CELL_DIAMETER.freeBox, true); }, "cellDiameter",
+                res::IDC_CELL_DIAMETER.freeBox}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(FitWindow, ABadFileGivesTheReadersMessageAndKeepsTheSpectrumChosenBefore) {
+    std::string good = measuredLeaf({});
+    writeFile(folder.file("bad.csv"), "wavelength,R\n400,0.1\n405,abc\n");
+    chooseFiles({good, folder.file("bad.csv"), folder.file("missing.csv")});
+    std::vector<std::string> names;
+    inFit([&](CDialog& d) {
+        for (int choice = 0; choice < 3; ++choice) {
+            click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+            names.push_back(d.GetDlgItem(res::IDC_MEASURED_NAME)->GetWindowText());
+        }
+        click(*d.GetDlgItem(IDCANCEL));
+    });
+    EXPECT_THAT(names, ElementsAre(good, good, good));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_THAT(messages[0], HasSubstr(folder.file("bad.csv")));
+    EXPECT_THAT(messages[0], HasSubstr("line 3"));
+    EXPECT_THAT(messages[1], HasSubstr(folder.file("missing.csv")));
+}
+
+// A non-default leaf from foliara-cli, fitted in the window with a water band
+// left out; its values taken into the panel, the next simulation writes the
+// same leaf.
+TEST_F(FitWindow, AWholeFitTakesTheLeafIntoTheWindowAndTheNextSimulation) {
+    std::string spectrum = measuredLeaf({"leafThickness=2.5", "chlorophyllContent=350", "waterContent=150"});
+    std::string expected = folder.file("expected.out");
+    EXPECT_EQ(cli(folder, {"run", "-q", "-o", "expected.out", "--set", "leafThickness=2.5", "--set",
+                           "chlorophyllContent=350", "--set", "waterContent=150"})
+                  .status,
+              0);
+    chooseFiles({spectrum});
+    platform::seams::whenModal([&](CDialog& d) {
+        click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+        d.GetDlgItem(res::IDC_EXCLUDE)->SetWindowText("1340:1460");
+        click(*d.GetDlgItem(IDOK));
+    });
+    std::vector<std::string> names, panelWhileOpen;
+    std::string rmseR, status;
+    platform::seams::whenModal([&](CDialog& box) {
+        for (int row = 0; row < 9; ++row)
+            names.push_back(box.GetDlgItem(res::IDC_RESULT_CELLS + 4 * row)->GetWindowText());
+        rmseR = box.GetDlgItem(res::IDC_RMSE_R)->GetWindowText();
+        status = box.GetDlgItem(res::IDC_FIT_STATUS)->GetWindowText();
+        panelWhileOpen = {textOf(res::IDC_THICKNESS.value), textOf(res::IDC_CHLOROPHYLL.value)};
+        click(*box.GetDlgItem(res::IDC_USE_VALUES));
+    });
+    press(res::IDC_FIT);
+    std::string keptName, keptWindows;
+    inFit([&](CDialog& d) {
+        keptName = d.GetDlgItem(res::IDC_MEASURED_NAME)->GetWindowText();
+        keptWindows = d.GetDlgItem(res::IDC_EXCLUDE)->GetWindowText();
+        click(*d.GetDlgItem(IDCANCEL));
+    });
+    EXPECT_EQ(keptName, spectrum);
+    EXPECT_EQ(keptWindows, "1340:1460");
+    ASSERT_EQ(platform::seams::pendingModalActions(), 0);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    // Eight free rows, cellDiameter not among them, and the ninth empty.
+    EXPECT_EQ(names.front(), "Intercellular air space determinant");
+    EXPECT_EQ(names[8], "");
+    EXPECT_EQ(status, "Fit: converged");
+    EXPECT_LT(std::stod(rmseR), 1e-4);
+    EXPECT_THAT(panelWhileOpen, ElementsAre("  2.5", "350.0"));
+
+    EXPECT_NEAR(window.parameters.leafThickness, 2.5, 1e-3);
+    EXPECT_NEAR(window.parameters.chlorophyllContent, 350, 0.1);
+    EXPECT_NEAR(window.parameters.waterContent, 150, 0.1);
+    EXPECT_EQ(window.parameters.cellDiameter, 40) << "fixed";
+    EXPECT_EQ(textOf(res::IDC_THICKNESS.value), "  2.5");
+    EXPECT_EQ(textOf(res::IDC_CHLOROPHYLL.value), "350.0");
+    // The fitted leaf is plotted in place of the last simulation.
+    EXPECT_NEAR(window.results.reflectance[200], resultNumbers(readFile(expected))[200][2], 1e-5);
+    EXPECT_NE(progress.entries.size(), 0u);
+    EXPECT_EQ(window.progressBar.SendMessageA(PBM_GETPOS), 0) << "reset after the fit";
+
+    press(res::IDC_SIMULATION);
+    auto simulated = resultNumbers(readFile(folder.file("foliara.out")));
+    auto reference = resultNumbers(readFile(expected));
+    ASSERT_EQ(simulated.size(), reference.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < simulated.size(); ++i)
+        for (std::size_t c = 1; c < 4; ++c) worst = std::max(worst, std::abs(simulated[i][c] - reference[i][c]));
+    EXPECT_LT(worst, 2e-6) << "one unit of the file's sixth decimal, and rounding";
+}
+
+// What a level discards: the file dialog, the Fit dialog, the results box.
+struct CancelCase {
+    const char* name;
+    std::function<void(CDialog&)> inFitDialog;
+    bool fits;  // the results box opens and is closed without its values
+};
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class FitCancel : public FitWindow, public testing::WithParamInterface<CancelCase> {};
+
+TEST_P(FitCancel, LeavesTheParametersAsTheyWere) {
+    std::string spectrum = measuredLeaf({"leafThickness=3"});
+    window.parameters.nitrogenContent = 2;
+    window.UpdatePanel();
+    const LeafParameters before = window.parameters;
+    chooseFiles({spectrum});
+    platform::seams::whenModal(GetParam().inFitDialog);
+    std::string thicknessShown;
+    if (GetParam().fits)
+        platform::seams::whenModal([&](CDialog& box) {
+            thicknessShown = textOf(res::IDC_THICKNESS.value);
+            platform::seams::pressKey(box, platform::seams::Key::Escape);
+        });
+    press(res::IDC_FIT);
+    EXPECT_EQ(platform::seams::pendingModalActions(), 0);
+    for (const ParameterInfo& info : kParameterTable)
+        EXPECT_EQ(window.parameters.*info.member, before.*info.member) << info.field;
+    EXPECT_EQ(textOf(res::IDC_THICKNESS.value), "  1.6");
+    EXPECT_EQ(textOf(res::IDC_NITROGEN.value), "  2.0");
+    EXPECT_TRUE(messages.empty());
+    if (GetParam().fits) {
+        EXPECT_EQ(thicknessShown, "  3.0") << "the panel shows the fit while the box is open";
+        EXPECT_TRUE(window.measured.has_value());
+    } else {
+        EXPECT_FALSE(window.measured.has_value());
+        EXPECT_EQ(window.plotMaximum, 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, FitCancel,
+    testing::Values(
+        CancelCase{"FileDialogThenFitDialog",
+                   [](CDialog& d) {
+                       platform::seams::answerFileDialogs(
+                           [](const platform::seams::FileDialogRequest&) { return std::nullopt; });
+                       click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+                       EXPECT_EQ(d.GetDlgItem(res::IDC_MEASURED_NAME)->GetWindowText(), "(no spectrum chosen)");
+                       click(*d.GetDlgItem(IDCANCEL));
+                   },
+                   false},
+        CancelCase{"FitDialogAfterChoosingEverything",
+                   [](CDialog& d) {
+                       click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+                       setTick(d, res::IDC_BASELINE.freeBox, false);
+                       d.GetDlgItem(res::IDC_EXCLUDE)->SetWindowText("1340:1460");
+                       platform::seams::pressKey(d, platform::seams::Key::Escape);
+                   },
+                   false},
+        CancelCase{"ResultsBoxClosedWithoutItsValues",
+                   [](CDialog& d) {
+                       click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+                       click(*d.GetDlgItem(IDOK));
+                   },
+                   true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace foliara
