@@ -1,15 +1,19 @@
-// The desktop program's two waits a user notices, on the toolkit's offscreen
+// The desktop program's waits a user notices, on the toolkit's offscreen
 // platform: from the start of the application object to the first painted
-// main window, and from a click of "Simulation" to the end of the repaint
-// that shows its curves.
+// main window, from a click of "Simulation" to the end of the repaint that
+// shows its curves, and from OK in the Fit dialog to the repainted plot of
+// the fitted leaf (the results box opens right after it).
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "data/measured_spectrum_reader.h"
+#include "platform/dialog.h"
 #include "platform/offscreen_session.h"
 #include "platform/seams.h"
 #include "res/resource_ids.h"
@@ -74,6 +78,38 @@ void BM_SimulationClickToRepaint(benchmark::State& state) {
     window.DestroyWindow();
 }
 BENCHMARK(BM_SimulationClickToRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_FitOkToFittedPlot(benchmark::State& state) {
+    ScratchFolder folder;
+    CLeafApp app;
+    CLeafDlg window;
+    PaintLog paints;
+    showPainted(window, paints);
+    // The measured leaf: the window's own result file for a thicker leaf
+    // with more chlorophyll, fitted back from the default leaf.
+    const foliara::LeafParameters start = window.parameters;
+    window.parameters.leafThickness = 2.5;
+    window.parameters.chlorophyllContent = 350;
+    platform::seams::click(*window.GetDlgItem(res::IDC_SIMULATION));
+    window.measured = foliara::readMeasuredSpectrum("foliara.out", {});
+    window.fitChoice.path = "foliara.out";
+    for (auto _ : state) {
+        window.parameters = start;
+        std::chrono::steady_clock::time_point ok, shown;
+        platform::seams::whenModal([&](CDialog& fit) {
+            ok = std::chrono::steady_clock::now();
+            platform::seams::click(*fit.GetDlgItem(IDOK));
+        });
+        platform::seams::whenModal([&](CDialog& results) {
+            shown = std::chrono::steady_clock::now();
+            platform::seams::click(*results.GetDlgItem(IDCANCEL));
+        });
+        platform::seams::click(*window.GetDlgItem(res::IDC_FIT));
+        state.SetIterationTime(std::chrono::duration<double>(shown - ok).count());
+    }
+    window.DestroyWindow();
+}
+BENCHMARK(BM_FitOkToFittedPlot)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

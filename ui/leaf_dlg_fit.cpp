@@ -2,6 +2,8 @@
 // thread, the fitted leaf in the plot and on the panel, and the results box
 // whose "Use these values" makes them the window's parameters.
 
+#include <exception>
+
 #include "inversion/spectrum_fit.h"
 #include "platform/background_work.h"
 #include "platform/win_app.h"
@@ -73,6 +75,9 @@ void CLeafDlg::fitMeasuredSpectrum() {
             [this] { progressBar.SendMessageA(PBM_STEPIT); }, kTickMilliseconds);
     } catch (const foliara::FitSettingsError& e) {
         refusal = e.message;
+    } catch (const std::exception& e) {
+        // The solver's own failures: a message, and the window as it was.
+        refusal = e.what();
     }
     progressBar.SendMessageA(PBM_SETPOS, 0);
     enableButtons(TRUE);
