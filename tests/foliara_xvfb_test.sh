@@ -68,10 +68,14 @@ wait_for_result
 [ "$(head -n 1 foliara.out)" = "W R refl trans" ] || fail "foliara.out has no header"
 [ "$(sed -n 2p foliara.out | cut -d' ' -f1)" = 400 ] || fail "foliara.out does not start at 400 nm"
 
-# Fit... is next to Simulation, which the click left with the focus. The Fit
-# dialog opens with the focus on its file button; the file dialog takes a
-# typed path and gives the focus back to that button; twelve tabs (R, T, nine parameters, the windows field) reach
-# the field in which Enter is OK; Enter in the results box uses the values.
+# Fit... is next to Simulation, which the click left with the focus: Tab and
+# Enter open the Fit dialog, whose focus is on its file button; Enter opens
+# the file dialog, which takes a typed path. Then OK (7,178 50x14) and "Use
+# these values" in the results box (7,160 80x14) are clicked: without a
+# window manager nothing hands the keyboard focus back to the Fit dialog
+# once the file dialog has gone, and a click that comes while the file
+# dialog's modal loop is still ending is dropped, so OK is clicked until the
+# results box shows.
 "$cli" run --quiet --set leafThickness=2.5 --set chlorophyllContent=350 -o "$PWD/measured.csv"
 rm foliara.out
 xdotool key Tab Return
@@ -81,12 +85,17 @@ wait_for_window '^Open$' >/dev/null || fail "the file dialog did not open from t
 xdotool type "$PWD/measured.csv"
 xdotool key Return
 wait_until_closed '^Open$'
-# Without a window manager nothing gives the focus back to the Fit dialog.
-xdotool windowfocus --sync "$fit"
-for _ in $(seq 12); do xdotool key Tab; done
-xdotool key Return
-wait_for_window '^Fit results$' >/dev/null || fail "no results box after OK in the Fit dialog"
-xdotool key Return
+results=
+for _ in $(seq 20); do
+    # Once OK was taken the Fit dialog is gone and the fit runs.
+    if xdotool search --onlyvisible --name '^Fit$' >/dev/null 2>&1; then
+        click_control "$fit" 7 178 50 14 2>/dev/null || true
+    fi
+    results=$(timeout 1 xdotool search --sync --onlyvisible --name '^Fit results$' 2>/dev/null |
+        head -n 1) && [ -n "$results" ] && break
+done
+[ -n "$results" ] || fail "no results box after OK in the Fit dialog"
+click_control "$results" 7 160 80 14
 wait_until_closed '^Fit results$'
 [ -f foliara.out ] && fail "the fit wrote a result file before any Simulation"
 simulation
