@@ -1,7 +1,8 @@
 #pragma once
 // platform/: the dialog layer on Qt widgets, the only folder that includes Qt:
 // windows, dialogs, controls, paint contexts, file dialogs, message boxes,
-// and the seams (platform/seams.h) through which tests drive them.
+// work off the interface thread, and the seams (platform/seams.h) through
+// which tests drive them.
 //
 // A window: a dialog or one of its controls. The program addresses controls
 // by their template ids and talks to windows with messages.

@@ -1,7 +1,7 @@
 #pragma once
 // ui/: the desktop program's windows on top of platform/: the main window
-// with its panel and plot, the Parameters, Input File and About dialogs, and
-// their bilingual texts and control tables.
+// with its panel and plot, the Parameters, Input File, Fit and About dialogs
+// and the fit's results box, and their bilingual texts and control tables.
 //
 // The main window. It holds every piece of state of a program run, shows the
 // parameter panel and the plot of the last run's spectra (with the marks of
