@@ -43,31 +43,17 @@ int editOf(std::string_view field) {
     return 0;
 }
 
-class Dialogs : public MainWindow {
+class Dialogs : public MainWindowDialogs {
 protected:
-    void TearDown() override {
-        platform::seams::answerFileDialogs({});
-        platform::seams::clearModalActions();
-        MainWindow::TearDown();
-    }
-    // Opens the Parameters dialog and runs act inside its modal loop; act
-    // must close it.
-    void inParameters(std::function<void(CDialog&)> act) {
-        platform::seams::whenModal(std::move(act));
-        press(res::IDC_PARAMETERS);
-        EXPECT_EQ(platform::seams::pendingModalActions(), 0);
-    }
+    void inParameters(std::function<void(CDialog&)> act) { inDialogOf(res::IDC_PARAMETERS, std::move(act)); }
     // Opens the Input File dialog from the Parameters dialog d.
     static void inInputFile(CDialog& d, std::function<void(CDialog&)> act) {
         platform::seams::whenModal(std::move(act));
         click(*d.GetDlgItem(res::IDC_INPUT_FILES));
     }
-    // The next file dialogs choose these names in turn; then they are cancelled.
-    void chooseFiles(std::vector<std::string> names) { answerFileDialogsWith(std::move(names), fileRequests); }
     static void type(CDialog& d, int edit, const std::string& text) {
         d.GetDlgItem(edit)->SetWindowText(text);
     }
-    std::vector<platform::seams::FileDialogRequest> fileRequests;
 };
 
 TEST_F(Dialogs, ParametersShowsTheWindowsValuesInShortestNotation) {

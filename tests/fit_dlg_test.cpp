@@ -10,7 +10,6 @@
 #include <functional>
 #include <sstream>
 
-#include "tests/file_dialog_answers.h"
 #include "tests/main_window_fixture.h"
 #include "tests/run_process.h"
 
@@ -47,19 +46,9 @@ std::vector<std::vector<double>> resultNumbers(const std::string& text) {
     return rows;
 }
 
-class FitWindow : public MainWindow {
+class FitWindow : public MainWindowDialogs {
 protected:
-    void TearDown() override {
-        platform::seams::answerFileDialogs({});
-        platform::seams::clearModalActions();
-        MainWindow::TearDown();
-    }
-    // Opens the Fit dialog and runs act inside its modal loop; act must close it.
-    void inFit(std::function<void(CDialog&)> act) {
-        platform::seams::whenModal(std::move(act));
-        press(res::IDC_FIT);
-    }
-    void chooseFiles(std::vector<std::string> names) { answerFileDialogsWith(std::move(names), fileRequests); }
+    void inFit(std::function<void(CDialog&)> act) { inDialogOf(res::IDC_FIT, std::move(act)); }
     // A spectrum of the leaf with these settings, written by foliara-cli run.
     std::string measuredLeaf(const std::vector<std::string>& settings, const std::string& name = "measured.out") {
         std::vector<std::string> args{"run", "-q", "-o", name};
@@ -67,7 +56,6 @@ protected:
         EXPECT_EQ(cli(folder, args).status, 0);
         return folder.file(name);
     }
-    std::vector<platform::seams::FileDialogRequest> fileRequests;
 };
 
 struct LanguageCase {

@@ -1,15 +1,18 @@
 #pragma once
 // The main window, made and shown in a temporary current folder, with its
-// message boxes answered and its paints and progress bar recorded.
+// message boxes answered and its paints and progress bar recorded; and the
+// same with the dialogs its buttons open and their file dialogs answered.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/seams.h"
 #include "res/resource_ids.h"
+#include "tests/file_dialog_answers.h"
 #include "tests/test_support.h"
 #include "ui/leaf_app.h"
 #include "ui/leaf_dlg.h"
@@ -81,6 +84,26 @@ protected:
 
 private:
     std::filesystem::path previousFolder_;
+};
+
+class MainWindowDialogs : public MainWindow {
+protected:
+    void TearDown() override {
+        platform::seams::answerFileDialogs({});
+        platform::seams::clearModalActions();
+        MainWindow::TearDown();
+    }
+    // Presses the window's button and runs act inside the modal loop of the
+    // dialog it opens; act must close it.
+    void inDialogOf(int button, std::function<void(CDialog&)> act) {
+        platform::seams::whenModal(std::move(act));
+        press(button);
+        EXPECT_EQ(platform::seams::pendingModalActions(), 0);
+    }
+    // The next file dialogs choose these names in turn; then they are cancelled.
+    void chooseFiles(std::vector<std::string> names) { answerFileDialogsWith(std::move(names), fileRequests); }
+
+    std::vector<platform::seams::FileDialogRequest> fileRequests;
 };
 
 }  // namespace foliara::testing_support
