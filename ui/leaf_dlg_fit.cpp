@@ -81,6 +81,9 @@ void CLeafDlg::fitMeasuredSpectrum() {
     }
     progressBar.SendMessageA(PBM_SETPOS, 0);
     enableButtons(TRUE);
+    // Escape or the close box ended the window while the fit ran: nothing
+    // is left to show the fit in.
+    if (!IsWindowVisible()) return;
     if (!refusal.empty()) {
         AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
         return;
