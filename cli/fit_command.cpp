@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_observer.h"
+#include "cli/fit_options.h"
 #include "cli/fit_report.h"
 #include "cli/progress_bar.h"
 #include "cli/run_options.h"
@@ -29,10 +30,8 @@ struct FitState {
     std::string output = "-";
     std::string fitted;
     std::string json;
-    std::string use;
-    std::string free;
+    FitChoiceOptions choice;
     std::vector<std::string> fixes;
-    std::string exclude;
     bool percent = false;
     int threads = 0;
 };
@@ -41,10 +40,9 @@ FitSettings settingsOf(const FitState& state) {
     try {
         FitSettings settings;
         settings.checkRanges = !state.options.noRangeCheck;
-        if (!state.free.empty()) applyFreeList(state.free, settings);
+        // The fixed values after the free list, which fixes what it leaves out.
+        applyFitChoice(state.choice, settings);
         for (const std::string& fix : state.fixes) applyFixedValue(fix, settings);
-        if (!state.exclude.empty()) settings.exclude = parseWindows(state.exclude);
-        if (!state.use.empty()) settings.use = parseQuantities(state.use);
         validateSettings(settings);
         return settings;
     } catch (const FitSettingsError& e) {
@@ -188,20 +186,10 @@ void addFitCommand(CLI::App& app) {
                     "Write the whole report: every parameter with its standard error and flags, "
                     "covariance and correlation of the free ones, units")
         ->type_name("REPORT");
-    fit->add_option("--use", state->use, "Fit reflectance, transmittance or both (default: what "
-                                         "the spectrum has)")
-        ->type_name("R|T|RT");
-    fit->add_option("--free", state->free,
-                    "The parameters to estimate, comma-separated; the others keep their values "
-                    "(default: all but cellDiameter)")
-        ->type_name("NAMES");
+    addFitChoiceOptions(*fit, state->choice);
     fit->add_option("--fix", state->fixes, "Hold a parameter at a value instead of estimating "
                                            "it; may be repeated")
         ->type_name("NAME=VALUE");
-    fit->add_option("--exclude", state->exclude,
-                    "Leave out wavelength windows in nm, such as the water bands "
-                    "1340:1460,1790:1960")
-        ->type_name("RANGES");
     fit->add_flag("--percent", state->percent, "The measured values are percentages, not fractions");
     fit->add_option("--threads", state->threads, "Threads to use (default: all cores)")->type_name("N");
     addRunOptions(*fit, state->options, /*withSettings=*/false);

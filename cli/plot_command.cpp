@@ -3,6 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_observer.h"
+#include "cli/fit_options.h"
 #include "cli/run_options.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/simulation_run.h"
@@ -20,9 +21,7 @@ struct PlotState {
     bool french = false;
     std::string measured;
     bool fit = false;
-    std::string use;
-    std::string free;
-    std::string exclude;
+    FitChoiceOptions choice;
 };
 
 FitSettings settingsOf(const PlotState& state) {
@@ -30,9 +29,7 @@ FitSettings settingsOf(const PlotState& state) {
         FitSettings settings;
         settings.values = state.options.parameters;
         settings.checkRanges = !state.options.noRangeCheck;
-        if (!state.free.empty()) applyFreeList(state.free, settings);
-        if (!state.exclude.empty()) settings.exclude = parseWindows(state.exclude);
-        if (!state.use.empty()) settings.use = parseQuantities(state.use);
+        applyFitChoice(state.choice, settings);
         validateSettings(settings);
         return settings;
     } catch (const FitSettingsError& e) {
@@ -60,10 +57,11 @@ LeafParameters fittedLeaf(const PlotState& state, const FitSettings& settings,
 
 void runPlot(PlotState& state) {
     resolve(state.options);
-    if (state.measured.empty() && (state.fit || !state.use.empty() || !state.free.empty() ||
-                                   !state.exclude.empty()))
+    const FitChoiceOptions& choice = state.choice;
+    const bool choiceGiven = !choice.use.empty() || !choice.free.empty() || !choice.exclude.empty();
+    if (state.measured.empty() && (state.fit || choiceGiven))
         throw UsageError{"--fit, --use, --free and --exclude need --measured SPECTRUM"};
-    if (!state.fit && (!state.use.empty() || !state.free.empty() || !state.exclude.empty()))
+    if (!state.fit && choiceGiven)
         throw UsageError{"--use, --free and --exclude choose what --fit fits: add --fit"};
     // Refused settings before any file is read.
     const FitSettings settings = state.fit ? settingsOf(state) : FitSettings{};
@@ -107,16 +105,7 @@ void addPlotCommand(CLI::App& app) {
     plot->add_flag("--fit", state->fit,
                    "Fit the leaf to the measured spectrum and plot the fitted leaf; the --set "
                    "values are the fixed parameters'");
-    plot->add_option("--use", state->use, "With --fit: fit reflectance, transmittance or both "
-                                          "(default: what the spectrum has)")
-        ->type_name("R|T|RT");
-    plot->add_option("--free", state->free,
-                     "With --fit: the parameters to estimate, comma-separated (default: all "
-                     "but cellDiameter)")
-        ->type_name("NAMES");
-    plot->add_option("--exclude", state->exclude,
-                     "With --fit: leave out wavelength windows in nm, such as 1340:1460,1790:1960")
-        ->type_name("RANGES");
+    addFitChoiceOptions(*plot, state->choice, "; with --fit only");
     addRunOptions(*plot, state->options);
     plot->callback([state] { runPlot(*state); });
 }
