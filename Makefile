@@ -7,7 +7,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DFOLIARA_WERROR=ON
 endif
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench package clean
 
 deps:
 	@scripts/install-deps
@@ -37,6 +37,10 @@ bench: build
 	$(BUILD)/bench/foliara-fit-bench
 	$(BUILD)/bench/foliara-fit-calibration
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/fit_comparison.py
+
+# foliara_<version>_<arch>.deb in the build folder, installed under /usr.
+package: build
+	@cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)

@@ -33,6 +33,28 @@ int main(int argc, char** argv) {
     addBatchCommand(app);
     addFitCommand(app);
     addPlotCommand(app);
+    // The manual page foliara-cli(1) is made from this help and that of
+    // each command. Set after the commands, which would otherwise repeat it.
+    app.footer(
+        "Exit status: 0 success, 1 a file could not be opened, read or written, 2 a usage "
+        "error or a refused value.\n"
+        "\n"
+        "Environment:\n"
+        "  OMP_NUM_THREADS  The threads of batch when --threads is not given (default: all "
+        "cores)\n"
+        "\n"
+        "Files:\n"
+        "  foliara.out      The result file of run and plot by default: the header \"W R refl "
+        "trans\", then 421 lines of wavelength (nm), infinite reflectance, reflectance and "
+        "transmittance\n"
+        "  pigment.dat, water.dat, albino.dat, ligcell.dat, protein.dat\n"
+        "                   The coefficient files that --coefficients DIR reads and tables "
+        "writes: number k is the coefficient at 400 + 5k nm\n"
+        "\n"
+        "Examples:\n"
+        "  $ foliara-cli run --set leafThickness=2.5 --set chlorophyllContent=350 -o thick.out\n"
+        "  $ foliara-cli tables -d spectra && foliara-cli run --coefficients spectra\n"
+        "  $ foliara-cli batch -i leaves.csv -o spectra.npy\n");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

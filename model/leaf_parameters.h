@@ -24,7 +24,8 @@ struct LeafParameters {
 
 struct ParameterInfo {
     std::string_view field;        // the record's field name, also used on the command line
-    std::string_view unit;         // "" where the parameter has no unit
+    std::string_view unit;         // as the CF conventions write it: "1" for none
+    std::string_view longName;     // what it is, in a few words
     double defaultValue;
     double minimum;                // both ends of the range are valid
     double maximum;
@@ -34,15 +35,15 @@ struct ParameterInfo {
 
 // In the record's field order.
 inline constexpr std::array<ParameterInfo, 9> kParameterTable{{
-    {"cellDiameter", "micrometres", 40, 20, 100, "%5.1f", &LeafParameters::cellDiameter},
-    {"airSpaceDeterminant", "", 0.045, 0.01, 0.1, "%5.2f", &LeafParameters::airSpaceDeterminant},
-    {"leafThickness", "layers", 1.6, 1, 10, "%5.1f", &LeafParameters::leafThickness},
-    {"chlorophyllContent", "mg/m2", 200, 0, 600, "%5.1f", &LeafParameters::chlorophyllContent},
-    {"waterContent", "g/m2", 100, 0, 500, "%5.1f", &LeafParameters::waterContent},
-    {"ligninCelluloseContent", "g/m2", 40, 10, 80, "%5.1f", &LeafParameters::ligninCelluloseContent},
-    {"nitrogenContent", "g/m2", 1, 0, 2, "%5.1f", &LeafParameters::nitrogenContent},
-    {"albinoAbsorption", "", 2, 0, 10, "%5.1f", &LeafParameters::albinoAbsorption},
-    {"baselineAbsorption", "", 0.0005, 0.0004, 0.01, "%5.4f", &LeafParameters::baselineAbsorption},
+    {"cellDiameter", "um", "average leaf cell diameter", 40, 20, 100, "%5.1f", &LeafParameters::cellDiameter},
+    {"airSpaceDeterminant", "1", "intercellular air space determinant", 0.045, 0.01, 0.1, "%5.2f", &LeafParameters::airSpaceDeterminant},
+    {"leafThickness", "1", "leaf thickness in unit layers", 1.6, 1, 10, "%5.1f", &LeafParameters::leafThickness},
+    {"chlorophyllContent", "mg m-2", "chlorophyll content", 200, 0, 600, "%5.1f", &LeafParameters::chlorophyllContent},
+    {"waterContent", "g m-2", "water content", 100, 0, 500, "%5.1f", &LeafParameters::waterContent},
+    {"ligninCelluloseContent", "g m-2", "lignin and cellulose content", 40, 10, 80, "%5.1f", &LeafParameters::ligninCelluloseContent},
+    {"nitrogenContent", "g m-2", "nitrogen content", 1, 0, 2, "%5.1f", &LeafParameters::nitrogenContent},
+    {"albinoAbsorption", "1", "albino leaf (visible) absorption", 2, 0, 10, "%5.1f", &LeafParameters::albinoAbsorption},
+    {"baselineAbsorption", "1", "linear (baseline) absorption", 0.0005, 0.0004, 0.01, "%5.4f", &LeafParameters::baselineAbsorption},
 }};
 
 // The record's initial values are the table's defaults.

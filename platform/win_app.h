@@ -37,6 +37,10 @@ public:
     // The application's help as Markdown, whose first heading titles the
     // help window; "" when the application has none.
     virtual std::string HelpDocument() const { return {}; }
+    // What the program prints for --help and --version, which it answers
+    // without a display and without starting the toolkit; "" for none.
+    virtual std::string CommandLineHelp() const { return {}; }
+    virtual std::string VersionText() const { return {}; }
 
     CWnd* m_pMainWnd = nullptr;
 

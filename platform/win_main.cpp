@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/win_app.h"
 
@@ -20,9 +22,24 @@ bool displayNamed() {
     return false;
 }
 
+// The text of --help or --version when it is the one argument and the
+// application has one, else "".
+std::string answerWithoutWindow(int argc, char** argv) {
+    CWinApp* app = AfxGetApp();
+    if (!app || argc != 2) return {};
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+        return app->CommandLineHelp();
+    if (std::strcmp(argv[1], "--version") == 0) return app->VersionText();
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::string text = answerWithoutWindow(argc, argv); !text.empty()) {
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
     if (!displayNamed()) {
         std::fprintf(stderr,
                      "%s: no display to show the window on (DISPLAY is not set); "

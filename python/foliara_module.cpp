@@ -1,5 +1,5 @@
-// python/: the Python module foliara: the leaf model and the batch engine on
-// numpy arrays, reading the same tables as the command line.
+// python/: the Python package foliara's compiled module: the leaf model and the
+// batch engine on numpy arrays, reading the same tables as the command line.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -170,21 +170,27 @@ Array simulateBatch(const py::object& table, const py::object& coefficients, boo
 }  // namespace
 }  // namespace foliara
 
-PYBIND11_MODULE(foliara, m) {
+// The compiled half of the package foliara, whose __init__.py documents
+// what this module computes.
+PYBIND11_MODULE(_foliara, m) {
     using namespace foliara;
-    m.doc() = "FOLIARA leaf optics: reflectance, transmittance and infinite reflectance of "
-              "leaves from 400 to 2500 nm";
+    m.doc() = "The compiled part of the package foliara; use foliara itself.";
 
-    py::dict defaults, ranges;
+    py::dict defaults, ranges, units, longNames;
     py::list fields;
     for (const ParameterInfo& info : kParameterTable) {
         py::str name(std::string(info.field));
         defaults[name] = info.defaultValue;
         ranges[name] = py::make_tuple(info.minimum, info.maximum);
+        units[name] = py::str(std::string(info.unit));
+        longNames[name] = py::str(std::string(info.longName));
         fields.append(name);
     }
     m.attr("DEFAULTS") = defaults;
     m.attr("RANGES") = ranges;
+    m.attr("UNITS") = units;
+    m.attr("LONG_NAMES") = longNames;
+    m.attr("VERSION") = FOLIARA_VERSION;
     m.attr("FIELDS") = py::tuple(fields);
     py::array_t<int> wavelengths(kSampleCount);
     for (int i = 0; i < kSampleCount; ++i) wavelengths.mutable_data()[i] = wavelengthOf(i);

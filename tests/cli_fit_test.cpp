@@ -106,7 +106,7 @@ TEST(CliFit, OneMeasuredFileGivesItsFittedLeafAndTheReport) {
     }
     std::string report = readFile(dir.file("report.json"));
     EXPECT_THAT(report, HasSubstr("\"source\": \"leaf.out\""));
-    EXPECT_THAT(report, HasSubstr("\"chlorophyllContent\": \"mg/m2\""));
+    EXPECT_THAT(report, HasSubstr("\"chlorophyllContent\": \"mg m-2\""));
     EXPECT_THAT(report, HasSubstr("\"covariance\": [["));
 }
 

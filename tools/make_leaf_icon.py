@@ -4,6 +4,10 @@ transparent background, as two XPM pictures (32x32 and 16x16).
 
 Usage:
     python3 tools/make_leaf_icon.py res/leaf_icon_32.xpm res/leaf_icon_16.xpm
+    python3 tools/make_leaf_icon.py --png SIZE OUTPUT.png
+
+The second form draws the same leaf as a PNG of SIZE pixels, for the
+desktop's icon theme.
 
 The leaf lies on the diagonal from the lower left (stalk) to the upper right
 (tip).  A point belongs to the blade when its distance across the midrib is
@@ -14,7 +18,9 @@ colour as well so that the outline reads at 16 pixels.
 """
 
 import math
+import struct
 import sys
+import zlib
 
 PALETTE = [
     (" ", "None"),      # transparent
@@ -73,7 +79,25 @@ def xpm(size, name):
     return "\n".join(lines)
 
 
+def png(size):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    colours = {c: (0, 0, 0, 0) if colour == "None" else
+               (int(colour[1:3], 16), int(colour[3:5], 16), int(colour[5:7], 16), 255)
+               for c, colour in PALETTE}
+    rows = b"".join(b"\0" + bytes(v for x in range(size) for v in colours[pixel(size, x, y)])
+                    for y in range(size))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
 def main(argv):
+    if len(argv) == 4 and argv[1] == "--png":
+        with open(argv[3], "wb") as out:
+            out.write(png(int(argv[2])))
+        return 0
     if len(argv) != 3:
         sys.stderr.write(__doc__)
         return 2

@@ -10,6 +10,8 @@ public:
     CLeafApp();
     BOOL InitInstance() override;
     std::string HelpDocument() const override;
+    std::string CommandLineHelp() const override;
+    std::string VersionText() const override;
 
     const platform::MessageMap& GetMessageMap() const override { return messageMap(); }
     static const platform::MessageMap& messageMap();

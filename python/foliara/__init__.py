@@ -1,0 +1,116 @@
+"""FOLIARA leaf optics: the reflectance, transmittance and infinite reflectance
+of leaves at 421 wavelengths, 400 to 2500 nm in 5 nm steps.
+
+The nine leaf parameters, with their units and valid ranges (both ends valid):
+
+    cellDiameter            average leaf cell diameter        um       20 to 100      (40)
+    airSpaceDeterminant     intercellular air space determinant 1      0.01 to 0.1    (0.045)
+    leafThickness           leaf thickness in unit layers     1        1 to 10        (1.6)
+    chlorophyllContent      chlorophyll content               mg m-2   0 to 600       (200)
+    waterContent            water content                     g m-2    0 to 500       (100)
+    ligninCelluloseContent  lignin and cellulose content      g m-2    10 to 80       (40)
+    nitrogenContent         nitrogen content                  g m-2    0 to 2         (1)
+    albinoAbsorption        albino leaf (visible) absorption  1        0 to 10        (2)
+    baselineAbsorption      linear (baseline) absorption      1        0.0004 to 0.01 (0.0005)
+
+The defaults are in parentheses; FIELDS, DEFAULTS, RANGES, UNITS and
+LONG_NAMES hold the same table. The five coefficient spectra (pigment, water,
+albino, ligcell, protein) are 421 specific-absorption coefficients each, one
+per wavelength of WAVELENGTHS.
+"""
+
+from __future__ import annotations
+
+from typing import Any, Mapping, Optional, Union
+
+import numpy as np
+
+from . import _foliara
+from ._foliara import DEFAULTS, FIELDS, LONG_NAMES, RANGES, UNITS, WAVELENGTHS
+
+__version__: str = _foliara.VERSION
+__all__ = ["simulate", "simulate_batch", "builtin_spectra", "read_coefficient_files",
+           "FIELDS", "DEFAULTS", "RANGES", "UNITS", "LONG_NAMES", "WAVELENGTHS"]
+
+Spectra = Mapping[str, Any]
+Table = Union[Mapping[str, Any], np.ndarray]
+
+
+def simulate(*, coefficients: Optional[Spectra] = None, check_ranges: bool = True,
+             **parameters: float) -> dict[str, np.ndarray]:
+    """One leaf.
+
+    parameters: any of the nine parameters by field name (cellDiameter=40,
+        leafThickness=2.5, ...), in the units of the table in help(foliara);
+        those not given take their defaults.
+    coefficients: the five coefficient spectra as a mapping of "pigment",
+        "water", "albino", "ligcell" and "protein" to 421 numbers each (up to
+        500 accepted), as builtin_spectra() or read_coefficient_files() return
+        them; None for the built-in spectra.
+    check_ranges: when True, a value outside its range raises ValueError
+        naming it; False computes whatever the values give (NaN where the
+        model has no solution).
+
+    Returns a dict of four arrays of 421 samples: "wavelength" (nm, int),
+    "infinite_reflectance", "reflectance" and "transmittance" (fractions,
+    0 to 1). Raises ValueError for an unknown parameter name.
+    """
+    return _foliara.simulate(coefficients=coefficients, check_ranges=check_ranges, **parameters)
+
+
+def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
+                   check_ranges: bool = True, threads: Optional[int] = None,
+                   as_xarray: bool = False) -> Any:
+    """Many leaves at once, on all cores, other Python threads running meanwhile.
+
+    table: a mapping of field name to a 1-D array, one value per leaf (the
+        fields left out take their defaults), or a 2-D array of shape
+        (leaves, 9) whose columns are FIELDS in order. Units as in
+        help(foliara).
+    coefficients: as for simulate(); None for the built-in spectra.
+    check_ranges: when True, the first leaf with a value outside its range
+        raises ValueError naming the leaf and the value.
+    threads: threads to compute on, 1 or more; None for all cores (or
+        OMP_NUM_THREADS).
+    as_xarray: False returns a float64 array of shape (leaves, 3, 421):
+        infinite reflectance, reflectance, transmittance (fractions, 0 to 1)
+        over WAVELENGTHS. True returns an xarray.Dataset laid out like the
+        netCDF file of `foliara-cli batch -o table.nc`: the variables
+        infinite_reflectance, reflectance and transmittance over (leaf,
+        wavelength), the nine parameters over leaf with their units and
+        long_name, the wavelength coordinate in nm. xarray must then be
+        installed; it is not needed otherwise.
+    """
+    results = _foliara.simulate_batch(table, coefficients=coefficients,
+                                      check_ranges=check_ranges, threads=threads)
+    if not as_xarray:
+        return results
+    from ._dataset import batch_dataset
+    return batch_dataset(table, results, coefficients)
+
+
+def builtin_spectra() -> dict[str, np.ndarray]:
+    """The five built-in specific-absorption spectra: a dict of "pigment",
+    "water", "albino", "ligcell" and "protein" to 421 float64 coefficients at
+    WAVELENGTHS (pigment and albino are zero from 1000 nm on)."""
+    return _foliara.builtin_spectra()
+
+
+def read_coefficient_files(directory: str = "", *, pigment: Optional[str] = None,
+                           water: Optional[str] = None, albino: Optional[str] = None,
+                           ligcell: Optional[str] = None,
+                           protein: Optional[str] = None) -> dict[str, np.ndarray]:
+    """Reads the five coefficient files, as the command line's --coefficients does.
+
+    directory: the folder of pigment.dat, water.dat, albino.dat, ligcell.dat
+        and protein.dat ("" for the current folder).
+    pigment, water, albino, ligcell, protein: a path that replaces the one
+        file of that name.
+
+    Each file holds plain decimal numbers, number k the coefficient at
+    400 + 5k nm; a shorter file leaves the rest zero. Returns the spectra as
+    builtin_spectra() does. Raises ValueError with the message of the first
+    file that cannot be opened or read.
+    """
+    return _foliara.read_coefficient_files(directory, pigment=pigment, water=water,
+                                           albino=albino, ligcell=ligcell, protein=protein)

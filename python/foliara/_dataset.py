@@ -1,0 +1,62 @@
+"""simulate_batch(as_xarray=True): the batch as an xarray.Dataset with the
+names and attributes of the netCDF file that `foliara-cli batch` writes."""
+
+from __future__ import annotations
+
+import datetime
+import hashlib
+from typing import Any, Mapping, Optional
+
+import numpy as np
+
+from . import _foliara
+
+QUANTITIES = (("infinite_reflectance", "infinite reflectance"),
+              ("reflectance", "leaf reflectance"),
+              ("transmittance", "leaf transmittance"))
+SPECTRA = ("pigment", "water", "albino", "ligcell", "protein")
+
+
+def parameter_columns(table: Any, leaves: int) -> dict[str, np.ndarray]:
+    """The nine parameters of every leaf, the defaults filled in."""
+    if hasattr(table, "keys"):
+        given = {str(name): np.asarray(table[name], dtype=np.float64) for name in table.keys()}
+    else:
+        rows = np.asarray(table, dtype=np.float64)
+        given = {name: rows[:, k] for k, name in enumerate(_foliara.FIELDS)}
+    return {name: given.get(name, np.full(leaves, _foliara.DEFAULTS[name]))
+            for name in _foliara.FIELDS}
+
+
+def coefficient_attributes(coefficients: Optional[Mapping[str, Any]]) -> dict[str, str]:
+    """Which spectra were used: built-in, or given with the checksum of their values."""
+    attributes = {}
+    for name in SPECTRA:
+        if coefficients is None:
+            attributes["coefficients_" + name] = "built-in"
+        else:
+            values = np.ascontiguousarray(coefficients[name], dtype="<f8")
+            digest = hashlib.sha256(values.tobytes()).hexdigest()
+            attributes["coefficients_" + name] = f"array, sha256 of its float64 values {digest}"
+    return attributes
+
+
+def batch_dataset(table: Any, results: np.ndarray,
+                  coefficients: Optional[Mapping[str, Any]]) -> Any:
+    import xarray
+
+    created = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+    variables = {name: (("leaf", "wavelength"), results[:, k, :],
+                        {"units": "1", "long_name": long_name})
+                 for k, (name, long_name) in enumerate(QUANTITIES)}
+    for name, column in parameter_columns(table, results.shape[0]).items():
+        variables[name] = ("leaf", column,
+                           {"units": _foliara.UNITS[name], "long_name": _foliara.LONG_NAMES[name]})
+    wavelength = xarray.Variable("wavelength", _foliara.WAVELENGTHS,
+                                 {"units": "nm", "long_name": "wavelength",
+                                  "standard_name": "radiation_wavelength"})
+    attributes = {"Conventions": "CF-1.10", "title": "FOLIARA lookup table",
+                  "source": "FOLIARA " + _foliara.VERSION, "foliara_version": _foliara.VERSION,
+                  "date_created": created, "history": created + " foliara.simulate_batch"}
+    attributes.update(coefficient_attributes(coefficients))
+    return xarray.Dataset(variables, coords={"wavelength": wavelength}, attrs=attributes)

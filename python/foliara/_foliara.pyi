@@ -1,0 +1,19 @@
+# The compiled module behind the package foliara, whose functions document it.
+from typing import Any, Mapping, Optional
+
+import numpy as np
+
+VERSION: str
+FIELDS: tuple[str, ...]
+DEFAULTS: dict[str, float]
+RANGES: dict[str, tuple[float, float]]
+UNITS: dict[str, str]
+LONG_NAMES: dict[str, str]
+WAVELENGTHS: np.ndarray
+
+def simulate(*, coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
+             **parameters: float) -> dict[str, np.ndarray]: ...
+def simulate_batch(table: Any, *, coefficients: Optional[Mapping[str, Any]] = None,
+                   check_ranges: bool = True, threads: Optional[int] = None) -> np.ndarray: ...
+def builtin_spectra() -> dict[str, np.ndarray]: ...
+def read_coefficient_files(directory: str = "", **files: Optional[str]) -> dict[str, np.ndarray]: ...
