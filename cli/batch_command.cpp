@@ -12,8 +12,10 @@
 #include "cli/progress_bar.h"
 #include "cli/run_options.h"
 #include "data/coefficient_files.h"
-#include "model/batch_engine.h"
 #include "data/simulation_run.h"
+#include "data/table_provenance.h"
+#include "model/batch_engine.h"
+#include "res/version.h"
 
 namespace foliara::cli {
 namespace {
@@ -38,10 +40,13 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 BatchFormat formatOf(const BatchState& state) {
     if (state.format == "npy") return BatchFormat::Npy;
     if (state.format == "csv") return BatchFormat::Csv;
-    if (!state.format.empty()) throw UsageError{"--format " + state.format + ": csv or npy"};
+    if (state.format == "nc") return BatchFormat::Nc;
+    if (!state.format.empty()) throw UsageError{"--format " + state.format + ": csv, npy or nc"};
     if (endsWith(state.output, ".npy")) return BatchFormat::Npy;
+    if (endsWith(state.output, ".nc")) return BatchFormat::Nc;
     if (endsWith(state.output, ".csv") || state.output == "-") return BatchFormat::Csv;
-    throw UsageError{"-o " + state.output + ": ends in neither .csv nor .npy (--format says which)"};
+    throw UsageError{"-o " + state.output +
+                     ": ends in none of .csv, .npy and .nc (--format says which)"};
 }
 
 // The number of leaves of a table, counted ahead for a .npy header that
@@ -71,10 +76,23 @@ void runBatch(BatchState& state) {
     LeafTableReader reader(input, state.input, !state.options.noRangeCheck);
 
     OutputFile file;
-    if (!file.open(state.output)) throw FileError{{couldNotOpenMessage(state.output)}};
-    std::size_t knownTotal = 0;
-    if (format == BatchFormat::Npy && !file.canRewrite()) knownTotal = countLeaves(state.input);
-    std::unique_ptr<BatchOutput> out = makeBatchOutput(format, file, knownTotal, threads);
+    std::unique_ptr<BatchOutput> out;
+    if (format == BatchFormat::Nc) {
+        if (state.output == "-")
+            throw UsageError{"-o -: a netCDF table cannot go to standard output"};
+        out = makeNetcdfOutput(state.output,
+                               tableProvenance(version::kDottedVersion, "foliara-cli batch",
+                                               state.options.useBuiltinSpectra,
+                                               state.options.paths),
+                               threads);
+        if (!out->begin()) throw FileError{{couldNotOpenMessage(state.output)}};
+    } else {
+        if (!file.open(state.output)) throw FileError{{couldNotOpenMessage(state.output)}};
+        std::size_t knownTotal = 0;
+        if (format == BatchFormat::Npy && !file.canRewrite())
+            knownTotal = countLeaves(state.input);
+        out = makeBatchOutput(format, file, knownTotal, threads);
+    }
 
     std::error_code ignored;
     ProgressBar progress(!state.options.quiet && isatty(STDERR_FILENO),
@@ -83,7 +101,7 @@ void runBatch(BatchState& state) {
     std::vector<LeafParameters> leaves;
     std::vector<double> results(kChunkLeaves * kBatchValuesPerLeaf);
     std::size_t total = 0;
-    bool written = out->begin();
+    bool written = format == BatchFormat::Nc || out->begin();  // the table began above
     for (reader.readChunk(kChunkLeaves, leaves); written && !leaves.empty();
          reader.readChunk(kChunkLeaves, leaves)) {
         engine.compute(leaves, results.data(), threads);
@@ -91,7 +109,7 @@ void runBatch(BatchState& state) {
         total += leaves.size();
         progress.show(reader.bytesRead(), total, "leaves");
     }
-    if (!written || !out->finish(total) || !file.commit())
+    if (!written || !out->finish(total) || (format != BatchFormat::Nc && !file.commit()))
         throw FileError{{couldNotWriteMessage(state.output)}};
     if (!state.options.quiet && state.output != "-")
         std::fprintf(stderr, "Wrote %zu %s to %s\n", total, total == 1 ? "leaf" : "leaves",
@@ -103,19 +121,21 @@ void runBatch(BatchState& state) {
 void addBatchCommand(CLI::App& app) {
     auto state = std::make_shared<BatchState>();
     CLI::App* batch = app.add_subcommand(
-        "batch", "Simulate a table of leaves (CSV, one leaf a line) into one CSV or .npy file");
+        "batch",
+        "Simulate a table of leaves (CSV, one leaf a line) into one CSV, .npy or netCDF file");
     batch->add_option("-i,--input", state->input,
                       "Leaves: a header of parameter names (any of them, in any order; the "
                       "others take their defaults), then one leaf a line")
         ->required()
         ->type_name("LEAVES.csv");
     batch->add_option("-o,--output", state->output,
-                      "Results: .csv (one row a leaf) or .npy (float64, leaves x 3 x 421); "
-                      "- for standard output")
+                      "Results: .csv (one row a leaf), .npy (float64, leaves x 3 x 421) or .nc "
+                      "(netCDF-4: variables over leaf and wavelength, with units); - for "
+                      "standard output (CSV or .npy)")
         ->required()
         ->type_name("OUT");
-    batch->add_option("--format", state->format, "csv or npy, whatever the output's name")
-        ->type_name("csv|npy");
+    batch->add_option("--format", state->format, "csv, npy or nc, whatever the output's name")
+        ->type_name("csv|npy|nc");
     batch->add_option("--threads", state->threads, "Threads to use (default: all cores)")
         ->type_name("N");
     addRunOptions(*batch, state->options, /*withSettings=*/false);

@@ -83,6 +83,24 @@ private:
     std::size_t knownTotal_;
 };
 
+class NetcdfOutput : public BatchOutput {
+public:
+    NetcdfOutput(std::string path, std::vector<TableAttribute> attributes, int threads)
+        : path_(std::move(path)), attributes_(std::move(attributes)), threads_(threads) {}
+
+    bool begin() override { return table_.open(path_, attributes_, threads_); }
+    bool write(std::span<const LeafParameters> leaves, const double* results) override {
+        return table_.append(leaves, results);
+    }
+    bool finish(std::size_t) override { return table_.commit(); }
+
+private:
+    std::string path_;
+    std::vector<TableAttribute> attributes_;
+    int threads_;
+    NetcdfTable table_;
+};
+
 }  // namespace
 
 std::string csvHeader() {
@@ -121,6 +139,12 @@ std::unique_ptr<BatchOutput> makeBatchOutput(BatchFormat format, OutputFile& fil
                                              std::size_t knownTotal, int threads) {
     if (format == BatchFormat::Csv) return std::make_unique<CsvOutput>(file, threads);
     return std::make_unique<NpyOutput>(file, knownTotal);
+}
+
+std::unique_ptr<BatchOutput> makeNetcdfOutput(const std::string& path,
+                                              std::vector<TableAttribute> attributes,
+                                              int threads) {
+    return std::make_unique<NetcdfOutput>(path, std::move(attributes), threads);
 }
 
 }  // namespace foliara::cli

@@ -1,19 +1,21 @@
 #pragma once
 // What `foliara-cli batch` writes: one CSV row per leaf (its nine parameters,
-// then Rinf, R and T at the 421 wavelengths), or a float64 .npy array of
-// shape (leaves, 3, 421). Both are written chunk by chunk into an OutputFile.
+// then Rinf, R and T at the 421 wavelengths), a float64 .npy array of shape
+// (leaves, 3, 421), or a netCDF-4 lookup table (data/netcdf_table.h). CSV and
+// .npy are written chunk by chunk into an OutputFile, netCDF into its own file.
 
 #include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "data/netcdf_table.h"
 #include "model/leaf_parameters.h"
 #include "data/output_file.h"
 
 namespace foliara::cli {
 
-enum class BatchFormat { Csv, Npy };
+enum class BatchFormat { Csv, Npy, Nc };
 
 class BatchOutput {
 public:
@@ -31,6 +33,11 @@ public:
 // start, as knownTotal; otherwise the header is patched at the end.
 std::unique_ptr<BatchOutput> makeBatchOutput(BatchFormat format, OutputFile& file,
                                              std::size_t knownTotal, int threads);
+
+// The netCDF table at path, with these global attributes; begin() creates it.
+std::unique_ptr<BatchOutput> makeNetcdfOutput(const std::string& path,
+                                              std::vector<TableAttribute> attributes,
+                                              int threads);
 
 // "Rinf_400", "R_400", "T_400", ...: the CSV header after the nine field names.
 std::string csvHeader();

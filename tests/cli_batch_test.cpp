@@ -119,10 +119,17 @@ TEST(CliBatch, FormatOptionAndStandardOutput) {
                   .status,
               0);
     EXPECT_EQ(readFile(dir.file("out.dat")).substr(0, 6), "\x93NUMPY");
+    ASSERT_EQ(cli(dir, {"batch", "-q", "-i", "leaves.csv", "-o", "table", "--format", "nc"})
+                  .status,
+              0);
+    EXPECT_EQ(readFile(dir.file("table")).substr(0, 4), "\x89HDF") << "netCDF-4 is HDF5";
     ProcessResult out = cli(dir, {"batch", "-q", "-i", "leaves.csv", "-o", "-"});
     ASSERT_EQ(out.status, 0);
     EXPECT_EQ(lines(out.out).size(), 4u);
     EXPECT_EQ(out.err, "");
+    ProcessResult netcdfOut = cli(dir, {"batch", "-i", "leaves.csv", "-o", "-", "--format", "nc"});
+    EXPECT_EQ(netcdfOut.status, 2);
+    EXPECT_THAT(netcdfOut.err, HasSubstr("a netCDF table cannot go to standard output"));
 }
 
 TEST(CliBatch, ASpreadsheetsByteOrderMarkBeforeTheHeaderIsPassedOver) {
@@ -150,7 +157,7 @@ class CliBatchRefusal : public testing::TestWithParam<BadTable> {};
 TEST_P(CliBatchRefusal, StopsWithAMessageAndLeavesNoPartialOutput) {
     TempDir dir;
     writeFile(dir.file("leaves.csv"), GetParam().table);
-    for (const char* out : {"out.csv", "out.npy"}) {
+    for (const char* out : {"out.csv", "out.npy", "out.nc"}) {
         writeFile(dir.file(out), "previous\n");
         std::vector<std::string> args{"batch", "-i", "leaves.csv", "-o", out};
         args.insert(args.end(), GetParam().extraArgs.begin(), GetParam().extraArgs.end());
@@ -159,7 +166,7 @@ TEST_P(CliBatchRefusal, StopsWithAMessageAndLeavesNoPartialOutput) {
         EXPECT_THAT(r.err, HasSubstr(GetParam().message)) << out;
         EXPECT_EQ(readFile(dir.file(out)), "previous\n");
     }
-    EXPECT_EQ(filesIn(dir), 3u) << "no temporary file is left behind";
+    EXPECT_EQ(filesIn(dir), 4u) << "no temporary file is left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,7 +14,6 @@ from . import _foliara
 QUANTITIES = (("infinite_reflectance", "infinite reflectance"),
               ("reflectance", "leaf reflectance"),
               ("transmittance", "leaf transmittance"))
-SPECTRA = ("pigment", "water", "albino", "ligcell", "protein")
 
 
 def parameter_columns(table: Any, leaves: int) -> dict[str, np.ndarray]:
@@ -31,7 +30,7 @@ def parameter_columns(table: Any, leaves: int) -> dict[str, np.ndarray]:
 def coefficient_attributes(coefficients: Optional[Mapping[str, Any]]) -> dict[str, str]:
     """Which spectra were used: built-in, or given with the checksum of their values."""
     attributes = {}
-    for name in SPECTRA:
+    for name in _foliara.builtin_spectra():  # the five names, in the table's order
         if coefficients is None:
             attributes["coefficients_" + name] = "built-in"
         else:

@@ -1,0 +1,344 @@
+#include "data/netcdf_table.h"
+
+#include <hdf5.h>
+#include <netcdf.h>
+#include <omp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "model/batch_engine.h"
+#include "model/wavelength_grid.h"
+
+namespace foliara {
+namespace {
+
+struct Quantity {
+    const char* name;
+    const char* longName;
+};
+
+// In the batch engine's order of quantities.
+constexpr Quantity kQuantities[kBatchQuantities] = {
+    {"infinite_reflectance", "infinite reflectance"},
+    {"reflectance", "leaf reflectance"},
+    {"transmittance", "leaf transmittance"},
+};
+
+constexpr std::size_t kParameters = kParameterTable.size();
+constexpr std::size_t kVariables = kBatchQuantities + kParameters;
+constexpr auto kSamples = static_cast<std::size_t>(kSampleCount);
+
+// Leaves per chunk: 128 spectra of 421 doubles, 0.4 MB, compress quickly,
+// and a reader of a few leaves decompresses little more than it asked for.
+constexpr std::size_t kLeafChunk = 128;
+// Chunks handed to the writing thread at a time, compressed together: enough
+// to keep every core busy, while the leaves after them are computed.
+constexpr std::size_t kChunksPerBatch = 16;
+// The level netCDF records for the deflate filter; the chunks are compressed
+// here, with run-length matches only: after the byte shuffle the repeats lie
+// in runs of exponent bytes, and this finds them twice as fast as level 1
+// for a few per cent less gain. Any deflate stream reads back the same.
+constexpr int kDeflateLevel = 1;
+
+// mkstemp makes the file private; the table gets the mode of any new file.
+void giveNewFileMode(int descriptor) {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+}
+
+int putText(int file, int variable, const char* name, const std::string& text) {
+    return nc_put_att_text(file, variable, name, text.size(), text.c_str());
+}
+
+std::size_t valuesPerLeaf(std::size_t variable) {
+    return variable < kBatchQuantities ? kSamples : 1;
+}
+
+// HDF5's shuffle filter: byte j of element i goes to position j * n + i.
+void shuffleBytes(const double* values, std::size_t n, unsigned char* out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(values);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < sizeof(double); ++j) out[j * n + i] = bytes[i * sizeof(double) + j];
+}
+
+// The deflate filter's stream (zlib's format) of the shuffled chunk; empty on failure.
+std::vector<unsigned char> compressChunk(const std::vector<double>& values) {
+    std::vector<unsigned char> shuffled(values.size() * sizeof(double));
+    shuffleBytes(values.data(), values.size(), shuffled.data());
+    z_stream stream{};
+    if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return {};
+    std::vector<unsigned char> out(deflateBound(&stream, static_cast<uLong>(shuffled.size())));
+    stream.next_in = shuffled.data();
+    stream.avail_in = static_cast<uInt>(shuffled.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    int status = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    out.shrink_to_fit();  // what waits to be written holds no unused bound
+    deflateEnd(&stream);
+    return status == Z_STREAM_END ? out : std::vector<unsigned char>{};
+}
+
+}  // namespace
+
+// The values of up to kLeafChunk leaves for each variable, in the chunk's
+// layout; a partial last chunk is padded with zeros, as HDF5 stores it.
+struct NetcdfTable::Chunk {
+    std::vector<double> values[kVariables];
+    std::size_t leaves = 0;
+    Chunk() {
+        for (std::size_t v = 0; v < kVariables; ++v) values[v].assign(kLeafChunk * valuesPerLeaf(v), 0);
+    }
+};
+
+NetcdfTable::NetcdfTable() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }  // no error stacks on stderr
+
+NetcdfTable::~NetcdfTable() { abandon(); }
+
+bool NetcdfTable::check(int status) {
+    if (status == NC_NOERR) return true;
+    error_ = nc_strerror(status);
+    return false;
+}
+
+bool NetcdfTable::fail(const std::string& reason) {
+    error_ = reason;
+    abandon();
+    return false;
+}
+
+void NetcdfTable::abandon() {
+    stopWriter();
+    for (hid_t dataset : datasets_) H5Dclose(dataset);
+    datasets_.clear();
+    if (leafScale_ >= 0) H5Dclose(leafScale_);
+    leafScale_ = -1;
+    if (file_ >= 0) H5Fclose(file_);
+    file_ = -1;
+    if (!temporary_.empty()) std::remove(temporary_.c_str());
+    temporary_.clear();
+    chunks_.clear();
+}
+
+bool NetcdfTable::open(const std::string& path, const std::vector<TableAttribute>& attributes,
+                       int threads) {
+    abandon();
+    threads_ = threads > 0 ? threads : omp_get_max_threads();
+    target_ = path;
+    leaves_ = 0;
+    // A unique name beside the target, so that the rename stays on one file system.
+    std::string name = path + ".XXXXXX";
+    int descriptor = mkstemp(name.data());
+    if (descriptor < 0) return fail("cannot create a file beside it");
+    giveNewFileMode(descriptor);
+    close(descriptor);
+    temporary_ = name;
+
+    int nc = -1, leafDim = -1, wavelengthDim = -1, wavelength = -1;
+    auto failed = [&] {
+        std::string reason = error_;
+        if (nc >= 0) nc_close(nc);
+        return fail(reason);
+    };
+    if (!check(nc_create(temporary_.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc)) ||
+        !check(nc_def_dim(nc, "leaf", NC_UNLIMITED, &leafDim)) ||
+        !check(nc_def_dim(nc, "wavelength", kSampleCount, &wavelengthDim)) ||
+        !check(nc_def_var(nc, "wavelength", NC_INT, 1, &wavelengthDim, &wavelength)) ||
+        !check(putText(nc, wavelength, "units", "nm")) ||
+        !check(putText(nc, wavelength, "long_name", "wavelength")) ||
+        !check(putText(nc, wavelength, "standard_name", "radiation_wavelength")))
+        return failed();
+    const int spectrumDims[2] = {leafDim, wavelengthDim};
+    for (std::size_t v = 0; v < kVariables; ++v) {
+        bool spectrum = v < kBatchQuantities;
+        std::string variable = spectrum ? kQuantities[v].name
+                                        : std::string(kParameterTable[v - kBatchQuantities].field);
+        const std::size_t chunk[2] = {kLeafChunk, kSamples};
+        int id = -1;
+        if (!check(nc_def_var(nc, variable.c_str(), NC_DOUBLE, spectrum ? 2 : 1, spectrumDims, &id)) ||
+            !check(nc_def_var_chunking(nc, id, NC_CHUNKED, chunk)) ||
+            !check(nc_def_var_deflate(nc, id, 1, 1, kDeflateLevel)))
+            return failed();
+        if (spectrum) {
+            if (!check(putText(nc, id, "units", "1")) ||
+                !check(putText(nc, id, "long_name", kQuantities[v].longName)))
+                return failed();
+        } else {
+            const ParameterInfo& info = kParameterTable[v - kBatchQuantities];
+            if (!check(putText(nc, id, "units", std::string(info.unit))) ||
+                !check(putText(nc, id, "long_name", std::string(info.longName))))
+                return failed();
+        }
+    }
+    std::vector<TableAttribute> globals = {{"Conventions", "CF-1.10"},
+                                           {"title", "FOLIARA lookup table"}};
+    globals.insert(globals.end(), attributes.begin(), attributes.end());
+    for (const auto& [attribute, text] : globals)
+        if (!check(putText(nc, NC_GLOBAL, attribute.c_str(), text))) return failed();
+    std::vector<int> wavelengths(kSamples);
+    for (int i = 0; i < kSampleCount; ++i) wavelengths[static_cast<std::size_t>(i)] = wavelengthOf(i);
+    if (!check(nc_enddef(nc)) || !check(nc_put_var_int(nc, wavelength, wavelengths.data())))
+        return failed();
+    int closed = nc_close(nc);
+    nc = -1;
+    if (!check(closed)) return failed();
+
+    // The layout is netCDF's; the chunks go straight into its datasets.
+    file_ = H5Fopen(temporary_.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    if (file_ < 0) return fail("cannot reopen the new file");
+    for (std::size_t v = 0; v < kVariables; ++v) {
+        std::string variable = v < kBatchQuantities
+                                   ? kQuantities[v].name
+                                   : std::string(kParameterTable[v - kBatchQuantities].field);
+        datasets_.push_back(H5Dopen2(file_, variable.c_str(), H5P_DEFAULT));
+        if (datasets_.back() < 0) return fail("no variable " + variable + " in the new file");
+    }
+    leafScale_ = H5Dopen2(file_, "leaf", H5P_DEFAULT);  // netCDF's dimension without a variable
+    chunks_.push_back(nextChunk());
+    failed_ = stopping_ = false;
+    pending_.reset();
+    writer_ = std::thread([this] { writeInBackground(); });
+    return true;
+}
+
+
+bool NetcdfTable::append(std::span<const LeafParameters> leaves, const double* results) {
+    if (file_ < 0) return false;
+    for (std::size_t k = 0; k < leaves.size(); ++k) {
+        Chunk& chunk = *chunks_.back();
+        std::size_t row = chunk.leaves++;
+        for (std::size_t q = 0; q < kBatchQuantities; ++q) {
+            const double* spectrum = results + (k * kBatchQuantities + q) * kSamples;
+            std::memcpy(chunk.values[q].data() + row * kSamples, spectrum, kSamples * sizeof(double));
+        }
+        for (std::size_t p = 0; p < kParameters; ++p)
+            chunk.values[kBatchQuantities + p][row] = leaves[k].*kParameterTable[p].member;
+        if (chunk.leaves == kLeafChunk) chunks_.push_back(nextChunk());
+    }
+    if (chunks_.size() > kChunksPerBatch) {
+        std::unique_ptr<Chunk> filling = std::move(chunks_.back());
+        chunks_.pop_back();
+        submit(std::move(chunks_));
+        chunks_.clear();
+        chunks_.push_back(std::move(filling));
+    }
+    std::lock_guard lock(mutex_);
+    return !failed_;
+}
+
+void NetcdfTable::submit(std::vector<std::unique_ptr<Chunk>> batch) {
+    std::unique_lock lock(mutex_);
+    // One batch waits while the other is written: memory stays bounded when
+    // the disk is slower than the leaves come.
+    changed_.wait(lock, [&] { return !pending_; });
+    pending_ = std::move(batch);
+    changed_.notify_all();
+}
+
+void NetcdfTable::writeInBackground() {
+    for (;;) {
+        std::vector<std::unique_ptr<Chunk>> batch;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return pending_ || stopping_; });
+            if (!pending_) return;
+            batch = std::move(*pending_);
+            pending_.reset();
+            changed_.notify_all();
+        }
+        std::string reason = failed() ? std::string() : writeBatch(batch);
+        std::lock_guard lock(mutex_);
+        if (!reason.empty() && !failed_) {
+            failed_ = true;
+            error_ = reason;
+        }
+        for (std::unique_ptr<Chunk>& chunk : batch) spare_.push_back(std::move(chunk));
+    }
+}
+
+bool NetcdfTable::failed() {
+    std::lock_guard lock(mutex_);
+    return failed_;
+}
+
+std::string NetcdfTable::writeBatch(const std::vector<std::unique_ptr<Chunk>>& batch) {
+    // Every chunk of every variable compressed at once, on all cores.
+    std::vector<std::vector<unsigned char>> compressed(batch.size() * kVariables);
+    auto jobs = static_cast<std::ptrdiff_t>(compressed.size());
+#pragma omp parallel for schedule(dynamic) num_threads(threads_)
+    for (std::ptrdiff_t job = 0; job < jobs; ++job) {
+        auto j = static_cast<std::size_t>(job);
+        compressed[j] = compressChunk(batch[j / kVariables]->values[j % kVariables]);
+    }
+    std::size_t total = leaves_;
+    for (const std::unique_ptr<Chunk>& chunk : batch) total += chunk->leaves;
+    const hsize_t extent[2] = {total, kSamples};
+    for (hid_t dataset : datasets_)
+        if (H5Dset_extent(dataset, extent) < 0) return "cannot extend the file";
+    if (leafScale_ >= 0 && H5Dset_extent(leafScale_, extent) < 0) return "cannot extend the file";
+    for (std::size_t c = 0; c < batch.size(); ++c) {
+        const hsize_t offset[2] = {leaves_ + c * kLeafChunk, 0};
+        for (std::size_t v = 0; v < kVariables; ++v) {
+            const std::vector<unsigned char>& data = compressed[c * kVariables + v];
+            if (data.empty()) return "cannot compress the results";
+            if (H5Dwrite_chunk(datasets_[v], H5P_DEFAULT, 0, offset, data.size(), data.data()) < 0)
+                return "cannot write the file (is the disk full?)";
+        }
+    }
+    leaves_ = total;
+    return {};
+}
+
+std::unique_ptr<NetcdfTable::Chunk> NetcdfTable::nextChunk() {
+    std::unique_ptr<Chunk> chunk;
+    {
+        std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+            chunk = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    if (!chunk) return std::make_unique<Chunk>();
+    chunk->leaves = 0;
+    for (std::vector<double>& values : chunk->values) std::fill(values.begin(), values.end(), 0.0);
+    return chunk;
+}
+
+void NetcdfTable::stopWriter() {
+    if (!writer_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+}
+
+bool NetcdfTable::commit() {
+    if (file_ < 0) return false;
+    if (chunks_.back()->leaves == 0) chunks_.pop_back();
+    if (!chunks_.empty()) submit(std::move(chunks_));
+    chunks_.clear();
+    stopWriter();
+    if (failed_) return fail(error_);
+    for (hid_t dataset : datasets_) H5Dclose(dataset);
+    datasets_.clear();
+    if (leafScale_ >= 0) H5Dclose(leafScale_);
+    leafScale_ = -1;
+    herr_t closed = H5Fclose(file_);
+    file_ = -1;
+    if (closed < 0) return fail("cannot write the file (is the disk full?)");
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
+        return fail("cannot put the file in place");
+    temporary_.clear();
+    return true;
+}
+
+}  // namespace foliara

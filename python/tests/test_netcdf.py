@@ -1,0 +1,101 @@
+"""The netCDF table of `foliara-cli batch` as xarray reads it, and
+simulate_batch(as_xarray=True), which must look the same."""
+
+import hashlib
+
+import numpy as np
+import pytest
+
+import foliara
+from test_foliara import cli, random_table, write_table_csv
+
+xarray = pytest.importorskip("xarray")
+pytest.importorskip("netCDF4")  # xarray's reader of netCDF-4
+
+QUANTITIES = ["infinite_reflectance", "reflectance", "transmittance"]
+
+
+@pytest.fixture(scope="module")
+def batch(tmp_path_factory):
+    """A batch that reaches NaN results, written as .npy and .nc."""
+    folder = tmp_path_factory.mktemp("batch")
+    table = random_table(300, seed=3, widening=1.0)
+    write_table_csv(folder / "leaves.csv", table)
+    for name in ["out.npy", "out.nc"]:
+        done = cli("batch", "-q", "--no-range-check", "-i", "leaves.csv", "-o", name, cwd=folder)
+        assert done.returncode == 0, done.stderr
+    with xarray.open_dataset(folder / "out.nc") as dataset:
+        dataset.load()
+    return table, np.load(folder / "out.npy"), dataset
+
+
+def test_every_number_is_the_npys(batch):
+    table, npy, dataset = batch
+    assert np.isnan(npy).any()
+    for q, name in enumerate(QUANTITIES):
+        assert dataset[name].dims == ("leaf", "wavelength")
+        assert dataset[name].dtype == np.float64
+        np.testing.assert_array_equal(dataset[name].values, npy[:, q, :])
+    for name in foliara.FIELDS:
+        np.testing.assert_array_equal(dataset[name].values, table[name])
+
+
+def test_units_names_and_coordinates(batch):
+    _, _, dataset = batch
+    wavelength = dataset["wavelength"]
+    assert list(dataset.coords) == ["wavelength"]
+    np.testing.assert_array_equal(wavelength.values, np.arange(400, 2501, 5))
+    assert wavelength.attrs["units"] == "nm"
+    assert dataset.encoding["unlimited_dims"] == {"leaf"}
+    for name in QUANTITIES:
+        assert dataset[name].attrs["units"] == "1"
+        assert dataset[name].encoding["zlib"] and dataset[name].encoding["shuffle"]
+    for name in foliara.FIELDS:
+        assert dataset[name].dims == ("leaf",)
+        assert dataset[name].attrs == {"units": foliara.UNITS[name],
+                                       "long_name": foliara.LONG_NAMES[name]}
+    assert foliara.UNITS["chlorophyllContent"] == "mg m-2"
+    attributes = dataset.attrs
+    assert attributes["Conventions"].startswith("CF-")
+    assert attributes["foliara_version"] == foliara.__version__
+    assert attributes["history"] == attributes["date_created"] + " foliara-cli batch"
+    assert all(attributes["coefficients_" + s] == "built-in"
+               for s in ["pigment", "water", "albino", "ligcell", "protein"])
+
+
+def test_coefficient_files_are_named_with_their_checksums(tmp_path):
+    assert cli("tables", "-d", "spectra", cwd=tmp_path).returncode == 0
+    (tmp_path / "wet.dat").write_text((tmp_path / "spectra" / "water.dat").read_text() + "\n")
+    write_table_csv(tmp_path / "leaves.csv", random_table(5))
+    done = cli("batch", "-q", "-i", "leaves.csv", "-o", "t.nc", "--coefficients", "spectra",
+               "--water", "wet.dat", cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    with xarray.open_dataset(tmp_path / "t.nc") as dataset:
+        attributes = dict(dataset.attrs)
+    for name, path in [("pigment", "spectra/pigment.dat"), ("water", "wet.dat")]:
+        digest = hashlib.sha256((tmp_path / path).read_bytes()).hexdigest()
+        assert attributes["coefficients_" + name] == f"file {path}, sha256 {digest}"
+
+
+def test_as_xarray_is_laid_out_like_the_file(batch):
+    table, _, from_file = batch
+    dataset = foliara.simulate_batch(table, check_ranges=False, as_xarray=True)
+    assert list(dataset.data_vars) == list(from_file.data_vars)
+    for name in from_file.variables:
+        assert dataset[name].dims == from_file[name].dims, name
+        assert dataset[name].attrs == from_file[name].attrs, name
+        np.testing.assert_array_equal(dataset[name].values, from_file[name].values)
+    changing = {"date_created", "history"}
+    assert {k: v for k, v in dataset.attrs.items() if k not in changing} == \
+        {k: v for k, v in from_file.attrs.items() if k not in changing}
+
+
+def test_as_xarray_records_given_spectra_by_checksum():
+    spectra = foliara.builtin_spectra()
+    spectra["water"] = spectra["water"] * 1.5
+    dataset = foliara.simulate_batch({"waterContent": [10.0, 20.0]}, coefficients=spectra,
+                                     as_xarray=True)
+    digest = hashlib.sha256(spectra["water"].astype("<f8").tobytes()).hexdigest()
+    assert dataset.attrs["coefficients_water"].endswith(digest)
+    np.testing.assert_array_equal(dataset["waterContent"].values, [10.0, 20.0])
+    np.testing.assert_array_equal(dataset["cellDiameter"].values, [40.0, 40.0])
