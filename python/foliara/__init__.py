@@ -1,22 +1,11 @@
 """FOLIARA leaf optics: the reflectance, transmittance and infinite reflectance
 of leaves at 421 wavelengths, 400 to 2500 nm in 5 nm steps.
 
-The nine leaf parameters, with their units and valid ranges (both ends valid):
-
-    cellDiameter            average leaf cell diameter        um       20 to 100      (40)
-    airSpaceDeterminant     intercellular air space determinant 1      0.01 to 0.1    (0.045)
-    leafThickness           leaf thickness in unit layers     1        1 to 10        (1.6)
-    chlorophyllContent      chlorophyll content               mg m-2   0 to 600       (200)
-    waterContent            water content                     g m-2    0 to 500       (100)
-    ligninCelluloseContent  lignin and cellulose content      g m-2    10 to 80       (40)
-    nitrogenContent         nitrogen content                  g m-2    0 to 2         (1)
-    albinoAbsorption        albino leaf (visible) absorption  1        0 to 10        (2)
-    baselineAbsorption      linear (baseline) absorption      1        0.0004 to 0.01 (0.0005)
-
-The defaults are in parentheses; FIELDS, DEFAULTS, RANGES, UNITS and
-LONG_NAMES hold the same table. The five coefficient spectra (pigment, water,
-albino, ligcell, protein) are 421 specific-absorption coefficients each, one
-per wavelength of WAVELENGTHS.
+simulate() computes one leaf, simulate_batch() many at once (optionally as an
+xarray.Dataset); builtin_spectra() and read_coefficient_files() give the five
+specific-absorption spectra they use. help(foliara.simulate) lists the nine
+parameters with their units and ranges; FIELDS, DEFAULTS, RANGES, UNITS and
+LONG_NAMES hold the same table, WAVELENGTHS the 421 wavelengths in nm.
 """
 
 from __future__ import annotations
@@ -40,9 +29,20 @@ def simulate(*, coefficients: Optional[Spectra] = None, check_ranges: bool = Tru
              **parameters: float) -> dict[str, np.ndarray]:
     """One leaf.
 
-    parameters: any of the nine parameters by field name (cellDiameter=40,
-        leafThickness=2.5, ...), in the units of the table in help(foliara);
-        those not given take their defaults.
+    parameters: any of the nine parameters by field name, those not given
+        taking their defaults; valid ranges (both ends valid) and units:
+
+        field                   unit    range           default meaning
+        cellDiameter            um      20 to 100       40      average leaf cell diameter
+        airSpaceDeterminant     1       0.01 to 0.1     0.045   intercellular air space determinant
+        leafThickness           1       1 to 10         1.6     leaf thickness in unit layers
+        chlorophyllContent      mg m-2  0 to 600        200     chlorophyll content
+        waterContent            g m-2   0 to 500        100     water content
+        ligninCelluloseContent  g m-2   10 to 80        40      lignin and cellulose content
+        nitrogenContent         g m-2   0 to 2          1       nitrogen content
+        albinoAbsorption        1       0 to 10         2       albino leaf (visible) absorption
+        baselineAbsorption      1       0.0004 to 0.01  0.0005  linear (baseline) absorption
+
     coefficients: the five coefficient spectra as a mapping of "pigment",
         "water", "albino", "ligcell" and "protein" to 421 numbers each (up to
         500 accepted), as builtin_spectra() or read_coefficient_files() return
@@ -65,8 +65,8 @@ def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
 
     table: a mapping of field name to a 1-D array, one value per leaf (the
         fields left out take their defaults), or a 2-D array of shape
-        (leaves, 9) whose columns are FIELDS in order. Units as in
-        help(foliara).
+        (leaves, 9) whose columns are FIELDS in order. Units and ranges as
+        in help(foliara.simulate).
     coefficients: as for simulate(); None for the built-in spectra.
     check_ranges: when True, the first leaf with a value outside its range
         raises ValueError naming the leaf and the value.

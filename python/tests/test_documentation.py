@@ -1,0 +1,56 @@
+"""What help() and an editor show of the package: docstrings that hold the
+parameter table and every argument, stubs that match the compiled module."""
+
+import ast
+import inspect
+import re
+from pathlib import Path
+
+import pytest
+
+import foliara
+from foliara import _foliara
+
+FUNCTIONS = [name for name in foliara.__all__ if callable(getattr(foliara, name))]
+
+
+def test_simulate_lists_every_parameter_as_the_table_has_it():
+    lines = {line.split()[0]: line for line in inspect.getdoc(foliara.simulate).splitlines()
+             if line.split() and line.split()[0] in foliara.FIELDS}
+    assert sorted(lines) == sorted(foliara.FIELDS)
+    for name, line in lines.items():
+        low, high = foliara.RANGES[name]
+        columns = re.split(r"\s{2,}", line.strip())
+        assert columns == [name, foliara.UNITS[name], f"{low:g} to {high:g}",
+                           f"{foliara.DEFAULTS[name]:g}", foliara.LONG_NAMES[name]]
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_every_function_documents_each_of_its_arguments(name):
+    function = getattr(foliara, name)
+    doc = inspect.getdoc(function)
+    assert doc and len(doc) > 80, name
+    for argument in inspect.signature(function).parameters:
+        assert re.search(rf"\b{argument}\b", doc), f"{name} does not say what {argument} is"
+
+
+def compiled_signature(function):
+    """The argument names pybind11 writes on the first line of the docstring."""
+    first = function.__doc__.splitlines()[0]
+    inside = first[first.index("(") + 1:first.rindex(")")]
+    names = [part.strip().split(":")[0].split("=")[0].strip() for part in inside.split(",")]
+    return [n.lstrip("*") for n in names if n and n != "*"]
+
+
+def test_stubs_of_the_compiled_module_match_it():
+    stub = ast.parse((Path(_foliara.__file__).parent / "_foliara.pyi").read_text())
+    functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
+    constants = {node.target.id for node in stub.body if isinstance(node, ast.AnnAssign)}
+    public = {name for name in dir(_foliara) if not name.startswith("_")}
+    assert set(functions) | constants == public
+    for name, node in functions.items():
+        arguments = node.args
+        stubbed = [a.arg for a in arguments.args + arguments.kwonlyargs]
+        if arguments.kwarg:
+            stubbed.append("kwargs")
+        assert stubbed == compiled_signature(getattr(_foliara, name)), name
