@@ -23,7 +23,7 @@ class CMakeBuild(build_ext):
     def build_extension(self, ext):
         build = Path(self.build_temp).resolve() / "cmake"
         configure = ["cmake", "-S", str(ROOT), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
-                     f"-DPython3_EXECUTABLE={sys.executable}", "-DFOLIARA_BENCHMARKS=OFF"]
+                     f"-DPython3_EXECUTABLE={sys.executable}", "-DFOLIARA_PYTHON_ONLY=ON"]
         if shutil.which("ninja"):
             configure += ["-G", "Ninja"]
         subprocess.run(configure, check=True)
