@@ -85,7 +85,8 @@ void runBatch(BatchState& state) {
                                                state.options.useBuiltinSpectra,
                                                state.options.paths),
                                threads);
-        if (!out->begin()) throw FileError{{couldNotOpenMessage(state.output)}};
+        if (!out->begin())
+            throw FileError{{couldNotOpenMessage(state.output) + ": " + out->failure()}};
     } else {
         if (!file.open(state.output)) throw FileError{{couldNotOpenMessage(state.output)}};
         std::size_t knownTotal = 0;
@@ -110,7 +111,8 @@ void runBatch(BatchState& state) {
         progress.show(reader.bytesRead(), total, "leaves");
     }
     if (!written || !out->finish(total) || (format != BatchFormat::Nc && !file.commit()))
-        throw FileError{{couldNotWriteMessage(state.output)}};
+        throw FileError{{couldNotWriteMessage(state.output) +
+                         (out->failure().empty() ? "" : ": " + out->failure())}};
     if (!state.options.quiet && state.output != "-")
         std::fprintf(stderr, "Wrote %zu %s to %s\n", total, total == 1 ? "leaf" : "leaves",
                      state.output.c_str());

@@ -93,6 +93,7 @@ public:
         return table_.append(leaves, results);
     }
     bool finish(std::size_t) override { return table_.commit(); }
+    std::string failure() const override { return table_.error(); }
 
 private:
     std::string path_;

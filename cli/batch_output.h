@@ -26,6 +26,8 @@ public:
     virtual bool write(std::span<const LeafParameters> leaves, const double* results) = 0;
     // All leaves written; `total` of them.
     virtual bool finish(std::size_t total) = 0;
+    // Why the last call failed, for the message ("" when the file says nothing more).
+    virtual std::string failure() const { return {}; }
 };
 
 // For the .npy format the leaf count goes into the header: when the file

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <filesystem>
 
@@ -51,6 +52,25 @@ void giveNewFileMode(int descriptor) {
     mode_t mask = umask(0);
     umask(mask);
     fchmod(descriptor, 0666 & ~mask);
+}
+
+// "" and the file to write (links followed), or why the target may not be
+// replaced: as for OutputFile, a device, a pipe or a folder is never
+// replaced by a table, nor a file made read-only.
+std::string refusalOf(const std::string& path, std::string& target) {
+    std::error_code error;
+    std::filesystem::path resolved = path;
+    for (int hops = 0; std::filesystem::is_symlink(resolved, error); ++hops) {
+        if (hops == 40) return "too many symbolic links";
+        std::filesystem::path link = std::filesystem::read_symlink(resolved, error);
+        resolved = link.is_absolute() ? link : resolved.parent_path() / link;
+    }
+    target = resolved.string();
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0) return {};  // a new file
+    if (!S_ISREG(st.st_mode)) return "not a regular file, which a table would replace";
+    if ((st.st_mode & 0222) == 0) return "the file is read-only";
+    return {};
 }
 
 int putText(int file, int variable, const char* name, const std::string& text) {
@@ -131,8 +151,8 @@ bool NetcdfTable::open(const std::string& path, const std::vector<TableAttribute
                        int threads) {
     abandon();
     threads_ = threads > 0 ? threads : omp_get_max_threads();
-    target_ = path;
     leaves_ = 0;
+    if (std::string reason = refusalOf(path, target_); !reason.empty()) return fail(reason);
     // A unique name beside the target, so that the rename stays on one file system.
     std::string name = path + ".XXXXXX";
     int descriptor = mkstemp(name.data());

@@ -14,7 +14,9 @@
 //
 // Like OutputFile, it writes a temporary file beside the target and renames
 // it over the target only once everything is written and closed: a failed
-// or abandoned table leaves the previous file as it was.
+// or abandoned table leaves the previous file as it was. A symbolic link is
+// followed to the file it names; a target that is not a regular file (a
+// device, a pipe) or that is read-only is refused, never replaced.
 
 #include <condition_variable>
 #include <cstddef>

@@ -130,6 +130,9 @@ TEST(CliBatch, FormatOptionAndStandardOutput) {
     ProcessResult netcdfOut = cli(dir, {"batch", "-i", "leaves.csv", "-o", "-", "--format", "nc"});
     EXPECT_EQ(netcdfOut.status, 2);
     EXPECT_THAT(netcdfOut.err, HasSubstr("a netCDF table cannot go to standard output"));
+    ProcessResult nowhere = cli(dir, {"batch", "-i", "leaves.csv", "-o", "no/table.nc"});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_THAT(nowhere.err, HasSubstr("Could not Open File no/table.nc: cannot create a file beside it"));
 }
 
 TEST(CliBatch, ASpreadsheetsByteOrderMarkBeforeTheHeaderIsPassedOver) {

@@ -164,12 +164,40 @@ TEST(NetcdfTable, ACommittedTableHasTheModeOfANewFile) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
-TEST(NetcdfTable, AMissingFolderIsRefusedWithAReason) {
+// Each refused target is still what it was afterwards.
+TEST(NetcdfTable, TargetsThatATableMayNotReplaceAreRefusedWithAReason) {
     TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    writeFile(dir.file("kept.nc"), "read-only table");
+    chmod(dir.file("kept.nc").c_str(), 0444);
+    std::filesystem::create_directory(dir.file("folder"));
+    const std::pair<const char*, const char*> refusals[] = {
+        {"nowhere/table.nc", "cannot create a file beside it"},
+        {"pipe", "not a regular file"},
+        {"folder", "not a regular file"},
+        {"kept.nc", "read-only"},
+    };
+    for (const auto& [name, reason] : refusals) {
+        NetcdfTable table;
+        EXPECT_FALSE(table.open(dir.file(name), {})) << name;
+        EXPECT_NE(table.error().find(reason), std::string::npos) << name << ": " << table.error();
+        EXPECT_FALSE(table.commit()) << name;
+    }
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(readFile(dir.file("kept.nc")), "read-only table");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+TEST(NetcdfTable, ASymbolicLinkIsFollowedToTheTableItNames) {
+    TempDir dir;
+    writeFile(dir.file("real.nc"), "previous");
+    std::filesystem::create_symlink("real.nc", dir.file("link.nc"));
     NetcdfTable table;
-    EXPECT_FALSE(table.open(dir.file("nowhere/table.nc"), {}));
-    EXPECT_FALSE(table.error().empty());
-    EXPECT_FALSE(table.commit());
+    ASSERT_TRUE(table.open(dir.file("link.nc"), {}) && table.commit()) << table.error();
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.nc")));
+    EXPECT_EQ(readFile(dir.file("real.nc")).substr(0, 4), "\x89HDF");
 }
 
 }  // namespace
