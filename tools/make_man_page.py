@@ -75,7 +75,13 @@ def page(program, summary, see_also):
     out = [f'.TH {name.upper()} 1 "" "{name} {version}" "User Commands"',
            ".SH NAME", f"{roff(name)} \\- {roff(summary)}", ".SH SYNOPSIS"]
     usage = [lines for heading, lines in parts if heading == "Usage"]
-    out += [".nf", roff(usage[0][0] if usage else name), ".fi"]
+    commands = [term for heading, lines in parts if heading == "Subcommands"
+                for term, _ in entries(lines)]
+    helps = {command: blocks(help_text(program, command, "--help")) for command in commands}
+    synopsis = [usage[0][0] if usage else name]
+    synopsis += [lines[0] for command in commands for heading, lines in helps[command]
+                 if heading == "Usage"]
+    out += [".nf"] + [roff(line) for line in synopsis] + [".fi"]
     # The description is the text before the usage line and after it.
     description = [line for heading, lines in parts if heading is None for line in lines]
     description += usage[0][1:] if usage else []
@@ -83,12 +89,9 @@ def page(program, summary, see_also):
     for text in "\n".join(description).split("\n\n"):
         if text.strip():
             out += [".PP", paragraph(text.splitlines())]
-    commands = []
     for heading, lines in parts:
         if heading == "Options":
             out += [".SH OPTIONS"] + definition_list(entries(lines))
-        elif heading == "Subcommands":
-            commands = [term for term, _ in entries(lines)]
         elif heading == "Exit status":
             out += [".SH EXIT STATUS", paragraph(lines)]
         elif heading == "Examples":
@@ -101,7 +104,7 @@ def page(program, summary, see_also):
         at = out.index(".SH EXIT STATUS") if ".SH EXIT STATUS" in out else len(out)
         section = [".SH COMMANDS"]
         for command in commands:
-            sub = blocks(help_text(program, command, "--help"))
+            sub = helps[command]
             section += [".SS " + roff(command), paragraph(sub[0][1])]
             for heading, lines in sub:
                 if heading == "Usage":
