@@ -2,7 +2,8 @@
 of leaves at 421 wavelengths, 400 to 2500 nm in 5 nm steps.
 
 simulate() computes one leaf, simulate_batch() many at once (optionally as an
-xarray.Dataset); builtin_spectra() and read_coefficient_files() give the five
+xarray.Dataset); fit() and fit_batch() find the parameters of measured
+spectra; builtin_spectra() and read_coefficient_files() give the five
 specific-absorption spectra they use. help(foliara.simulate) lists the nine
 parameters with their units and ranges; FIELDS, DEFAULTS, RANGES, UNITS and
 LONG_NAMES hold the same table, WAVELENGTHS the 421 wavelengths in nm.
@@ -18,7 +19,8 @@ from . import _foliara
 from ._foliara import DEFAULTS, FIELDS, LONG_NAMES, RANGES, UNITS, WAVELENGTHS
 
 __version__: str = _foliara.VERSION
-__all__ = ["simulate", "simulate_batch", "builtin_spectra", "read_coefficient_files",
+__all__ = ["simulate", "simulate_batch", "fit", "fit_batch", "builtin_spectra",
+           "read_coefficient_files",
            "FIELDS", "DEFAULTS", "RANGES", "UNITS", "LONG_NAMES", "WAVELENGTHS"]
 
 Spectra = Mapping[str, Any]
@@ -87,6 +89,72 @@ def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
         return results
     from ._dataset import batch_dataset
     return batch_dataset(table, results, coefficients)
+
+
+def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
+        free: Optional[Any] = None, fixed: Optional[Mapping[str, float]] = None,
+        exclude: Optional[Any] = None, sigma_reflectance: Any = None,
+        sigma_transmittance: Any = None, coefficients: Optional[Spectra] = None,
+        check_ranges: bool = True, percent: bool = False) -> dict[str, Any]:
+    """Leaf parameters from one measured spectrum, by bounded least squares.
+
+    wavelength: the measured wavelengths in nm, increasing (any step; each
+        model wavelength inside the range gets the linear interpolation).
+    reflectance, transmittance: 1-D arrays over wavelength, fractions 0 to 1
+        (percentages with percent=True); either or both; NaN samples skipped.
+    free: names of the parameters to estimate (default all but cellDiameter).
+    fixed: {name: value} held at a value, in the units of help(foliara.simulate).
+    exclude: wavelength windows left out, [(first_nm, last_nm), ...] or
+        "1340:1460,1790:1960".
+    sigma_reflectance, sigma_transmittance: the samples' standard deviations
+        (same units as the spectra), weighting them.
+    coefficients: as for simulate(); None for the built-in spectra.
+    check_ranges: True bounds the parameters by their ranges; False by the
+        model's physical domain.
+    percent: the spectra are in per cent.
+
+    Returns a dict: parameters, standard_errors (same units; NaN at a bound or
+    where not identifiable), covariance and correlation (free x free, in the
+    order of free), free, status, at_bound, not_identifiable, rmse (fractions),
+    cost, fitted (the simulate() dict of the fitted leaf), evaluations.
+    """
+    return _foliara.fit(wavelength, reflectance, transmittance, free=free, fixed=fixed,
+                        exclude=exclude, sigma_reflectance=sigma_reflectance,
+                        sigma_transmittance=sigma_transmittance, coefficients=coefficients,
+                        check_ranges=check_ranges, percent=percent)
+
+
+def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
+              free: Optional[Any] = None, fixed: Optional[Mapping[str, float]] = None,
+              exclude: Optional[Any] = None, sigma_reflectance: Any = None,
+              sigma_transmittance: Any = None, coefficients: Optional[Spectra] = None,
+              check_ranges: bool = True, percent: bool = False, threads: Optional[int] = None,
+              as_xarray: bool = False) -> Any:
+    """Many measured spectra at once, on all cores, other Python threads running.
+
+    wavelength: the measured wavelengths in nm, increasing, shared by all.
+    reflectance, transmittance: arrays of shape (spectra, bands), such as an
+        image cube reshaped to (pixels, bands); fractions 0 to 1 (percent=True
+        for per cent); either or both.
+    free, fixed, exclude, sigma_reflectance, sigma_transmittance,
+    coefficients, check_ranges, percent: as for fit(); the sigmas of shape
+        (spectra, bands).
+    threads: threads to fit on, 1 or more; None for all cores.
+    as_xarray: False returns a dict of 1-D arrays over the spectra: one per
+        parameter (its units), <name>_se for the free ones, status (text),
+        rmse_R and rmse_T (fractions), cost, evaluations. True returns the
+        same as an xarray.Dataset over the dimension spectrum, with the units
+        and long_name of each parameter (xarray must then be installed).
+    """
+    columns = _foliara.fit_batch(wavelength, reflectance, transmittance, free=free, fixed=fixed,
+                                 exclude=exclude, sigma_reflectance=sigma_reflectance,
+                                 sigma_transmittance=sigma_transmittance,
+                                 coefficients=coefficients, check_ranges=check_ranges,
+                                 percent=percent, threads=threads)
+    if not as_xarray:
+        return columns
+    from ._dataset import fit_dataset
+    return fit_dataset(columns, coefficients)
 
 
 def builtin_spectra() -> dict[str, np.ndarray]:

@@ -1,5 +1,6 @@
 """simulate_batch(as_xarray=True): the batch as an xarray.Dataset with the
-names and attributes of the netCDF file that `foliara-cli batch` writes."""
+names and attributes of the netCDF file that `foliara-cli batch` writes;
+fit_batch(as_xarray=True): the fits over the dimension spectrum."""
 
 from __future__ import annotations
 
@@ -40,11 +41,20 @@ def coefficient_attributes(coefficients: Optional[Mapping[str, Any]]) -> dict[st
     return attributes
 
 
+def global_attributes(title: str, function: str,
+                      coefficients: Optional[Mapping[str, Any]]) -> dict[str, str]:
+    created = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+    attributes = {"Conventions": "CF-1.10", "title": title,
+                  "source": "FOLIARA " + _foliara.VERSION, "foliara_version": _foliara.VERSION,
+                  "date_created": created, "history": created + " " + function}
+    attributes.update(coefficient_attributes(coefficients))
+    return attributes
+
+
 def batch_dataset(table: Any, results: np.ndarray,
                   coefficients: Optional[Mapping[str, Any]]) -> Any:
     import xarray
 
-    created = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
     variables = {name: (("leaf", "wavelength"), results[:, k, :],
                         {"units": "1", "long_name": long_name})
                  for k, (name, long_name) in enumerate(QUANTITIES)}
@@ -54,8 +64,34 @@ def batch_dataset(table: Any, results: np.ndarray,
     wavelength = xarray.Variable("wavelength", _foliara.WAVELENGTHS,
                                  {"units": "nm", "long_name": "wavelength",
                                   "standard_name": "radiation_wavelength"})
-    attributes = {"Conventions": "CF-1.10", "title": "FOLIARA lookup table",
-                  "source": "FOLIARA " + _foliara.VERSION, "foliara_version": _foliara.VERSION,
-                  "date_created": created, "history": created + " foliara.simulate_batch"}
-    attributes.update(coefficient_attributes(coefficients))
-    return xarray.Dataset(variables, coords={"wavelength": wavelength}, attrs=attributes)
+    return xarray.Dataset(variables, coords={"wavelength": wavelength},
+                          attrs=global_attributes("FOLIARA lookup table",
+                                                  "foliara.simulate_batch", coefficients))
+
+
+FIT_COLUMNS = {"rmse_R": ("1", "root mean square residual of the reflectance"),
+               "rmse_T": ("1", "root mean square residual of the transmittance"),
+               "cost": ("1", "final cost of the least-squares fit"),
+               "evaluations": ("1", "model evaluations of the fit"),
+               "status": (None, "how the fit ended")}
+
+
+def fit_dataset(columns: Mapping[str, np.ndarray],
+                coefficients: Optional[Mapping[str, Any]]) -> Any:
+    import xarray
+
+    variables = {}
+    for name, values in columns.items():
+        if name in _foliara.UNITS:
+            attributes = {"units": _foliara.UNITS[name], "long_name": _foliara.LONG_NAMES[name]}
+        elif name.endswith("_se") and name[:-3] in _foliara.UNITS:
+            field = name[:-3]
+            attributes = {"units": _foliara.UNITS[field],
+                          "long_name": "standard error of the " + _foliara.LONG_NAMES[field]}
+        else:
+            units, long_name = FIT_COLUMNS[name]
+            attributes = {"long_name": long_name} if units is None else \
+                {"units": units, "long_name": long_name}
+        variables[name] = ("spectrum", values, attributes)
+    return xarray.Dataset(variables, attrs=global_attributes("FOLIARA fits", "foliara.fit_batch",
+                                                             coefficients))

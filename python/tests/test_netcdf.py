@@ -99,3 +99,22 @@ def test_as_xarray_records_given_spectra_by_checksum():
     assert dataset.attrs["coefficients_water"].endswith(digest)
     np.testing.assert_array_equal(dataset["waterContent"].values, [10.0, 20.0])
     np.testing.assert_array_equal(dataset["cellDiameter"].values, [40.0, 40.0])
+
+
+def test_fit_batch_as_xarray_holds_the_fits_with_their_units():
+    leaves = [foliara.simulate(chlorophyllContent=c, waterContent=w) for c, w in [(150, 80), (420, 260)]]
+    reflectance = np.stack([leaf["reflectance"] for leaf in leaves])
+    transmittance = np.stack([leaf["transmittance"] for leaf in leaves])
+    arguments = dict(free=["chlorophyllContent", "waterContent"], threads=2)
+    columns = foliara.fit_batch(foliara.WAVELENGTHS, reflectance, transmittance, **arguments)
+    dataset = foliara.fit_batch(foliara.WAVELENGTHS, reflectance, transmittance, as_xarray=True,
+                                **arguments)
+    assert list(dataset.data_vars) == list(columns)
+    for name, values in columns.items():
+        assert dataset[name].dims == ("spectrum",)
+        np.testing.assert_array_equal(dataset[name].values, values)
+    np.testing.assert_allclose(dataset["chlorophyllContent"].values, [150, 420], rtol=1e-4)
+    assert dataset["chlorophyllContent_se"].attrs["units"] == "mg m-2"
+    assert dataset["waterContent"].attrs == {"units": "g m-2", "long_name": "water content"}
+    assert dataset.attrs["title"] == "FOLIARA fits"
+    assert dataset.attrs["coefficients_water"] == "built-in"
