@@ -8,6 +8,13 @@
 // A sample where the model gives NaN or infinity (the quadratic of Rinf has
 // no real root) makes the evaluation fail, which the solver takes as a
 // rejected step: it shrinks its trust region and tries a shorter one.
+//
+// The solver asks twice for most points: the residuals of a trial step, then,
+// once it takes the step, residuals and Jacobian there; and each new solver
+// run starts with the Jacobian at the point the last one ended on. So the
+// last point evaluated is remembered, and the last one with its Jacobian:
+// asked again, the residuals (and the Jacobian) come from memory and only the
+// perturbations still missing are computed.
 
 #include <ceres/cost_function.h>
 
@@ -18,6 +25,16 @@
 #include "model/batch_engine.h"
 
 namespace foliara {
+
+// The residuals and Jacobian (row-major, samples x free parameters) at a
+// point, or only the residuals where `jacobian` is empty.
+struct ResidualsAt {
+    std::vector<double> u;
+    std::vector<double> residuals;
+    std::vector<double> model;  // the model's values at the samples
+    std::vector<double> jacobian;
+    bool finite = false;
+};
 
 class LeafResiduals final : public ceres::CostFunction {
 public:
@@ -32,8 +49,14 @@ public:
     // The model's values at the samples for the last point evaluated.
     const std::vector<double>& modelValues() const { return model_; }
 
+    // The last evaluation with a Jacobian, to be handed back through
+    // remember() when a later solver run starts from that point.
+    const ResidualsAt& lastWithJacobian() const { return withJacobian_; }
+    void remember(ResidualsAt evaluation) const { withJacobian_ = std::move(evaluation); }
+
 private:
     bool residualsOf(const double* leafResults, double* residuals) const;
+    bool recall(const ResidualsAt& memory, const double* u, double* residuals, double* jacobian) const;
 
     const BatchEngine& engine_;
     const FitSamples& samples_;
@@ -43,6 +66,7 @@ private:
     mutable std::vector<double> results_;
     mutable std::vector<double> perturbed_;
     mutable std::vector<double> model_;
+    mutable ResidualsAt last_, withJacobian_;
     mutable int evaluations_ = 0;
 };
 

@@ -47,6 +47,7 @@ struct Refinement {
     double cost = std::numeric_limits<double>::infinity();
     bool converged = false;
     int iterations = 0;
+    ResidualsAt at;  // the residuals and Jacobian at u, where known
 };
 
 ceres::Solver::Options solverOptions(int iterations) {
@@ -164,7 +165,8 @@ SolverRun solve(LeafResiduals& residuals, const FreeParameters& free, std::vecto
 Refinement screen(LeafResiduals& residuals, const FreeParameters& free, std::vector<double> u) {
     std::vector<bool> held(free.size(), false);
     SolverRun run = solve(residuals, free, u, held, kScreeningIterations, false);
-    return {std::move(u), run.cost, run.termination == ceres::CONVERGENCE, run.iterations};
+    return {std::move(u), run.cost, run.termination == ceres::CONVERGENCE, run.iterations,
+            residuals.lastWithJacobian()};
 }
 
 // The gradient of the cost, J^T r, at u; empty where the model is not finite.
@@ -186,11 +188,12 @@ std::vector<double> costGradient(LeafResiduals& residuals, const FreeParameters&
 // whose gradient points back inside is released, and the search goes on
 // until none is. A parameter released once that settles on its bound again
 // stays held: releasing it again would repeat the same rounds.
-Refinement finish(LeafResiduals& residuals, const FreeParameters& free, Refinement start,
-                  const std::vector<double>* known) {
+Refinement activeSetSearch(LeafResiduals& residuals, const FreeParameters& free, Refinement start,
+                           const std::vector<double>* known) {
     Refinement result = std::move(start);
     result.converged = false;
     result.iterations = 0;
+    residuals.remember(std::move(result.at));
     std::vector<bool> held(free.size(), false), released(free.size(), false);
     int used = 0;
     for (int round = 0; round < kActiveSetRounds && used < kMaximumIterations; ++round) {
@@ -225,6 +228,15 @@ Refinement finish(LeafResiduals& residuals, const FreeParameters& free, Refineme
             return result;
         }
     }
+    return result;
+}
+
+// The active-set search, ending with the residuals and Jacobian where it
+// stopped, so that the evaluation for the uncertainty there costs nothing.
+Refinement finish(LeafResiduals& residuals, const FreeParameters& free, Refinement start,
+                  const std::vector<double>* known) {
+    Refinement result = activeSetSearch(residuals, free, std::move(start), known);
+    result.at = residuals.lastWithJacobian();
     return result;
 }
 
@@ -341,6 +353,7 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
     solution.weighted = samples.weighted;
     solution.residuals.resize(samples.samples.size());
     solution.jacobian.resize(samples.samples.size() * free.size());
+    residuals.remember(std::move(best.at));
     const double* point = best.u.data();
     double* jacobian = solution.jacobian.data();
     bool finite = residuals.Evaluate(&point, solution.residuals.data(), &jacobian);

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "data/coefficient_spectra.h"
+#include "inversion/leaf_residuals.h"
 #include "inversion/spectrum_fit.h"
 #include "model/leaf_optics.h"
 
@@ -266,6 +267,64 @@ TEST(SpectrumFit, StepsIntoTheModelsNaNRegionAreRejected) {
         EXPECT_NEAR(r.parameters.*kParameterTable[k].member, edge.*kParameterTable[k].member,
                     1e-4 * width(k))
             << kParameterTable[k].field;
+}
+
+// The residuals remember their last point and their last point with a
+// Jacobian. In the order a solver asks, every answer must equal a fresh
+// evaluation's, bit for bit, while computing only the leaves not yet known.
+TEST(LeafResiduals, RememberedEvaluationsEqualFreshOnesAndCostOnlyWhatIsMissing) {
+    const FitSettings settings;
+    const FreeParameters free = freeParametersOf(settings);
+    const BatchEngine engine(builtinSpectra());
+    const FitSamples samples = selectSamples(spectrumOf(LeafParameters{}, kRT), settings, free.size());
+    const auto unitPoint = [&](const LeafParameters& leaf) {
+        std::vector<double> u;
+        for (int k : free.indices) u.push_back(toUnit(k, leaf.*kParameterTable[k].member));
+        return u;
+    };
+    const std::vector<double> a = unitPoint(leafWith({{"leafThickness", 1.5}}));
+    const std::vector<double> b = unitPoint(leafWith({{"leafThickness", 1.6}}));
+    const std::vector<double> nan = unitPoint(leafWith({{"airSpaceDeterminant", 0.07}}));
+    const int p = static_cast<int>(free.size());
+    struct Step {
+        const char* what;
+        const std::vector<double>& u;
+        bool jacobian;
+        int runs;
+    };
+    const Step steps[] = {
+        {"a trial's residuals", a, false, 1},
+        {"the Jacobian where the trial was taken", a, true, p},
+        {"another trial", b, false, 1},
+        {"a new solver run at the last Jacobian's point", a, true, 0},
+        {"its residuals alone", a, false, 0},
+        {"the Jacobian at the other trial", b, true, p},
+        {"a trial into the NaN region", nan, false, 1},
+        {"the same trial again", nan, false, 0},
+        {"the Jacobian there", nan, true, 0},
+        {"back at the last Jacobian's point", b, true, 0},
+    };
+    const std::size_t n = samples.samples.size();
+    LeafResiduals remembering(engine, samples, free);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        LeafResiduals fresh(engine, samples, free);
+        std::vector<double> r(n), j(n * free.size()), freshR(n), freshJ(n * free.size());
+        double* jacobian = j.data();
+        double* freshJacobian = freshJ.data();
+        const double* u = step.u.data();
+        const int before = remembering.evaluations();
+        bool finite = remembering.Evaluate(&u, r.data(), step.jacobian ? &jacobian : nullptr);
+        bool freshFinite = fresh.Evaluate(&u, freshR.data(), step.jacobian ? &freshJacobian : nullptr);
+        EXPECT_EQ(remembering.evaluations() - before, step.runs);
+        ASSERT_EQ(finite, freshFinite);
+        if (!finite) continue;
+        EXPECT_EQ(r, freshR);
+        EXPECT_EQ(remembering.modelValues(), fresh.modelValues());
+        if (step.jacobian) {
+            EXPECT_EQ(j, freshJ);
+        }
+    }
 }
 
 TEST(SpectrumFit, SigmasWeightTheSamplesAndSetTheScaleOfTheErrors) {
