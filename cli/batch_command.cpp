@@ -16,6 +16,7 @@
 #include "data/table_provenance.h"
 #include "model/batch_engine.h"
 #include "res/version.h"
+#include "model/thread_team.h"
 
 namespace foliara::cli {
 namespace {
@@ -138,7 +139,8 @@ void addBatchCommand(CLI::App& app) {
         ->type_name("OUT");
     batch->add_option("--format", state->format, "csv, npy or nc, whatever the output's name")
         ->type_name("csv|npy|nc");
-    batch->add_option("--threads", state->threads, "Threads to use (default: all cores)")
+    batch->add_option("--threads", state->threads,
+                      "Threads to use (default: all cores; never more than the processors)")
         ->type_name("N");
     addRunOptions(*batch, state->options, /*withSettings=*/false);
     batch->callback([state] { runBatch(*state); });

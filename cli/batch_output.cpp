@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/batch_engine.h"
+#include "model/thread_team.h"
 
 namespace foliara::cli {
 namespace {
@@ -43,7 +44,8 @@ public:
         // a chunk are formatted on all threads, then written in order.
         auto count = static_cast<std::ptrdiff_t>(leaves.size());
         rows_.resize(leaves.size());
-#pragma omp parallel for num_threads(threads_) schedule(dynamic, 4)
+        const int team = startableTeam(threads_, leaves.size());
+#pragma omp parallel for num_threads(team) schedule(dynamic, 4)
         for (std::ptrdiff_t k = 0; k < count; ++k) {
             auto leaf = static_cast<std::size_t>(k);
             rows_[leaf] = csvRow(leaves[leaf], results + leaf * kBatchValuesPerLeaf);

@@ -10,6 +10,7 @@
 #include "cli/leaf_table.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
+#include "model/thread_team.h"
 #include "res/version.h"
 
 namespace {
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
         return report(app, e.messages, kExitFileError);
     } catch (const foliara::MeasuredSpectrumError& e) {
         return report(app, {e.message}, e.fileError ? kExitFileError : kExitUsage);
+    } catch (const foliara::ThreadStartError& e) {
+        return report(app, {e.message}, kExitFileError);
     }
     return kExitSuccess;
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "model/batch_engine.h"
+#include "model/thread_team.h"
 #include "model/wavelength_grid.h"
 
 namespace foliara {
@@ -292,7 +293,13 @@ std::string NetcdfTable::writeBatch(const std::vector<std::unique_ptr<Chunk>>& b
     // Every chunk of every variable compressed at once, on all cores.
     std::vector<std::vector<unsigned char>> compressed(batch.size() * kVariables);
     auto jobs = static_cast<std::ptrdiff_t>(compressed.size());
-#pragma omp parallel for schedule(dynamic) num_threads(threads_)
+    int team = 1;
+    try {
+        team = startableTeam(threads_, compressed.size());
+    } catch (const ThreadStartError& e) {
+        return e.message;  // on the writer thread: reported as the table's failure
+    }
+#pragma omp parallel for schedule(dynamic) num_threads(team)
     for (std::ptrdiff_t job = 0; job < jobs; ++job) {
         auto j = static_cast<std::size_t>(job);
         compressed[j] = compressChunk(batch[j / kVariables]->values[j % kVariables]);

@@ -8,6 +8,7 @@
 #include "model/cell_optics.h"
 #include "model/interface_reflectance.h"
 #include "model/leaf_thickness.h"
+#include "model/thread_team.h"
 #ifdef FOLIARA_BATCH_VECTOR_MATH
 #include "model/vector_math.h"
 #define FOLIARA_MATH_LOOP _Pragma("omp simd")
@@ -179,8 +180,7 @@ void BatchEngine::compute(std::span<const LeafParameters> leaves, double* result
                           int threads) const {
     const auto count = static_cast<std::ptrdiff_t>(leaves.size());
     if (count == 0) return;
-    int team = threads > 0 ? threads : defaultBatchThreads();
-    team = static_cast<int>(std::min<std::ptrdiff_t>(team, count));
+    const int team = startableTeam(threads, leaves.size());
     const SampleTables& s = *tables_;
 #pragma omp parallel num_threads(team)
     {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -217,6 +219,38 @@ TEST(CliBatch, MissingInputAndUnwritableOutputAreFileErrors) {
     ProcessResult full = cli(dir, {"batch", "-i", "leaves.csv", "-o", "/dev/full", "--format", "csv"});
     EXPECT_EQ(full.status, 1);
     EXPECT_THAT(full.err, HasSubstr("Could not Write File /dev/full"));
+}
+
+// A limit of one process: no thread can start, and a team of one needs none.
+void oneProcessAtMost() {
+    rlimit one{1, 1};
+    setrlimit(RLIMIT_NPROC, &one);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);  // root passes over it
+}
+
+TEST(CliBatch, ThreadsThatCannotStartAreAClearErrorThatLeavesNoFile) {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    writeFile(dir.file("leaves.csv"), leafTable(10));
+    writeFile(dir.file("out.csv"), "previous\n");
+    if (runningAsRoot()) {
+        ASSERT_EQ(chown(dir.file("out.csv").c_str(), 65534, 65534), 0);
+    }
+    auto batch = [&](const char* threads) {
+        return StartedProcess(FOLIARA_CLI,
+                              {"batch", "-q", "-i", "leaves.csv", "-o", "out.csv", "--threads", threads},
+                              dir.path().string(), oneProcessAtMost)
+            .finish();
+    };
+    ProcessResult many = batch("1000");
+    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(many.err, "foliara-cli batch: could not start 10 threads (Resource temporarily "
+                        "unavailable); ask for fewer\n");
+    EXPECT_EQ(readFile(dir.file("out.csv")), "previous\n");
+    EXPECT_EQ(filesIn(dir), 2u);
+    ProcessResult one = batch("1");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(lines(readFile(dir.file("out.csv"))).size(), 11u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,12 @@ struct ProcessResult {
 };
 
 // A program started in a folder, its output captured; finish() waits for it.
+// inChild runs in the new process before the program (to set limits, say).
 class StartedProcess {
 public:
     StartedProcess(const std::string& program, const std::vector<std::string>& args,
-                   const std::string& workingDirectory)
+                   const std::string& workingDirectory,
+                   const std::function<void()>& inChild = {})
         : outPath_(capture_.file("out")), errPath_(capture_.file("err")) {
         pid_ = fork();
         if (pid_ != 0) return;
@@ -33,6 +36,7 @@ public:
         dup2(out, 1);
         dup2(err, 2);
         dup2(in, 0);
+        if (inChild) inChild();
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
