@@ -55,6 +55,7 @@ void clearModalActions() { modalActions().clear(); }
 int pendingModalActions() { return static_cast<int>(modalActions().size()); }
 
 HelpWindow helpWindow() { return helpWindowState(); }
+bool followHelpLink(const std::string& text) { return platform::followHelpLink(text); }
 
 void pressKey(CWnd& window, Key key) {
     QWidget* widget = window.windowData().widget;
@@ -66,6 +67,8 @@ void pressKey(CWnd& window, Key key) {
         case Key::Tab: return sendKey(target, Qt::Key_Tab, Qt::NoModifier);
         case Key::F1: return sendKey(target, Qt::Key_F1, Qt::NoModifier);
         case Key::AltSpace: return sendKey(target, Qt::Key_Space, Qt::AltModifier);
+        case Key::Menu: return sendKey(target, Qt::Key_Menu, Qt::NoModifier);
+        case Key::ShiftF10: return sendKey(target, Qt::Key_F10, Qt::ShiftModifier);
     }
 }
 
