@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "data/coefficient_file.h"
+#include "data/coefficient_files.h"
+#include "data/quoted_input.h"
 
 namespace foliara::cli {
 namespace {
@@ -36,8 +38,7 @@ LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool ch
     for (std::string_view field : fields(header)) {
         const ParameterInfo* info = findParameter(field);
         if (!info)
-            refuse("unknown field \"" + std::string(field) + "\" (the fields are " + fieldList() +
-                   ")");
+            refuse("unknown field " + quotedInput(field) + " (the fields are " + fieldList() + ")");
         if (std::find(columns_.begin(), columns_.end(), info) != columns_.end())
             refuse("field " + std::string(field) + " appears twice");
         columns_.push_back(info);
@@ -49,13 +50,24 @@ void LeafTableReader::refuse(const std::string& what) const {
 }
 
 bool LeafTableReader::nextLine(std::string& line) {
-    while (std::getline(stream_, line)) {
+    while (stream_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size())) ||
+           stream_.gcount() > 0) {
         ++lineNumber_;
-        bytesRead_ += line.size() + 1;
+        auto extracted = static_cast<std::size_t>(stream_.gcount());
+        bytesRead_ += extracted;
+        if (stream_.fail() && !stream_.eof())
+            throw LeafTableError{couldNotReadMessage(name_, "line " + std::to_string(lineNumber_) +
+                                                                " is longer than " +
+                                                                std::to_string(kMaxLeafLineLength) +
+                                                                " characters"),
+                                 true};
+        line.assign(buffer_.data(), stream_.eof() ? extracted : extracted - 1);  // less the line end
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!trimmed(line).empty()) return true;
+        if (stream_.eof()) break;
     }
-    if (stream_.bad()) throw LeafTableError{name_ + ": the file could not be read"};
+    if (stream_.bad())
+        throw LeafTableError{couldNotReadMessage(name_, "the file could not be read"), true};
     return false;
 }
 
@@ -65,17 +77,20 @@ LeafParameters LeafTableReader::parseLeaf(const std::string& line) const {
         refuse(std::to_string(values.size()) + " values for the " +
                std::to_string(columns_.size()) + " fields of the header (none for " +
                std::string(columns_[values.size()]->field) + ")");
-    if (values.size() > columns_.size())
+    if (values.size() > columns_.size()) {
+        std::size_t extra = values.size() - columns_.size();
         refuse(std::to_string(values.size()) + " values for the " +
-               std::to_string(columns_.size()) + " fields of the header (one too many after " +
+               std::to_string(columns_.size()) + " fields of the header (" +
+               (extra == 1 ? std::string("one") : std::to_string(extra)) + " too many after " +
                std::string(columns_.back()->field) + ")");
+    }
     LeafParameters leaf;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
         const ParameterInfo& info = *columns_[k];
         double value;
         if (!parseNumber(values[k], value))
-            refuse("field " + std::string(info.field) + ": \"" +
-                   std::string(values[k].substr(0, 40)) + "\" is not a number");
+            refuse("field " + std::string(info.field) + ": " + quotedInput(values[k]) +
+                   " is not a number");
         if (checkRanges_ && !inRange(info, value))
             refuse(rangeMessage(info, value) + " (--no-range-check accepts it)");
         leaf.*info.member = value;

@@ -1,7 +1,9 @@
 #pragma once
 // A table of leaves in CSV: a header of LeafParameters field names (any
 // subset, in any order; a missing field takes its default) and one leaf per
-// line. Read a chunk at a time, so that any number of leaves fits in memory.
+// line. Read a chunk at a time, so that any number of leaves fits in memory,
+// and a line at most kMaxLeafLineLength long, so that a file without line
+// ends (a device, old Mac line ends) is refused instead of read whole.
 
 #include <cstddef>
 #include <istream>
@@ -12,9 +14,15 @@
 
 namespace foliara::cli {
 
+// A line of nine numbers of kMaxNumberLength characters is a tenth of it.
+inline constexpr std::size_t kMaxLeafLineLength = 1 << 15;
+
 // A refused table: the message names the file, the line and the field.
+// unreadable: the file could not be read as text at all (a read error, an
+// overlong line), rather than holding a bad value.
 struct LeafTableError {
     std::string message;
+    bool unreadable = false;
 };
 
 class LeafTableReader {
@@ -41,6 +49,7 @@ private:
     std::vector<const ParameterInfo*> columns_;
     std::size_t lineNumber_ = 0;
     std::size_t bytesRead_ = 0;
+    std::vector<char> buffer_ = std::vector<char>(kMaxLeafLineLength + 1);
 };
 
 }  // namespace foliara::cli

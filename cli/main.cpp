@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         return report(app, {e.message}, kExitUsage);
     } catch (const LeafTableError& e) {
-        return report(app, {e.message}, kExitUsage);
+        return report(app, {e.message}, e.unreadable ? kExitFileError : kExitUsage);
     } catch (const FileError& e) {
         return report(app, e.messages, kExitFileError);
     } catch (const foliara::MeasuredSpectrumError& e) {

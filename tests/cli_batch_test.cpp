@@ -36,6 +36,12 @@ std::string leafTable(int leaves) {
     return text;
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string result;
+    for (int k = 0; k < times; ++k) result += text;
+    return result;
+}
+
 std::size_t filesIn(const TempDir& dir) {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
@@ -189,8 +195,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "leafThickness)"},
         BadTable{"TooManyValues", "cellDiameter\n40,100\n", {}, 2,
                  "leaves.csv line 2: 2 values for the 1 fields of the header"},
+        BadTable{"ManyTooManyValues", "cellDiameter\n40,100,7\n", {}, 2,
+                 "3 values for the 1 fields of the header (2 too many after cellDiameter)"},
         BadTable{"UnknownField", "cellDiameter,colour\n40,3\n", {}, 2,
                  "leaves.csv line 1: unknown field \"colour\""},
+        BadTable{"ControlBytesInAFieldAreQuotedEscaped",
+                 std::string("cell\0Diameter\x1b[31m\n40\n", 22), {}, 2,
+                 "unknown field \"cell\\x00Diameter\\x1b[31m\""},
+        // Files without line ends are refused at the first overlong line, not read whole.
+        BadTable{"LineWithoutEnd", "cellDiameter\n" + std::string(100000, ','), {}, 1,
+                 "Could not Read File leaves.csv: line 2 is longer than 32768 characters"},
+        BadTable{"OldMacLineEnds", "cellDiameter\r" + repeated("40\r", 20000), {}, 1,
+                 "Could not Read File leaves.csv: line 1 is longer than 32768 characters"},
         BadTable{"FieldTwice", "cellDiameter,cellDiameter\n40,40\n", {}, 2,
                  "field cellDiameter appears twice"},
         BadTable{"NoHeader", "\n\n", {}, 2, "leaves.csv line 2: no header line"},
@@ -215,6 +231,9 @@ TEST(CliBatch, MissingInputAndUnwritableOutputAreFileErrors) {
     ProcessResult missing = cli(dir, {"batch", "-i", "none.csv", "-o", "out.csv"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_THAT(missing.err, HasSubstr("Could not Open File none.csv"));
+    ProcessResult unreadable = cli(dir, {"batch", "-i", "/proc/self/mem", "-o", "out.csv"});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_THAT(unreadable.err, HasSubstr("Could not Read File /proc/self/mem"));
     writeFile(dir.file("leaves.csv"), leafTable(2));
     ProcessResult full = cli(dir, {"batch", "-i", "leaves.csv", "-o", "/dev/full", "--format", "csv"});
     EXPECT_EQ(full.status, 1);
