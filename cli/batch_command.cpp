@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,13 +52,40 @@ BatchFormat formatOf(const BatchState& state) {
 }
 
 // The number of leaves of a table, counted ahead for a .npy header that
-// cannot be patched afterwards.
+// cannot be patched afterwards: its lines that are not blank, less the
+// header, read a block at a time whatever their length. Reads the file a
+// second time, so it must be a regular file.
 std::size_t countLeaves(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     std::size_t lines = 0;
-    for (std::string line; std::getline(in, line);)
-        if (line.find_first_not_of(" \t\r") != std::string::npos) ++lines;
+    bool blank = true;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        for (std::streamsize k = 0; k < in.gcount(); ++k) {
+            char c = block[k];
+            if (c == '\n') {
+                lines += blank ? 0 : 1;
+                blank = true;
+            } else if (c != ' ' && c != '\t' && c != '\r') {
+                blank = false;
+            }
+        }
+        if (in.eof()) break;
+    }
+    lines += blank ? 0 : 1;
     return lines > 0 ? lines - 1 : 0;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Writing the results over the leaves they are computed from would lose them.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 void runBatch(BatchState& state) {
@@ -65,6 +93,18 @@ void runBatch(BatchState& state) {
     BatchFormat format = formatOf(state);
     if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
     int threads = state.threads > 0 ? state.threads : defaultBatchThreads();
+
+    if (state.output != "-" && sameFile(state.input, state.output))
+        throw UsageError{"-i " + state.input + " and -o " + state.output + " are the same file"};
+    // The .npy header holds the count of leaves: written first to a stream,
+    // it needs them counted ahead, from a file that can be read twice.
+    bool streamed = state.output == "-" || (!isRegularFile(state.output) &&
+                                            std::filesystem::exists(state.output));
+    if (format == BatchFormat::Npy && streamed && !isRegularFile(state.input))
+        throw UsageError{".npy needs a regular input file or an output file it can rewrite (" +
+                         state.input + " is not a regular file, and " +
+                         (state.output == "-" ? std::string("standard output") : state.output) +
+                         " cannot be rewritten)"};
 
     ConsoleObserver observer(state.options.quiet);
     CoefficientSpectra spectra;

@@ -6,6 +6,7 @@
 #include "cli/fit_options.h"
 #include "cli/run_options.h"
 #include "data/measured_spectrum_reader.h"
+#include "data/output_file.h"
 #include "data/simulation_run.h"
 #include "inversion/spectrum_fit.h"
 #include "ui/plot_geometry.h"
@@ -75,14 +76,15 @@ void runPlot(PlotState& state) {
     RunStatus outcome = runSpectralRun(
         leaf, state.result, spectraLoader(state.options.useBuiltinSpectra, state.options.paths),
         spectra, request.results, observer);
-    request.plotMaximum = ui::plotMaximumAfter(outcome, request.results);
-    // The picture shows what the window would show after this run, failed or not.
-    if (!ui::savePlotImage(request, state.picture)) {
-        observer.messages.push_back(couldNotWriteMessage(state.picture));
-        throw FileError{observer.messages};
-    }
-    if (!state.options.quiet) std::fprintf(stderr, "Wrote %s\n", state.picture.c_str());
+    // The picture follows the result file's rule: the previous one stays
+    // unless a complete picture of a successful run replaces it.
     if (outcome != RunStatus::Completed) throw FileError{observer.messages};
+    request.plotMaximum = ui::plotMaximumAfter(outcome, request.results);
+    std::string png = ui::plotImagePng(request);
+    OutputFile file;
+    if (png.empty() || !file.open(state.picture) || !file.write(png) || !file.commit())
+        throw FileError{{couldNotWriteMessage(state.picture)}};
+    if (!state.options.quiet) std::fprintf(stderr, "Wrote %s\n", state.picture.c_str());
 }
 
 }  // namespace

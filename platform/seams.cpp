@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -131,9 +132,13 @@ Image grabWindow(CWnd& window) {
     return image;
 }
 
-bool saveWindowImage(CWnd& window, const std::string& pngPath) {
+std::string windowImagePng(CWnd& window) {
     QWidget* widget = window.windowData().widget;
-    return widget && widget->grab().save(QString::fromStdString(pngPath), "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!widget || !buffer.open(QIODevice::WriteOnly) || !widget->grab().save(&buffer, "PNG"))
+        return {};
+    return bytes.toStdString();
 }
 
 void processEvents() {

@@ -74,7 +74,8 @@ struct Image {
 };
 // The client area as it is painted now, controls included.
 Image grabWindow(CWnd& window);
-bool saveWindowImage(CWnd& window, const std::string& pngPath);
+// The same as a PNG file's bytes; "" when it cannot be made.
+std::string windowImagePng(CWnd& window);
 
 using ProgressLog = platform::ProgressLog;
 // Records every message a progress bar receives; nullptr stops recording.

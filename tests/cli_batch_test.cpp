@@ -218,6 +218,41 @@ INSTANTIATE_TEST_SUITE_P(
                  "Could not Open File nowhere/pigment.dat"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+struct EarlyRefusal {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+void PrintTo(const EarlyRefusal& c, std::ostream* os) { *os << c.name; }
+
+class CliBatchEarlyRefusal : public testing::TestWithParam<EarlyRefusal> {};
+
+TEST_P(CliBatchEarlyRefusal, WritesNothingAndKeepsTheLeaves) {
+    TempDir dir;
+    writeFile(dir.file("leaves.csv"), leafTable(3));
+    fs::create_symlink("leaves.csv", dir.file("link.csv"));
+    std::vector<std::string> args{"batch"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    ProcessResult r = cli(dir, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr(GetParam().message));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readFile(dir.file("leaves.csv")), leafTable(3));
+    EXPECT_EQ(filesIn(dir), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBatchEarlyRefusal,
+    testing::Values(
+        EarlyRefusal{"OutputIsTheInput", {"-i", "leaves.csv", "-o", "./leaves.csv", "--format", "csv"},
+                     "-i leaves.csv and -o ./leaves.csv are the same file"},
+        EarlyRefusal{"OutputIsALinkToTheInput", {"-i", "leaves.csv", "-o", "link.csv"},
+                     "are the same file"},
+        // Standard input here is /dev/null: no more a regular file than a pipe.
+        EarlyRefusal{"NpyFromAStreamToAStream", {"-i", "/dev/stdin", "-o", "-", "--format", "npy"},
+                     ".npy needs a regular input file or an output file it can rewrite"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(CliBatch, NoRangeCheckComputesOutOfRangeLeaves) {
     TempDir dir;
     writeFile(dir.file("leaves.csv"), "cellDiameter,airSpaceDeterminant\n5,0.5\n");
@@ -241,7 +276,10 @@ TEST(CliBatch, MissingInputAndUnwritableOutputAreFileErrors) {
 }
 
 // A limit of one process: no thread can start, and a team of one needs none.
+// The leak checker of a sanitizer build needs a thread of its own at exit.
 void oneProcessAtMost() {
+    std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (sanitizer + ":detect_leaks=0").c_str(), 1);
     rlimit one{1, 1};
     setrlimit(RLIMIT_NPROC, &one);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);  // root passes over it
