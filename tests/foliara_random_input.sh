@@ -26,13 +26,8 @@ trap 'rm -rf "$folder"' EXIT
 cat >"$folder/session.sh" <<'SESSION'
 set -euo pipefail
 program=$1
-cd "$2"
-RANDOM=$3
-seconds=$4
-export HOME=$PWD/home XDG_CONFIG_HOME=$PWD/config
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
-openbox >/dev/null 2>&1 &
-for _ in $(seq 100); do xdotool get_desktop >/dev/null 2>&1 && break; sleep 0.1; done
+RANDOM=$2
+seconds=$3
 
 keys=(Return Escape Tab shift+Tab space F1 Menu shift+F10 alt+space Up Down Left Right
       ctrl+a BackSpace Delete Home End alt+F4 a 0 minus period e)
@@ -94,4 +89,4 @@ echo "$actions random actions on $starts starts of the program: no failure"
 SESSION
 
 timeout $((seconds + 120)) xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
-    bash "$folder/session.sh" "$program" "$folder" "$seed" "$seconds"
+    "$(dirname "$0")/desktop_session.sh" "$folder" "$folder/session.sh" "$program" "$seed" "$seconds"
