@@ -98,8 +98,9 @@ void runBatch(BatchState& state) {
         throw UsageError{"-i " + state.input + " and -o " + state.output + " are the same file"};
     // The .npy header holds the count of leaves: written first to a stream,
     // it needs them counted ahead, from a file that can be read twice.
-    bool streamed = state.output == "-" || (!isRegularFile(state.output) &&
-                                            std::filesystem::exists(state.output));
+    struct stat output;
+    bool streamed = state.output == "-" ||
+                    (stat(state.output.c_str(), &output) == 0 && !S_ISREG(output.st_mode));
     if (format == BatchFormat::Npy && streamed && !isRegularFile(state.input))
         throw UsageError{".npy needs a regular input file or an output file it can rewrite (" +
                          state.input + " is not a regular file, and " +

@@ -59,12 +59,10 @@ std::string temporaryNameFor(const std::string& target) {
     long limit = pathconf(directory.c_str(), _PC_NAME_MAX);
     std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : 255;
     std::string name = baseNameOf(target);
-    std::size_t room = nameMax - 1 - kSuffix.size();
+    std::size_t room = nameMax > 1 + kSuffix.size() ? nameMax - 1 - kSuffix.size() : 0;
     if (name.size() > room) {
+        while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80) --room;
         name.resize(room);
-        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
-            name.pop_back();
-        if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
     }
     return directory + "/." + name + std::string(kSuffix);
 }
