@@ -10,9 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    foliara::SampleArray spectrum{};
+    foliara::CoefficientSlots spectrum{};
     foliara::CoefficientRead read = foliara::readCoefficientFile(in, spectrum);
-    if (read.count < 0 || read.count > foliara::kSlotCount) std::abort();
+    if (read.count < 0 || read.count > foliara::kCoefficientFileCapacity) std::abort();
     if (!read.ok && read.reason.empty()) std::abort();
     foliara::fuzz::requirePrintable(read.reason);
     return 0;
