@@ -29,7 +29,7 @@ std::vector<std::string_view> fields(std::string_view line) {
 }  // namespace
 
 LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool checkRanges)
-    : stream_(stream), name_(std::move(name)), checkRanges_(checkRanges) {
+    : lines_(stream, kMaxLeafLineLength), name_(std::move(name)), checkRanges_(checkRanges) {
     std::string header;
     if (!nextLine(header)) refuse("no header line of field names");
     // Spreadsheets that save "CSV UTF-8" put a byte-order mark first.
@@ -50,23 +50,16 @@ void LeafTableReader::refuse(const std::string& what) const {
 }
 
 bool LeafTableReader::nextLine(std::string& line) {
-    while (stream_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size())) ||
-           stream_.gcount() > 0) {
+    for (;;) {
+        BoundedLineReader::Result read = lines_.next(line);
+        if (read == BoundedLineReader::Result::End) break;
         ++lineNumber_;
-        auto extracted = static_cast<std::size_t>(stream_.gcount());
-        bytesRead_ += extracted;
-        if (stream_.fail() && !stream_.eof())
-            throw LeafTableError{couldNotReadMessage(name_, "line " + std::to_string(lineNumber_) +
-                                                                " is longer than " +
-                                                                std::to_string(kMaxLeafLineLength) +
-                                                                " characters"),
-                                 true};
-        line.assign(buffer_.data(), stream_.eof() ? extracted : extracted - 1);  // less the line end
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (read == BoundedLineReader::Result::TooLong)
+            throw LeafTableError{
+                couldNotReadMessage(name_, tooLongLineReason(lineNumber_, kMaxLeafLineLength)), true};
         if (!trimmed(line).empty()) return true;
-        if (stream_.eof()) break;
     }
-    if (stream_.bad())
+    if (lines_.stream().bad())
         throw LeafTableError{couldNotReadMessage(name_, "the file could not be read"), true};
     return false;
 }

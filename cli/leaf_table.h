@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/bounded_line.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara::cli {
@@ -36,20 +37,18 @@ public:
     void readChunk(std::size_t count, std::vector<LeafParameters>& leaves);
 
     // Bytes consumed so far, for a progress bar.
-    std::size_t bytesRead() const { return bytesRead_; }
+    std::size_t bytesRead() const { return lines_.bytesRead(); }
 
 private:
     bool nextLine(std::string& line);
     LeafParameters parseLeaf(const std::string& line) const;
     [[noreturn]] void refuse(const std::string& what) const;
 
-    std::istream& stream_;
+    BoundedLineReader lines_;
     std::string name_;
     bool checkRanges_;
     std::vector<const ParameterInfo*> columns_;
     std::size_t lineNumber_ = 0;
-    std::size_t bytesRead_ = 0;
-    std::vector<char> buffer_ = std::vector<char>(kMaxLeafLineLength + 1);
 };
 
 }  // namespace foliara::cli

@@ -9,7 +9,7 @@ set -euo pipefail
 build=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(coefficient_file_fuzz leaf_table_fuzz dialog_number_fuzz)
+targets=(coefficient_file_fuzz leaf_table_fuzz measured_spectrum_fuzz dialog_number_fuzz)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=$build/fuzz-failures
