@@ -162,8 +162,7 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
             throw py::value_error("fit_batch takes arrays of shape (spectra, bands) with one "
                                   "row per spectrum and bands = len(wavelength) = " +
                                   std::to_string(w.size()));
-    int threadCount = threads.is_none() ? 0 : threads.cast<int>();
-    if (threadCount < 0) throw py::value_error("threads must be 1 or more (None: all cores)");
+    int threadCount = threadsArgument(threads);
     FitSettings settings = settingsOf({free, fixed, exclude, checkRanges, percent}, R.has_value(),
                                       T.has_value());
     CoefficientSpectra spectra = spectraOf(coefficients);

@@ -125,20 +125,6 @@ double parameterValue(const std::string& name, py::handle value) {
     return number;
 }
 
-// None (all processors) or a whole number of 0 and more.
-int threadsArgument(py::handle value) {
-    if (value.is_none()) return 0;
-    if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
-        throw py::type_error("threads must be an int or None, not " + typeName(value));
-    int overflow = 0;
-    py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
-    if (!index) throw py::error_already_set();
-    long long count = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-    if (overflow < 0 || (overflow == 0 && count < 0))
-        throw py::value_error("threads must be 1 or more (None: all cores)");
-    // More threads than processors are never started: any larger count is as many.
-    return overflow > 0 || count > INT_MAX ? INT_MAX : static_cast<int>(count);
-}
 
 // files: the keyword arguments, a path for any spectrum by its name.
 py::dict readCoefficientFiles(const py::object& directory, const py::kwargs& files) {
@@ -247,6 +233,20 @@ Array simulateBatch(const py::object& table, const py::object& coefficients, boo
 }
 
 }  // namespace
+
+int threadsArgument(py::handle value) {
+    if (value.is_none()) return 0;
+    if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
+        throw py::type_error("threads must be an int or None, not " + typeName(value));
+    int overflow = 0;
+    py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!index) throw py::error_already_set();
+    long long count = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+    if (overflow < 0 || (overflow == 0 && count < 0))
+        throw py::value_error("threads must be 1 or more (None: all cores)");
+    // More threads than processors are never started: any larger count is as many.
+    return overflow > 0 || count > INT_MAX ? INT_MAX : static_cast<int>(count);
+}
 }  // namespace foliara
 
 // The compiled half of the package foliara, whose __init__.py documents
