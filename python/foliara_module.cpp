@@ -211,7 +211,7 @@ Array simulateBatch(const py::object& table, const py::object& coefficients, boo
                    static_cast<py::ssize_t>(kBatchQuantities),
                    static_cast<py::ssize_t>(kSampleCount)});
     double* out = results.mutable_data();
-    // In chunks of about a tenth of a second, between which Ctrl-C and other
+    // In chunks of some hundredths of a second, between which Ctrl-C and other
     // signals are taken as the interpreter would; a chunk grows while it is
     // quick, since leaves differ much in cost (thick leaves stack more layers).
     const int team = startableTeam(threadCount, leaves.size());
@@ -224,7 +224,7 @@ Array simulateBatch(const py::object& table, const py::object& coefficients, boo
             engine.compute(std::span(leaves).subspan(first, count),
                            out + first * kBatchValuesPerLeaf, team);
             first += count;
-            if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(50)) chunk *= 2;
+            if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(20)) chunk *= 2;
             py::gil_scoped_acquire locked;
             if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         }

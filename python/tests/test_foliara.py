@@ -147,11 +147,16 @@ def test_ctrl_c_stops_a_long_batch_within_a_second():
     count = 2000
     table = {"leafThickness": np.full(count, 1000.0), "chlorophyllContent": np.zeros(count),
              "waterContent": np.zeros(count)}
-    threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT)).start()
-    start = time.perf_counter()
+    sent = []
+
+    def interrupt():
+        sent.append(time.perf_counter())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    threading.Timer(0.2, interrupt).start()
     with pytest.raises(KeyboardInterrupt):
         foliara.simulate_batch(table, threads=1, check_ranges=False)
-    assert time.perf_counter() - start < 1.2
+    assert time.perf_counter() - sent[0] < 1.0
 
 
 def test_threads_that_cannot_start_raise_runtime_error_and_the_interpreter_goes_on():
