@@ -21,17 +21,7 @@ trap 'rm -rf "$folder"' EXIT
 cat >"$folder/session.sh" <<'SESSION'
 set -euo pipefail
 program=$1
-"$program" >stdout.txt 2>stderr.txt &
-pid=$!
-fail() { echo "FAILED: $*"; cat stderr.txt; kill "$pid" 2>/dev/null || true; exit 1; }
-
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^FOLIARA$' | head -n 1) ||
-    fail "the main window did not appear within 20 s"
-# Clicks the middle of a control given in dialog units (x, y, width,
-# height); the dialog font's base units are 6 by 12 pixels.
-click_control() {
-    xdotool mousemove --window "$1" $(( ($2 + $4 / 2) * 6 / 4 )) $(( ($3 + $5 / 2) * 12 / 8 )) click 1
-}
+source "$2"
 # The window of that exact title, once it shows (within 10 s).
 shown() { timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
 # Waits until no window of that title shows (within 10 s).
@@ -93,4 +83,5 @@ echo "1 passed, 0 failed"
 SESSION
 
 timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
-    "$(dirname "$0")/desktop_session.sh" "$folder" "$folder/session.sh" "$program"
+    "$(dirname "$0")/desktop_session.sh" "$folder" "$folder/session.sh" "$program" \
+    "$(cd "$(dirname "$0")" && pwd)/program_session.sh"
