@@ -68,16 +68,7 @@ for title in Open "Input File" Parameters; do
     gone "$title" || fail "$title stayed open after Escape"
 done
 
-xdotool windowactivate --sync "$window"
-xdotool key Escape
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program still runs 10 s after Escape"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "the program exited with status $status"
+quit_with_escape
 [ -e "$XDG_CONFIG_HOME/QtProject.conf" ] && fail "the file dialog wrote a settings file"
 echo "1 passed, 0 failed"
 SESSION

@@ -119,16 +119,7 @@ difference=$(largest_difference foliara.out expected.out)
 awk -v d="$difference" 'BEGIN { exit !(d < 2e-6) }' ||
     fail "after setting the cell diameter to 60, foliara.out differs from foliara-cli's by up to $difference"
 
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key Escape
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program still runs 10 s after Escape"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "the program exited with status $status"
+quit_with_escape
 echo "1 passed, 0 failed"
 SESSION
 

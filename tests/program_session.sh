@@ -14,3 +14,18 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^FOLIARA$' | hea
 click_control() {
     xdotool mousemove --window "$1" $(( ($2 + $4 / 2) * 6 / 4 )) $(( ($3 + $5 / 2) * 12 / 8 )) click 1
 }
+# Escape on the main window, which must end the program with status 0
+# within 10 s. Without a window manager only the focus can be set.
+quit_with_escape() {
+    xdotool windowactivate --sync "$window" 2>/dev/null ||
+        xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key Escape
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program still runs 10 s after Escape"
+    local status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "the program exited with status $status"
+}
