@@ -37,6 +37,8 @@ bench: build
 	$(BUILD)/bench/foliara-fit-bench
 	$(BUILD)/bench/foliara-fit-calibration
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/fit_comparison.py
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/distributed_bench.py
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/lut_memory.py
 	$(BUILD)/bench/foliara-file-bench
 
 # foliara_<version>_<arch>.deb in the build folder, installed under /usr.

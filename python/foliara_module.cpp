@@ -197,14 +197,16 @@ std::vector<LeafParameters> leavesOf(const py::object& table) {
     return leaves;
 }
 
+// firstLeaf numbers the leaves in messages, for a table computed in parts.
 Array simulateBatch(const py::object& table, const py::object& coefficients, bool checkRanges,
-                    const py::object& threads) {
+                    const py::object& threads, long long firstLeaf) {
     std::vector<LeafParameters> leaves = leavesOf(table);
     if (checkRanges)
         for (std::size_t k = 0; k < leaves.size(); ++k)
             if (auto violation = firstRangeViolation(leaves[k]))
-                throw py::value_error("leaf " + std::to_string(k) + ": " + *violation +
-                                      " (check_ranges=False accepts it)");
+                throw py::value_error("leaf " +
+                                      std::to_string(firstLeaf + static_cast<long long>(k)) +
+                                      ": " + *violation + " (check_ranges=False accepts it)");
     int threadCount = threadsArgument(threads);
     BatchEngine engine(spectraOf(coefficients));
     Array results({static_cast<py::ssize_t>(leaves.size()),
@@ -289,10 +291,11 @@ PYBIND11_MODULE(_foliara, m) {
           "transmittance (421 samples, 400 to 2500 nm).");
     m.def("simulate_batch", &simulateBatch, py::arg("table"), py::kw_only(),
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
-          py::arg("threads") = py::none(),
+          py::arg("threads") = py::none(), py::arg("first_leaf") = 0,
           "Many leaves: table is a mapping of field name to 1-D array (missing fields take "
           "their defaults) or a 2-D array with the columns of FIELDS. Returns an array of "
-          "shape (leaves, 3, 421): infinite reflectance, reflectance, transmittance.");
+          "shape (leaves, 3, 421): infinite reflectance, reflectance, transmittance. "
+          "first_leaf: the number of the table's first leaf in error messages.");
     m.def("builtin_spectra", [] {
         CoefficientSpectra spectra;
         loadBuiltinSpectra(spectra);

@@ -7,6 +7,9 @@ spectra; builtin_spectra() and read_coefficient_files() give the five
 specific-absorption spectra they use. help(foliara.simulate) lists the nine
 parameters with their units and ranges; FIELDS, DEFAULTS, RANGES, UNITS and
 LONG_NAMES hold the same table, WAVELENGTHS the 421 wavelengths in nm.
+
+foliara.distributed, imported on its own because it needs Dask, computes
+lookup tables and fits image cubes on a Dask cluster.
 """
 
 from __future__ import annotations

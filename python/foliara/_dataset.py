@@ -1,6 +1,8 @@
 """simulate_batch(as_xarray=True): the batch as an xarray.Dataset with the
 names and attributes of the netCDF file that `foliara-cli batch` writes;
-fit_batch(as_xarray=True): the fits over the dimension spectrum."""
+fit_batch(as_xarray=True): the fits over the dimension spectrum. The arrays
+may be numpy or dask arrays alike, so that foliara.distributed lays out a
+table or the fits of an image spread over a cluster without gathering them."""
 
 from __future__ import annotations
 
@@ -53,20 +55,30 @@ def global_attributes(title: str, function: str,
 
 def batch_dataset(table: Any, results: np.ndarray,
                   coefficients: Optional[Mapping[str, Any]]) -> Any:
+    return lut_dataset(results, parameter_columns(table, results.shape[0]), coefficients,
+                       "foliara.simulate_batch")
+
+
+def lut_dataset(results: Any, parameters: Mapping[str, Any],
+                coefficients: Optional[Mapping[str, Any]], function: str) -> Any:
+    """results: (leaves, 3, 421); parameters: all nine fields over the same leaves."""
     import xarray
 
     variables = {name: (("leaf", "wavelength"), results[:, k, :],
                         {"units": "1", "long_name": long_name})
                  for k, (name, long_name) in enumerate(QUANTITIES)}
-    for name, column in parameter_columns(table, results.shape[0]).items():
+    for name, column in parameters.items():
         variables[name] = ("leaf", column,
                            {"units": _foliara.UNITS[name], "long_name": _foliara.LONG_NAMES[name]})
     wavelength = xarray.Variable("wavelength", _foliara.WAVELENGTHS,
                                  {"units": "nm", "long_name": "wavelength",
                                   "standard_name": "radiation_wavelength"})
-    return xarray.Dataset(variables, coords={"wavelength": wavelength},
-                          attrs=global_attributes("FOLIARA lookup table",
-                                                  "foliara.simulate_batch", coefficients))
+    dataset = xarray.Dataset(variables, coords={"wavelength": wavelength},
+                             attrs=global_attributes("FOLIARA lookup table", function,
+                                                     coefficients))
+    # As in the netCDF tables, leaf grows as the chunks are written.
+    dataset.encoding["unlimited_dims"] = {"leaf"}
+    return dataset
 
 
 FIT_COLUMNS = {"rmse_R": ("1", "root mean square residual of the reflectance"),
@@ -76,8 +88,11 @@ FIT_COLUMNS = {"rmse_R": ("1", "root mean square residual of the reflectance"),
                "status": (None, "how the fit ended")}
 
 
-def fit_dataset(columns: Mapping[str, np.ndarray],
-                coefficients: Optional[Mapping[str, Any]]) -> Any:
+def fit_dataset(columns: Mapping[str, Any], coefficients: Optional[Mapping[str, Any]],
+                dims: tuple = ("spectrum",), coords: Optional[Mapping[str, Any]] = None,
+                function: str = "foliara.fit_batch") -> Any:
+    """columns: fit_batch's results, each over dims (an image's y and x for
+    foliara.distributed.fit_cube), with coords over the same dims."""
     import xarray
 
     variables = {}
@@ -92,6 +107,6 @@ def fit_dataset(columns: Mapping[str, np.ndarray],
             units, long_name = FIT_COLUMNS[name]
             attributes = {"long_name": long_name} if units is None else \
                 {"units": units, "long_name": long_name}
-        variables[name] = ("spectrum", values, attributes)
-    return xarray.Dataset(variables, attrs=global_attributes("FOLIARA fits", "foliara.fit_batch",
-                                                             coefficients))
+        variables[name] = (dims, values, attributes)
+    return xarray.Dataset(variables, coords=coords,
+                          attrs=global_attributes("FOLIARA fits", function, coefficients))

@@ -14,7 +14,8 @@ WAVELENGTHS: np.ndarray
 def simulate(*, coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
              **parameters: float) -> dict[str, np.ndarray]: ...
 def simulate_batch(table: Any, *, coefficients: Optional[Mapping[str, Any]] = None,
-                   check_ranges: bool = True, threads: Optional[int] = None) -> np.ndarray: ...
+                   check_ranges: bool = True, threads: Optional[int] = None,
+                   first_leaf: int = 0) -> np.ndarray: ...
 def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         free: Any = None, fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
         sigma_reflectance: Any = None, sigma_transmittance: Any = None,
