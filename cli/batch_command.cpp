@@ -34,11 +34,6 @@ struct BatchState {
     int threads = 0;
 };
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 BatchFormat formatOf(const BatchState& state) {
     if (state.format == "npy") return BatchFormat::Npy;
     if (state.format == "csv") return BatchFormat::Csv;

@@ -18,8 +18,8 @@ namespace foliara {
 namespace {
 
 using namespace testing_support;
-using testing::HasSubstr;
 namespace fs = std::filesystem;
+using testing::HasSubstr;
 
 std::vector<std::string> split(const std::string& line) {
     std::vector<std::string> fields;
@@ -40,11 +40,6 @@ std::string repeated(const std::string& text, int times) {
     std::string result;
     for (int k = 0; k < times; ++k) result += text;
     return result;
-}
-
-std::size_t filesIn(const TempDir& dir) {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
 }
 
 TEST(CliBatch, CsvRowsAreTheParametersThenTheSingleSampleResults) {
