@@ -207,8 +207,10 @@ void addFitCommand(CLI::App& app) {
     fit->add_option("-o,--output", state->output,
                     "One row per spectrum: source, status, samples, rmse_R, rmse_T, the nine "
                     "parameters, <name>_se of the free ones, evaluations (default: - for "
-                    "standard output)")
-        ->type_name("FITS.csv");
+                    "standard output); a name ending in .nc gets netCDF-4 instead: the same "
+                    "columns and cost over the dimension spectrum, with units, long names and "
+                    "the fit's settings")
+        ->type_name("FITS.csv|.nc");
     fit->add_option("--fitted", state->fitted,
                     "Write the result file of the fitted leaf (one spectrum only)")
         ->type_name("RESULT");
