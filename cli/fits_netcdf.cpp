@@ -59,37 +59,29 @@ void FitsColumns::add(const FitRecord& record) {
     sources_.push_back(record.source);
     for (std::size_t c = 0; c < carried_.size(); ++c)
         carried_[c].push_back(c < record.carried.size() ? record.carried[c] : std::string());
+    // The matrices belong to the JSON report; kept for every row of a large
+    // table, they would take most of the memory.
     FitResult kept = record.result;
-    kept.covariance.clear();
-    kept.correlation.clear();
+    kept.freeIndices = {};
+    kept.covariance = {};
+    kept.correlation = {};
     results_.push_back(std::move(kept));
 }
 
 std::vector<NetcdfColumn> FitsColumns::columns() const {
-    std::vector<NetcdfColumn> columns;
-    columns.push_back({"source", sources_,
-                       {{"long_name", "measured spectrum: its file, or its row in the table"}}});
-    std::set<std::string> taken;
-    for (std::size_t c = 0; c < carried_.size(); ++c) {
-        std::string name = variableName(carriedNames_[c]);
-        for (int n = 2; !taken.insert(name).second; ++n) name = variableName(carriedNames_[c]) + "_" + std::to_string(n);
-        NetcdfColumn column{name, carried_[c],
-                            {{"long_name", "column " + carriedCells_[c] + " of the input table"}}};
-        if (std::optional<std::vector<double>> numbers = numbersOf(carried_[c])) column.values = *numbers;
-        columns.push_back(std::move(column));
-    }
+    std::vector<NetcdfColumn> fits;  // after source and the carried columns
     for (std::size_t k = 0; k < kParameterCount; ++k) {
         const ParameterInfo& info = kParameterTable[k];
-        columns.push_back({std::string(info.field),
-                           columnOf<double>(results_, [k](const FitResult& r) { return r.estimates[k].value; }),
-                           {{"units", std::string(info.unit)}, {"long_name", std::string(info.longName)}}});
+        fits.push_back({std::string(info.field),
+                        columnOf<double>(results_, [k](const FitResult& r) { return r.estimates[k].value; }),
+                        {{"units", std::string(info.unit)}, {"long_name", std::string(info.longName)}}});
     }
     for (std::size_t k = 0; k < kParameterCount; ++k) {
         if (!settings_.free[k]) continue;
         const ParameterInfo& info = kParameterTable[k];
-        columns.push_back({std::string(info.field) + "_se",
-                           columnOf<double>(results_, [k](const FitResult& r) { return r.estimates[k].standardError; }),
-                           {{"units", std::string(info.unit)}, {"long_name", standardErrorLongName(info)}}});
+        fits.push_back({std::string(info.field) + "_se",
+                        columnOf<double>(results_, [k](const FitResult& r) { return r.estimates[k].standardError; }),
+                        {{"units", std::string(info.unit)}, {"long_name", standardErrorLongName(info)}}});
     }
     for (const FitColumnInfo& info : kFitColumnTable) {
         NetcdfColumn column{std::string(info.name), {}, {}};
@@ -101,8 +93,25 @@ std::vector<NetcdfColumn> FitsColumns::columns() const {
             column.values = columnOf<std::int32_t>(results_, info.value);
         else
             column.values = columnOf<double>(results_, info.value);
+        fits.push_back(std::move(column));
+    }
+
+    std::vector<NetcdfColumn> columns;
+    columns.push_back({"source", sources_,
+                       {{"long_name", "measured spectrum: its file, or its row in the table"}}});
+    // A carried name made a netCDF name may meet another column's: it gets a number.
+    std::set<std::string> taken = {"source"};
+    for (const NetcdfColumn& column : fits) taken.insert(column.name);
+    for (std::size_t c = 0; c < carried_.size(); ++c) {
+        const std::string base = variableName(carriedNames_[c]);
+        std::string name = base;
+        for (int n = 2; !taken.insert(name).second; ++n) name = base + "_" + std::to_string(n);
+        NetcdfColumn column{name, carried_[c],
+                            {{"long_name", "column " + carriedCells_[c] + " of the input table"}}};
+        if (std::optional<std::vector<double>> numbers = numbersOf(carried_[c])) column.values = *numbers;
         columns.push_back(std::move(column));
     }
+    for (NetcdfColumn& column : fits) columns.push_back(std::move(column));
     return columns;
 }
 

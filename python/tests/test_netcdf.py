@@ -133,7 +133,8 @@ def fits(tmp_path_factory):
                                        "150,80,1.5\n420,260,2.5\n60,%r,3\n" % foliara.RANGES["waterContent"][0])
     assert cli("batch", "-q", "-i", "leaves.csv", "-o", "spectra.csv", cwd=folder).returncode == 0
     lines = (folder / "spectra.csv").read_text().splitlines()
-    plots = ["plot", "north", "south", "east"]  # a carried column of text
+    # Carried: text, and numbers under a name that becomes an output column's.
+    plots = ["plot id,rmse R", "north,1", "south,2", "east,"]
     (folder / "rows.csv").write_text("\n".join(p + "," + line for p, line in zip(plots, lines)) + "\n")
     for name in ["fits.csv", "fits.nc"]:
         done = cli("fit", "-q", "--rows", "rows.csv", "-o", name, *FIT_ARGUMENTS, cwd=folder)
@@ -142,7 +143,9 @@ def fits(tmp_path_factory):
         dataset.load()
     rows = (folder / "fits.csv").read_text().splitlines()
     header = rows[0].split(",")
-    table = {name: [row.split(",")[k] for row in rows[1:]] for k, name in enumerate(header)}
+    names = {"plot id": "plot_id", "rmse R": "rmse_R_2"}  # made netCDF names
+    table = {names.get(name, name): [row.split(",")[k] for row in rows[1:]]
+             for k, name in enumerate(header)}
     return folder, table, dataset
 
 
@@ -156,7 +159,8 @@ def test_fits_nc_holds_every_cell_of_the_csv_fits(fits):
         if values.dtype == object:
             assert list(values) == cells, name
         else:
-            np.testing.assert_array_equal(values, np.array(cells, dtype=np.float64), err_msg=name)
+            numbers = np.array([cell or "nan" for cell in cells], dtype=np.float64)
+            np.testing.assert_array_equal(values, numbers, err_msg=name)
     assert dataset["samples"].dtype == dataset["evaluations"].dtype == np.int32
     assert list(dataset["source"].values) == ["1", "2", "3"]
     assert dataset.encoding["unlimited_dims"] == {"spectrum"}
@@ -173,6 +177,7 @@ def test_fits_nc_says_units_and_how_it_was_fitted(fits):
     assert dataset["rmse_R"].attrs["units"] == "1"
     assert "units" not in dataset["status"].attrs
     assert dataset["input_waterContent"].attrs["long_name"] == "column waterContent of the input table"
+    assert dataset["plot_id"].attrs["long_name"] == "column plot id of the input table"
     attributes = dataset.attrs
     assert attributes["title"] == "FOLIARA fits"
     assert attributes["history"] == attributes["date_created"] + " foliara-cli fit"
@@ -189,7 +194,7 @@ def test_fit_batch_as_xarray_reads_like_the_file(fits):
     dataset = foliara.fit_batch(foliara.WAVELENGTHS, spectra[:, 1, :], spectra[:, 2, :],
                                 free=["chlorophyllContent", "waterContent", "leafThickness"],
                                 exclude="1340:1460,1790:1960", as_xarray=True)
-    carried = ["source", "plot"] + ["input_" + name for name in foliara.FIELDS]
+    carried = ["source", "plot_id", "rmse_R_2"] + ["input_" + name for name in foliara.FIELDS]
     assert list(from_file.data_vars) == carried + list(dataset.data_vars)
     for name in dataset.data_vars:
         assert dataset[name].dims == from_file[name].dims, name
