@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
 
 #include "data/replacement_file.h"
 
@@ -62,14 +61,11 @@ int writeColumns(int nc, const std::string& dimension, const std::vector<NetcdfC
 
 }  // namespace
 
-NetcdfColumnFile::~NetcdfColumnFile() {
-    if (!temporary_.empty()) std::remove(temporary_.c_str());
-}
+NetcdfColumnFile::~NetcdfColumnFile() = default;
 
 bool NetcdfColumnFile::fail(const std::string& reason) {
     error_ = reason;
-    if (!temporary_.empty()) std::remove(temporary_.c_str());
-    temporary_.clear();
+    temporary_.drop();
     return false;
 }
 
@@ -87,7 +83,7 @@ bool NetcdfColumnFile::write(const std::string& dimension, const std::vector<Net
         return lengthOf(column) == lengthOf(columns.front());
     }));
     int nc = -1;
-    int status = nc_create(temporary_.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc);
+    int status = nc_create(temporary_.path().c_str(), NC_NETCDF4 | NC_CLOBBER, &nc);
     if (status != NC_NOERR) return fail(nc_strerror(status));
     std::string failedName;
     status = writeColumns(nc, dimension, columns, attributes, failedName);
@@ -96,9 +92,7 @@ bool NetcdfColumnFile::write(const std::string& dimension, const std::vector<Net
     if (status != NC_NOERR)
         return fail(failedName.empty() ? nc_strerror(status)
                                        : "column " + failedName + ": " + nc_strerror(status));
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
-        return fail("cannot put the file in place");
-    temporary_.clear();
+    if (!temporary_.moveTo(target_)) return fail("cannot put the file in place");
     return true;
 }
 

@@ -39,7 +39,7 @@ public:
 private:
     bool fail(const std::string& reason);
     std::string target_;
-    std::string temporary_;
+    TemporaryFile temporary_;
     std::string error_;
 };
 

@@ -115,8 +115,7 @@ void NetcdfTable::abandon() {
     leafScale_ = -1;
     if (file_ >= 0) H5Fclose(file_);
     file_ = -1;
-    if (!temporary_.empty()) std::remove(temporary_.c_str());
-    temporary_.clear();
+    temporary_.drop();
     chunks_.clear();
 }
 
@@ -134,7 +133,7 @@ bool NetcdfTable::open(const std::string& path, const std::vector<TableAttribute
         if (nc >= 0) nc_close(nc);
         return fail(reason);
     };
-    if (!check(nc_create(temporary_.c_str(), NC_NETCDF4 | NC_CLOBBER, &nc)) ||
+    if (!check(nc_create(temporary_.path().c_str(), NC_NETCDF4 | NC_CLOBBER, &nc)) ||
         !check(nc_def_dim(nc, "leaf", NC_UNLIMITED, &leafDim)) ||
         !check(nc_def_dim(nc, "wavelength", kSampleCount, &wavelengthDim)) ||
         !check(nc_def_var(nc, "wavelength", NC_INT, 1, &wavelengthDim, &wavelength)) ||
@@ -178,7 +177,7 @@ bool NetcdfTable::open(const std::string& path, const std::vector<TableAttribute
     if (!check(closed)) return failed();
 
     // The layout is netCDF's; the chunks go straight into its datasets.
-    file_ = H5Fopen(temporary_.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    file_ = H5Fopen(temporary_.path().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
     if (file_ < 0) return fail("cannot reopen the new file");
     for (std::size_t v = 0; v < kVariables; ++v) {
         std::string variable = v < kBatchQuantities
@@ -328,9 +327,7 @@ bool NetcdfTable::commit() {
     herr_t closed = H5Fclose(file_);
     file_ = -1;
     if (closed < 0) return fail("cannot write the file (is the disk full?)");
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
-        return fail("cannot put the file in place");
-    temporary_.clear();
+    if (!temporary_.moveTo(target_)) return fail("cannot put the file in place");
     return true;
 }
 

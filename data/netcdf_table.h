@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/output_file.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara {
@@ -73,7 +74,7 @@ private:
     void stopWriter();
 
     std::string target_;
-    std::string temporary_;
+    TemporaryFile temporary_;
     int threads_ = 0;
     Batch chunks_;  // filled by append; the last one filling up
 

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace foliara {
@@ -113,6 +115,35 @@ mode_t newFileMode() {
 void removeTemporaryOutputFiles() noexcept {
     for (TemporarySlot& slot : temporarySlots)
         if (slot.state.load() == kInUse) unlink(slot.path);
+}
+
+bool TemporaryFile::create(const std::string& target) {
+    drop();
+    std::string name = temporaryNameFor(target);
+    int descriptor = mkstemp(name.data());
+    if (descriptor < 0) return false;
+    slot_ = rememberTemporary(name);
+    path_ = std::move(name);
+    // mkstemp makes the file private; the output gets the mode of any new file.
+    fchmod(descriptor, newFileMode());
+    close(descriptor);
+    return true;
+}
+
+bool TemporaryFile::moveTo(const std::string& target) {
+    if (path_.empty() || std::rename(path_.c_str(), target.c_str()) != 0) {
+        drop();
+        return false;
+    }
+    forgetTemporary(slot_);
+    path_.clear();
+    return true;
+}
+
+void TemporaryFile::drop() {
+    if (!path_.empty()) unlink(path_.c_str());
+    forgetTemporary(slot_);
+    path_.clear();
 }
 
 OutputFile::~OutputFile() { discard(); }

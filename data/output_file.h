@@ -63,9 +63,33 @@ private:
     bool failed_ = false;
 };
 
-// Removes the temporary files of every output file open now, leaving their
-// targets as they were. Only async-signal-safe calls: for a front end's
-// handler of SIGINT and SIGTERM.
+// A temporary file for a writer that fills it by other means (a library that
+// takes a file name) and then puts it in place: named and removed on a signal
+// as OutputFile's own, removed when dropped or destroyed unless moved.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() { drop(); }
+
+    // Makes a new empty file beside `target`, with the mode of any new file;
+    // false when the folder does not allow one.
+    bool create(const std::string& target);
+    const std::string& path() const { return path_; }
+    bool empty() const { return path_.empty(); }
+    // Renames the file over `target`; false (the file then dropped) when it cannot.
+    bool moveTo(const std::string& target);
+    void drop();
+
+private:
+    std::string path_;
+    int slot_ = -1;
+};
+
+// Removes the temporary files of every OutputFile and TemporaryFile open now,
+// leaving their targets as they were. Only async-signal-safe calls: for a
+// front end's handler of SIGINT and SIGTERM.
 void removeTemporaryOutputFiles() noexcept;
 
 }  // namespace foliara

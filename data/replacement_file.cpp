@@ -1,20 +1,11 @@
 #include "data/replacement_file.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace foliara {
 namespace {
-
-// mkstemp makes the file private; the output gets the mode of any new file.
-void giveNewFileMode(int descriptor) {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-}
 
 // "" and the file to write (links followed), or why it may not be replaced.
 std::string refusalOf(const std::string& path, std::string& target) {
@@ -35,15 +26,11 @@ std::string refusalOf(const std::string& path, std::string& target) {
 
 }  // namespace
 
-std::string prepareReplacement(const std::string& path, std::string& target, std::string& temporary) {
+std::string prepareReplacement(const std::string& path, std::string& target,
+                               TemporaryFile& temporary) {
     if (std::string reason = refusalOf(path, target); !reason.empty()) return reason;
-    // A unique name beside the target, so that the rename stays on one file system.
-    std::string name = path + ".XXXXXX";
-    int descriptor = mkstemp(name.data());
-    if (descriptor < 0) return "cannot create a file beside it";
-    giveNewFileMode(descriptor);
-    close(descriptor);
-    temporary = name;
+    // Beside the file itself, so that the rename stays on one file system.
+    if (!temporary.create(target)) return "cannot create a file beside it";
     return {};
 }
 

@@ -7,11 +7,13 @@
 
 #include <string>
 
+#include "data/output_file.h"
+
 namespace foliara {
 
 // "" with `target` (the path, links followed) and `temporary` (a new empty
-// file beside it, with the mode of any new file); or why the path may not be
-// replaced, nothing created then.
-std::string prepareReplacement(const std::string& path, std::string& target, std::string& temporary);
+// file beside it); or why the path may not be replaced, nothing created then.
+std::string prepareReplacement(const std::string& path, std::string& target,
+                               TemporaryFile& temporary);
 
 }  // namespace foliara

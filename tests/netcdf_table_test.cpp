@@ -164,6 +164,17 @@ TEST(NetcdfTable, ACommittedTableHasTheModeOfANewFile) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// The temporary beside it is named after it, cut to the folder's name limit.
+TEST(NetcdfTable, ATableMayHaveTheLongestNameTheSystemAllows) {
+    TempDir dir;
+    std::string path = dir.file(std::string(252, 'n') + ".nc");
+    writeFile(path, "the previous table");
+    NetcdfTable table;
+    ASSERT_TRUE(table.open(path, {}) && table.commit()) << table.error();
+    EXPECT_EQ(readFile(path).substr(0, 4), "\x89HDF");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
 // Each refused target is still what it was afterwards.
 TEST(NetcdfTable, TargetsThatATableMayNotReplaceAreRefusedWithAReason) {
     TempDir dir;
