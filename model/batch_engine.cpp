@@ -4,21 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "model/cell_optics.h"
 #include "model/interface_reflectance.h"
 #include "model/leaf_thickness.h"
-#ifdef FOLIARA_BATCH_VECTOR_MATH
-#include "model/vector_math.h"
-#define FOLIARA_MATH_LOOP _Pragma("omp simd")
-#else
-#define FOLIARA_MATH_LOOP
-#endif
+#include "model/vector_pow.h"
 
 // One binary for every x86-64 machine: the kernel is compiled for the base
 // instruction set and for AVX2, and the loader picks the one the processor
 // runs. No fused multiply-add is formed either way (-ffp-contract=off), so
-// both give the same doubles apart from the vector exponential and powers.
+// both give the same doubles. The powers go through powLanes, as in the
+// single-sample path; the exponential stays the scalar one, because the 49th
+// iterate of Rinf is ill-conditioned where absorption is small and an
+// exponential that rounds differently moves such samples by up to 4e-9.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define FOLIARA_VECTOR_CLONES __attribute__((target_clones("default", "avx2")))
 #else
@@ -28,16 +27,17 @@
 namespace foliara {
 namespace {
 
-// The samples padded to a multiple of eight lanes, so that every vector loop
-// runs whole vectors; the spare lanes repeat the last sample and are never
-// copied out.
+// The samples padded to a multiple of eight lanes (and so of kPowLanes), so
+// that every vector loop runs whole vectors; the spare lanes repeat the last
+// sample and are never copied out.
 constexpr int kLanes = (kSampleCount + 7) / 8 * 8;
 
 using Lanes = double[kLanes];
 
 // The per-leaf values of every sample, side by side.
 struct alignas(64) LeafWork {
-    Lanes a, attenuation, K0, K1, K2, Rinf, rho, tau, base1, base2, base3, rhoF, tauF, Rs, Ts;
+    Lanes a, attenuation, K0, K1, K2, Rinf, rho, tau, base1, base2, base3, exponent1, exponent2,
+        exponent3, rhoF, tauF, Rs, Ts;
 };
 
 }  // namespace
@@ -58,7 +58,6 @@ void cellSteps(const BatchEngine::SampleTables& s, const LeafParameters& p, Leaf
 #pragma omp simd
     for (int i = 0; i < kLanes; ++i)
         w.a[i] = cellAbsorption(p, [&](std::size_t j) { return s.k[j][i]; });
-    FOLIARA_MATH_LOOP
     for (int i = 0; i < kLanes; ++i) w.attenuation[i] = cellAttenuation(w.a[i]);
 #pragma omp simd
     for (int i = 0; i < kLanes; ++i) {
@@ -97,12 +96,15 @@ void lastLayerSteps(double f, LeafWork& w) {
         w.base3[i] = base.third;
     }
     const PartialLayerPowers exponent = partialLayerExponents(f);
-    FOLIARA_MATH_LOOP
+#pragma omp simd
     for (int i = 0; i < kLanes; ++i) {
-        w.base1[i] = std::pow(w.base1[i], exponent.first);
-        w.base2[i] = std::pow(w.base2[i], exponent.second);
-        w.base3[i] = std::pow(w.base3[i], exponent.third);
+        w.exponent1[i] = exponent.first;
+        w.exponent2[i] = exponent.second;
+        w.exponent3[i] = exponent.third;
     }
+    powLanes(w.base1, w.exponent1, w.base1, kLanes);
+    powLanes(w.base2, w.exponent2, w.base2, kLanes);
+    powLanes(w.base3, w.exponent3, w.base3, kLanes);
     const double h = partialLayerCorrection(f);
 #pragma omp simd
     for (int i = 0; i < kLanes; ++i) {
@@ -120,8 +122,11 @@ void lastLayerSteps(double f, LeafWork& w) {
 // point in the single-sample path, and going on there gives the same doubles).
 FOLIARA_VECTOR_CLONES
 bool stackStep(LeafWork& w) {
-    int changed = 0;
-#pragma omp simd reduction(| : changed)
+    // As wide as a double, so that the flags of a vector of samples reduce
+    // in a vector register of their own. Left to the compiler's own
+    // vectoriser: the simd pragma would keep the two records per sample in
+    // memory, one lane apart, which it cannot vectorise.
+    std::int64_t changed = 0;
     for (int i = 0; i < kLanes; ++i) {
         ReflectanceTransmittance stack{w.Rs[i], w.Ts[i]};
         ReflectanceTransmittance next = addUnitLayer(stack, w.rho[i], w.tau[i]);

@@ -1,9 +1,7 @@
 #pragma once
 // Many leaves at once: each leaf its own LeafParameters, all of them one
 // CoefficientSpectra. Gives what computeLeafOptics gives for every leaf and
-// sample: the very same doubles where the arithmetic is the same, and within
-// a few units in the last place where the vector exponential and powers
-// replace the scalar ones; NaN and infinity exactly where it gives them.
+// sample: the very same doubles, NaN and infinity exactly where it gives them.
 //
 // Results are leaf-major: leaf k, quantity q (0 Rinf, 1 R, 2 T) and sample i
 // are at results[(k * kBatchQuantities + q) * kSampleCount + i], which is
