@@ -5,11 +5,10 @@
 #include "cli/console_observer.h"
 #include "cli/fit_options.h"
 #include "cli/run_options.h"
+#include "cli/plot_drawing.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/simulation_run.h"
 #include "inversion/spectrum_fit.h"
-#include "ui/plot_geometry.h"
-#include "ui/plot_image.h"
 
 namespace foliara::cli {
 namespace {
@@ -75,9 +74,10 @@ void runPlot(PlotState& state) {
     RunStatus outcome = runSpectralRun(
         leaf, state.result, spectraLoader(state.options.useBuiltinSpectra, state.options.paths),
         spectra, request.results, observer);
-    request.plotMaximum = ui::plotMaximumAfter(outcome, request.results);
     // The picture shows what the window would show after this run, failed or not.
-    if (!ui::savePlotImage(request, state.picture)) {
+    PlotDrawingResult drawing = savePlotImageThroughModule(request, outcome, state.picture);
+    if (!drawing.error.empty()) throw FileError{{"cannot load the drawing: " + drawing.error}};
+    if (!drawing.saved) {
         observer.messages.push_back(couldNotWriteMessage(state.picture));
         throw FileError{observer.messages};
     }
