@@ -29,6 +29,7 @@ struct BatchState {
     std::string input;
     std::string output;
     std::string format;
+    std::string dtype = "float64";
     int threads = 0;
 };
 
@@ -49,6 +50,14 @@ BatchFormat formatOf(const BatchState& state) {
                      ": ends in none of .csv, .npy and .nc (--format says which)"};
 }
 
+BatchDtype dtypeOf(const BatchState& state, BatchFormat format) {
+    if (state.dtype == "float64") return BatchDtype::Float64;
+    if (state.dtype != "float32")
+        throw UsageError{"--dtype " + state.dtype + ": float64 or float32"};
+    if (format != BatchFormat::Npy) throw UsageError{"--dtype float32: for .npy output only"};
+    return BatchDtype::Float32;
+}
+
 // The number of leaves of a table, counted ahead for a .npy header that
 // cannot be patched afterwards.
 std::size_t countLeaves(const std::string& path) {
@@ -62,6 +71,7 @@ std::size_t countLeaves(const std::string& path) {
 void runBatch(BatchState& state) {
     resolve(state.options);
     BatchFormat format = formatOf(state);
+    BatchDtype dtype = dtypeOf(state, format);
     if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
     int threads = state.threads > 0 ? state.threads : defaultBatchThreads();
 
@@ -92,7 +102,7 @@ void runBatch(BatchState& state) {
         std::size_t knownTotal = 0;
         if (format == BatchFormat::Npy && !file.canRewrite())
             knownTotal = countLeaves(state.input);
-        out = makeBatchOutput(format, file, knownTotal, threads);
+        out = makeBatchOutput(format, dtype, file, knownTotal, threads);
     }
 
     std::error_code ignored;
@@ -100,13 +110,19 @@ void runBatch(BatchState& state) {
                          std::filesystem::file_size(state.input, ignored));
     BatchEngine engine(spectra);
     std::vector<LeafParameters> leaves;
-    std::vector<double> results(kChunkLeaves * kBatchValuesPerLeaf);
+    std::vector<double> results(dtype == BatchDtype::Float64 ? kChunkLeaves * kBatchValuesPerLeaf
+                                                             : 0);
+    std::vector<float> floats(dtype == BatchDtype::Float32 ? kChunkLeaves * kBatchValuesPerLeaf
+                                                           : 0);
     std::size_t total = 0;
     bool written = format == BatchFormat::Nc || out->begin();  // the table began above
     for (reader.readChunk(kChunkLeaves, leaves); written && !leaves.empty();
          reader.readChunk(kChunkLeaves, leaves)) {
-        engine.compute(leaves, results.data(), threads);
-        written = out->write(leaves, results.data());
+        if (dtype == BatchDtype::Float32)
+            engine.compute(leaves, floats.data(), threads);
+        else
+            engine.compute(leaves, results.data(), threads);
+        written = out->write(leaves, {results.data(), floats.data()});
         total += leaves.size();
         progress.show(reader.bytesRead(), total, "leaves");
     }
@@ -138,6 +154,10 @@ void addBatchCommand(CLI::App& app) {
         ->type_name("OUT");
     batch->add_option("--format", state->format, "csv, npy or nc, whatever the output's name")
         ->type_name("csv|npy|nc");
+    batch->add_option("--dtype", state->dtype,
+                      "float64 (default) or float32: each value rounded to the nearest float, "
+                      "half the size (.npy only)")
+        ->type_name("float64|float32");
     batch->add_option("--threads", state->threads, "Threads to use (default: all cores)")
         ->type_name("N");
     addRunOptions(*batch, state->options, /*withSettings=*/false);

@@ -38,7 +38,8 @@ public:
 
     bool begin() override { return file_.write(csvHeader()); }
 
-    bool write(std::span<const LeafParameters> leaves, const double* results) override {
+    bool write(std::span<const LeafParameters> leaves, const BatchResults& chunk) override {
+        const double* results = chunk.doubles;
         // Formatting the numbers costs more than computing them: the rows of
         // a chunk are formatted on all threads, then written in order.
         auto count = static_cast<std::ptrdiff_t>(leaves.size());
@@ -63,23 +64,29 @@ private:
 
 class NpyOutput : public BatchOutput {
 public:
-    NpyOutput(OutputFile& file, std::size_t knownTotal) : file_(file), knownTotal_(knownTotal) {}
+    NpyOutput(OutputFile& file, BatchDtype dtype, std::size_t knownTotal)
+        : file_(file), dtype_(dtype), knownTotal_(knownTotal) {}
 
-    bool begin() override { return file_.write(npyHeader(knownTotal_)); }
+    bool begin() override { return file_.write(npyHeader(knownTotal_, dtype_)); }
 
-    bool write(std::span<const LeafParameters> leaves, const double* results) override {
-        static_assert(std::endian::native == std::endian::little, "the header says '<f8'");
-        return file_.write({reinterpret_cast<const char*>(results),
-                            leaves.size() * kBatchValuesPerLeaf * sizeof(double)});
+    bool write(std::span<const LeafParameters> leaves, const BatchResults& results) override {
+        static_assert(std::endian::native == std::endian::little, "the header says '<'");
+        std::size_t values = leaves.size() * kBatchValuesPerLeaf;
+        if (dtype_ == BatchDtype::Float32)
+            return file_.write({reinterpret_cast<const char*>(results.floats),
+                                values * sizeof(float)});
+        return file_.write({reinterpret_cast<const char*>(results.doubles),
+                            values * sizeof(double)});
     }
 
     bool finish(std::size_t total) override {
         if (total == knownTotal_) return true;
-        return file_.rewrite(0, npyHeader(total));
+        return file_.rewrite(0, npyHeader(total, dtype_));
     }
 
 private:
     OutputFile& file_;
+    BatchDtype dtype_;
     std::size_t knownTotal_;
 };
 
@@ -89,8 +96,8 @@ public:
         : path_(std::move(path)), attributes_(std::move(attributes)), threads_(threads) {}
 
     bool begin() override { return table_.open(path_, attributes_, threads_); }
-    bool write(std::span<const LeafParameters> leaves, const double* results) override {
-        return table_.append(leaves, results);
+    bool write(std::span<const LeafParameters> leaves, const BatchResults& results) override {
+        return table_.append(leaves, results.doubles);
     }
     bool finish(std::size_t) override { return table_.commit(); }
     std::string failure() const override { return table_.error(); }
@@ -118,12 +125,14 @@ std::string csvHeader() {
     return header;
 }
 
-std::string npyHeader(std::size_t leaves) {
+std::string npyHeader(std::size_t leaves, BatchDtype dtype) {
     // Version 1.0; the dictionary is padded with spaces so that the whole
     // header keeps one length for any count and the data starts aligned.
     constexpr std::size_t kHeaderSize = 128;
     constexpr std::size_t kPreambleSize = 10;  // magic, version, 2-byte length
-    std::string dictionary = "{'descr': '<f8', 'fortran_order': False, 'shape': (" +
+    std::string dictionary = std::string("{'descr': '") +
+                             (dtype == BatchDtype::Float32 ? "<f4" : "<f8") +
+                             "', 'fortran_order': False, 'shape': (" +
                              std::to_string(leaves) + ", " + std::to_string(kBatchQuantities) +
                              ", " + std::to_string(kSampleCount) + "), }";
     dictionary.resize(kHeaderSize - kPreambleSize - 1, ' ');
@@ -136,10 +145,11 @@ std::string npyHeader(std::size_t leaves) {
     return header + dictionary;
 }
 
-std::unique_ptr<BatchOutput> makeBatchOutput(BatchFormat format, OutputFile& file,
-                                             std::size_t knownTotal, int threads) {
+std::unique_ptr<BatchOutput> makeBatchOutput(BatchFormat format, BatchDtype dtype,
+                                             OutputFile& file, std::size_t knownTotal,
+                                             int threads) {
     if (format == BatchFormat::Csv) return std::make_unique<CsvOutput>(file, threads);
-    return std::make_unique<NpyOutput>(file, knownTotal);
+    return std::make_unique<NpyOutput>(file, dtype, knownTotal);
 }
 
 std::unique_ptr<BatchOutput> makeNetcdfOutput(const std::string& path,

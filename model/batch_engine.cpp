@@ -38,6 +38,7 @@ using Lanes = double[kLanes];
 struct alignas(64) LeafWork {
     Lanes a, attenuation, K0, K1, K2, Rinf, rho, tau, base1, base2, base3, exponent1, exponent2,
         exponent3, rhoF, tauF, Rs, Ts;
+    double leaf[kBatchValuesPerLeaf];  // one leaf's results before they are rounded to float
 };
 
 }  // namespace
@@ -151,6 +152,13 @@ void leafSteps(const LeafWork& w, double* results) {
     }
 }
 
+FOLIARA_VECTOR_CLONES
+void roundToFloat(const double* values, float* results) {
+#pragma omp simd
+    for (std::size_t k = 0; k < kBatchValuesPerLeaf; ++k)
+        results[k] = static_cast<float>(values[k]);
+}
+
 void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, LeafWork& w,
                  double* results) {
     cellSteps(s, p, w);
@@ -161,6 +169,29 @@ void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, Le
         for (double k = 1; k < split.N; ++k)
             if (!stackStep(w)) break;
     leafSteps(w, results);
+}
+
+void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, LeafWork& w,
+                 float* results) {
+    computeLeaf(s, p, w, w.leaf);
+    roundToFloat(w.leaf, results);
+}
+
+template <class Value>
+void computeLeaves(const BatchEngine::SampleTables& s, std::span<const LeafParameters> leaves,
+                   Value* results, int threads) {
+    const auto count = static_cast<std::ptrdiff_t>(leaves.size());
+    if (count == 0) return;
+    int team = threads > 0 ? threads : defaultBatchThreads();
+    team = static_cast<int>(std::min<std::ptrdiff_t>(team, count));
+#pragma omp parallel num_threads(team)
+    {
+        auto work = std::make_unique<LeafWork>();
+#pragma omp for schedule(dynamic, 1)
+        for (std::ptrdiff_t k = 0; k < count; ++k)
+            computeLeaf(s, leaves[static_cast<std::size_t>(k)], *work,
+                        results + static_cast<std::size_t>(k) * kBatchValuesPerLeaf);
+    }
 }
 
 }  // namespace
@@ -182,19 +213,12 @@ BatchEngine::~BatchEngine() = default;
 
 void BatchEngine::compute(std::span<const LeafParameters> leaves, double* results,
                           int threads) const {
-    const auto count = static_cast<std::ptrdiff_t>(leaves.size());
-    if (count == 0) return;
-    int team = threads > 0 ? threads : defaultBatchThreads();
-    team = static_cast<int>(std::min<std::ptrdiff_t>(team, count));
-    const SampleTables& s = *tables_;
-#pragma omp parallel num_threads(team)
-    {
-        auto work = std::make_unique<LeafWork>();
-#pragma omp for schedule(dynamic, 1)
-        for (std::ptrdiff_t k = 0; k < count; ++k)
-            computeLeaf(s, leaves[static_cast<std::size_t>(k)], *work,
-                        results + static_cast<std::size_t>(k) * kBatchValuesPerLeaf);
-    }
+    computeLeaves(*tables_, leaves, results, threads);
+}
+
+void BatchEngine::compute(std::span<const LeafParameters> leaves, float* results,
+                          int threads) const {
+    computeLeaves(*tables_, leaves, results, threads);
 }
 
 }  // namespace foliara

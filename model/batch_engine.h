@@ -37,6 +37,9 @@ public:
     // `threads` threads (0: defaultBatchThreads()). Safe to call from several
     // threads at once.
     void compute(std::span<const LeafParameters> leaves, double* results, int threads = 0) const;
+    // The same results, each rounded to the nearest float: half the memory,
+    // for tables whose readers need no more than seven digits.
+    void compute(std::span<const LeafParameters> leaves, float* results, int threads = 0) const;
 
     struct SampleTables;
 

@@ -184,6 +184,21 @@ TEST(BatchEngine, ResultsDoNotDependOnTheThreadCount) {
         ASSERT_TRUE(sameDouble(one[k], many[k])) << k;
 }
 
+TEST(BatchEngine, FloatResultsAreTheDoublesRoundedToNearest) {
+    CoefficientSpectra spectra = builtinSpectra();
+    std::vector<LeafParameters> leaves = testLeaves();
+    BatchEngine engine(spectra);
+    std::vector<double> doubles = batchResults(engine, leaves, 3);
+    std::vector<float> floats(doubles.size() + 1, -7.0f);
+    engine.compute(leaves, floats.data(), 3);
+    for (std::size_t k = 0; k < doubles.size(); ++k) {
+        float expected = static_cast<float>(doubles[k]);
+        ASSERT_TRUE(floats[k] == expected || (std::isnan(floats[k]) && std::isnan(expected)))
+            << "value " << k << ": " << floats[k] << " against " << doubles[k];
+    }
+    EXPECT_EQ(floats.back(), -7.0f);
+}
+
 TEST(BatchEngine, WritesExactlyItsLeavesAndNothingForNone) {
     CoefficientSpectra spectra = builtinSpectra();
     BatchEngine engine(spectra);
@@ -193,7 +208,7 @@ TEST(BatchEngine, WritesExactlyItsLeavesAndNothingForNone) {
     for (std::size_t k = 0; k < 3 * kBatchValuesPerLeaf; ++k) ASSERT_GE(results[k], 0) << k;
     for (std::size_t k = 3 * kBatchValuesPerLeaf; k < results.size(); ++k)
         ASSERT_EQ(results[k], -7.0) << k;
-    engine.compute({}, nullptr);
+    engine.compute({}, static_cast<double*>(nullptr));
 }
 
 }  // namespace
