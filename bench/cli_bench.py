@@ -80,10 +80,10 @@ def batch(args, folder):
         write_table(os.path.join(folder, f"part{k}.csv"), rows[k * share:(k + 1) * share])
     for extension in ["npy", "csv"] if args.csv else ["npy"]:
         whole = [[args.cli, "batch", "-q", "-i", os.path.join(folder, "all.csv"),
-                  "-o", os.path.join(folder, f"all.{extension}")]]
+                  "-o", os.path.join(folder, f"result.{extension}")]]
         parts = [[args.cli, "batch", "-q", "--threads", "1",
                   "-i", os.path.join(folder, f"part{k}.csv"),
-                  "-o", os.path.join(folder, f"part{k}.{extension}")] for k in range(cores)]
+                  "-o", os.path.join(folder, f"result{k}.{extension}")] for k in range(cores)]
         side_by_side(f"batch of {args.leaves} leaves to .{extension} on {cores} cores "
                      f"(ratio: the batch's speed as a share of the ceiling's)",
                      parts, whole, args.runs, f"{cores} one-thread processes", "one batch")
@@ -97,11 +97,12 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--csv", action="store_true", help="also time CSV output")
     parser.add_argument("--only", choices=["startup", "batch"])
+    parser.add_argument("--folder", help="where the tables and results go (default: a temporary folder)")
     args = parser.parse_args()
     if args.only != "batch":
         startup(args)
     if args.only != "startup":
-        with tempfile.TemporaryDirectory() as folder:
+        with tempfile.TemporaryDirectory(dir=args.folder) as folder:
             batch(args, folder)
 
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <vector>
 
 #include "cli/batch_output.h"
+#include "cli/batch_pipeline.h"
 #include "cli/commands.h"
 #include "cli/console_observer.h"
 #include "cli/leaf_table.h"
@@ -19,10 +19,6 @@
 
 namespace foliara::cli {
 namespace {
-
-// Leaves per chunk: enough to keep every core busy, few enough that the
-// results and their text stay within some tens of megabytes.
-constexpr std::size_t kChunkLeaves = 1024;
 
 struct BatchState {
     RunOptions options;
@@ -102,29 +98,23 @@ void runBatch(BatchState& state) {
         std::size_t knownTotal = 0;
         if (format == BatchFormat::Npy && !file.canRewrite())
             knownTotal = countLeaves(state.input);
-        out = makeBatchOutput(format, dtype, file, knownTotal, threads);
+        out = makeBatchOutput(format, dtype, file, knownTotal);
     }
 
     std::error_code ignored;
     ProgressBar progress(!state.options.quiet && isatty(STDERR_FILENO),
                          std::filesystem::file_size(state.input, ignored));
     BatchEngine engine(spectra);
-    std::vector<LeafParameters> leaves;
-    std::vector<double> results(dtype == BatchDtype::Float64 ? kChunkLeaves * kBatchValuesPerLeaf
-                                                             : 0);
-    std::vector<float> floats(dtype == BatchDtype::Float32 ? kChunkLeaves * kBatchValuesPerLeaf
-                                                           : 0);
-    std::size_t total = 0;
     bool written = format == BatchFormat::Nc || out->begin();  // the table began above
-    for (reader.readChunk(kChunkLeaves, leaves); written && !leaves.empty();
-         reader.readChunk(kChunkLeaves, leaves)) {
-        if (dtype == BatchDtype::Float32)
-            engine.compute(leaves, floats.data(), threads);
-        else
-            engine.compute(leaves, results.data(), threads);
-        written = out->write(leaves, {results.data(), floats.data()});
-        total += leaves.size();
-        progress.show(reader.bytesRead(), total, "leaves");
+    std::size_t total = 0;
+    if (written) {
+        PipelineOutcome outcome = runBatchPipeline(
+            reader, engine, *out, dtype, threads,
+            [&progress](std::size_t bytes, std::size_t leaves) {
+                progress.show(bytes, leaves, "leaves");
+            });
+        written = outcome.written;
+        total = outcome.leaves;
     }
     if (!written || !out->finish(total) || (format != BatchFormat::Nc && !file.commit()))
         throw FileError{{couldNotWriteMessage(state.output) +

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <charconv>
-#include <vector>
 
 #include "model/batch_engine.h"
 
@@ -11,15 +10,16 @@ namespace {
 
 constexpr const char* kQuantityPrefixes[kBatchQuantities] = {"Rinf_", "R_", "T_"};
 
-// Every double in the shortest text that reads back to the same double.
 void appendNumber(std::string& row, double value) {
     char buffer[32];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     row.append(buffer, end);
 }
 
-std::string csvRow(const LeafParameters& leaf, const double* values) {
-    std::string row;
+// The leaf's nine parameters, then its results; each double in the shortest
+// text that reads back to it.
+void formatCsvRow(const LeafParameters& leaf, const double* values, std::string& row) {
+    row.clear();
     row.reserve(24 * (kParameterTable.size() + kBatchValuesPerLeaf));
     for (const ParameterInfo& info : kParameterTable) {
         appendNumber(row, leaf.*info.member);
@@ -29,28 +29,27 @@ std::string csvRow(const LeafParameters& leaf, const double* values) {
         appendNumber(row, values[k]);
         row += k + 1 < kBatchValuesPerLeaf ? ',' : '\n';
     }
-    return row;
 }
 
 class CsvOutput : public BatchOutput {
 public:
-    CsvOutput(OutputFile& file, int threads) : file_(file), threads_(threads) {}
+    explicit CsvOutput(OutputFile& file) : file_(file) {}
 
     bool begin() override { return file_.write(csvHeader()); }
 
-    bool write(std::span<const LeafParameters> leaves, const BatchResults& chunk) override {
-        const double* results = chunk.doubles;
-        // Formatting the numbers costs more than computing them: the rows of
-        // a chunk are formatted on all threads, then written in order.
-        auto count = static_cast<std::ptrdiff_t>(leaves.size());
-        rows_.resize(leaves.size());
-#pragma omp parallel for num_threads(threads_) schedule(dynamic, 4)
-        for (std::ptrdiff_t k = 0; k < count; ++k) {
-            auto leaf = static_cast<std::size_t>(k);
-            rows_[leaf] = csvRow(leaves[leaf], results + leaf * kBatchValuesPerLeaf);
-        }
+    // Formatting the numbers costs more than computing them: the rows are
+    // formatted on the threads that computed the chunk, then written in order.
+    bool formatsText() const override { return true; }
+
+    void formatLeaf(const LeafParameters& leaf, const double* values,
+                    std::string& text) const override {
+        formatCsvRow(leaf, values, text);
+    }
+
+    bool write(std::span<const LeafParameters>, const BatchResults&,
+               std::span<const std::string> rows) override {
         bool ok = true;
-        for (const std::string& row : rows_) ok = file_.write(row) && ok;
+        for (const std::string& row : rows) ok = file_.write(row) && ok;
         return ok;
     }
 
@@ -58,8 +57,6 @@ public:
 
 private:
     OutputFile& file_;
-    int threads_;
-    std::vector<std::string> rows_;
 };
 
 class NpyOutput : public BatchOutput {
@@ -69,7 +66,8 @@ public:
 
     bool begin() override { return file_.write(npyHeader(knownTotal_, dtype_)); }
 
-    bool write(std::span<const LeafParameters> leaves, const BatchResults& results) override {
+    bool write(std::span<const LeafParameters> leaves, const BatchResults& results,
+               std::span<const std::string>) override {
         static_assert(std::endian::native == std::endian::little, "the header says '<'");
         std::size_t values = leaves.size() * kBatchValuesPerLeaf;
         if (dtype_ == BatchDtype::Float32)
@@ -96,7 +94,8 @@ public:
         : path_(std::move(path)), attributes_(std::move(attributes)), threads_(threads) {}
 
     bool begin() override { return table_.open(path_, attributes_, threads_); }
-    bool write(std::span<const LeafParameters> leaves, const BatchResults& results) override {
+    bool write(std::span<const LeafParameters> leaves, const BatchResults& results,
+               std::span<const std::string>) override {
         return table_.append(leaves, results.doubles);
     }
     bool finish(std::size_t) override { return table_.commit(); }
@@ -146,9 +145,8 @@ std::string npyHeader(std::size_t leaves, BatchDtype dtype) {
 }
 
 std::unique_ptr<BatchOutput> makeBatchOutput(BatchFormat format, BatchDtype dtype,
-                                             OutputFile& file, std::size_t knownTotal,
-                                             int threads) {
-    if (format == BatchFormat::Csv) return std::make_unique<CsvOutput>(file, threads);
+                                             OutputFile& file, std::size_t knownTotal) {
+    if (format == BatchFormat::Csv) return std::make_unique<CsvOutput>(file);
     return std::make_unique<NpyOutput>(file, dtype, knownTotal);
 }
 

@@ -31,7 +31,15 @@ public:
     virtual ~BatchOutput() = default;
     // False on a write error.
     virtual bool begin() = 0;
-    virtual bool write(std::span<const LeafParameters> leaves, const BatchResults& results) = 0;
+    // True when every leaf is first formatted as text by formatLeaf, which
+    // may run on several threads at once, each leaf on one.
+    virtual bool formatsText() const { return false; }
+    // The leaf's text (replacing what `text` held; its capacity is kept).
+    virtual void formatLeaf(const LeafParameters&, const double* /*values*/,
+                            std::string& /*text*/) const {}
+    // A chunk: its leaves, their results and, when formatsText(), their texts.
+    virtual bool write(std::span<const LeafParameters> leaves, const BatchResults& results,
+                       std::span<const std::string> texts) = 0;
     // All leaves written; `total` of them.
     virtual bool finish(std::size_t total) = 0;
     // Why the last call failed, for the message ("" when the file says nothing more).
@@ -43,8 +51,7 @@ public:
 // start, as knownTotal; otherwise the header is patched at the end.
 // CSV takes doubles only; a float32 .npy takes floats.
 std::unique_ptr<BatchOutput> makeBatchOutput(BatchFormat format, BatchDtype dtype,
-                                             OutputFile& file, std::size_t knownTotal,
-                                             int threads);
+                                             OutputFile& file, std::size_t knownTotal);
 
 // The netCDF table at path, with these global attributes; begin() creates it.
 std::unique_ptr<BatchOutput> makeNetcdfOutput(const std::string& path,

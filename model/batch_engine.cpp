@@ -177,6 +177,26 @@ void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, Le
     roundToFloat(w.leaf, results);
 }
 
+// This thread's share of the leaves, among the threads of the parallel region.
+template <class Value>
+void computeShare(const BatchEngine::SampleTables& s, std::span<const LeafParameters> leaves,
+                  Value* results) {
+    const auto count = static_cast<std::ptrdiff_t>(leaves.size());
+    auto work = std::make_unique<LeafWork>();
+#pragma omp for schedule(dynamic, 1)
+    for (std::ptrdiff_t k = 0; k < count; ++k)
+        computeLeaf(s, leaves[static_cast<std::size_t>(k)], *work,
+                    results + static_cast<std::size_t>(k) * kBatchValuesPerLeaf);
+}
+
+template <class Value>
+void computeOnOneThread(const BatchEngine::SampleTables& s,
+                        std::span<const LeafParameters> leaves, Value* results) {
+    auto work = std::make_unique<LeafWork>();
+    for (std::size_t k = 0; k < leaves.size(); ++k)
+        computeLeaf(s, leaves[k], *work, results + k * kBatchValuesPerLeaf);
+}
+
 template <class Value>
 void computeLeaves(const BatchEngine::SampleTables& s, std::span<const LeafParameters> leaves,
                    Value* results, int threads) {
@@ -185,13 +205,7 @@ void computeLeaves(const BatchEngine::SampleTables& s, std::span<const LeafParam
     int team = threads > 0 ? threads : defaultBatchThreads();
     team = static_cast<int>(std::min<std::ptrdiff_t>(team, count));
 #pragma omp parallel num_threads(team)
-    {
-        auto work = std::make_unique<LeafWork>();
-#pragma omp for schedule(dynamic, 1)
-        for (std::ptrdiff_t k = 0; k < count; ++k)
-            computeLeaf(s, leaves[static_cast<std::size_t>(k)], *work,
-                        results + static_cast<std::size_t>(k) * kBatchValuesPerLeaf);
-    }
+    computeShare(s, leaves, results);
 }
 
 }  // namespace
@@ -219,6 +233,16 @@ void BatchEngine::compute(std::span<const LeafParameters> leaves, double* result
 void BatchEngine::compute(std::span<const LeafParameters> leaves, float* results,
                           int threads) const {
     computeLeaves(*tables_, leaves, results, threads);
+}
+
+void BatchEngine::computeOnThisThread(std::span<const LeafParameters> leaves,
+                                      double* results) const {
+    computeOnOneThread(*tables_, leaves, results);
+}
+
+void BatchEngine::computeOnThisThread(std::span<const LeafParameters> leaves,
+                                      float* results) const {
+    computeOnOneThread(*tables_, leaves, results);
 }
 
 }  // namespace foliara

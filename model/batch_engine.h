@@ -41,6 +41,11 @@ public:
     // for tables whose readers need no more than seven digits.
     void compute(std::span<const LeafParameters> leaves, float* results, int threads = 0) const;
 
+    // The same on the calling thread alone, whatever parallel region it runs
+    // in: for callers that share leaves among threads of their own.
+    void computeOnThisThread(std::span<const LeafParameters> leaves, double* results) const;
+    void computeOnThisThread(std::span<const LeafParameters> leaves, float* results) const;
+
     struct SampleTables;
 
 private:
