@@ -9,12 +9,7 @@
 #include "model/cell_optics.h"
 #include "model/interface_reflectance.h"
 #include "model/leaf_thickness.h"
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define FOLIARA_VECTOR_CLONES __attribute__((target_clones("default", "avx2")))
-#else
-#define FOLIARA_VECTOR_CLONES
-#endif
+#include "model/vector_clones.h"
 
 namespace foliara::bench {
 namespace {

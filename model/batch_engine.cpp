@@ -9,20 +9,13 @@
 #include "model/cell_optics.h"
 #include "model/interface_reflectance.h"
 #include "model/leaf_thickness.h"
+#include "model/vector_clones.h"
 #include "model/vector_pow.h"
 
-// One binary for every x86-64 machine: the kernel is compiled for the base
-// instruction set and for AVX2, and the loader picks the one the processor
-// runs. No fused multiply-add is formed either way (-ffp-contract=off), so
-// both give the same doubles. The powers go through powLanes, as in the
-// single-sample path; the exponential stays the scalar one, because the 49th
-// iterate of Rinf is ill-conditioned where absorption is small and an
-// exponential that rounds differently moves such samples by up to 4e-9.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define FOLIARA_VECTOR_CLONES __attribute__((target_clones("default", "avx2")))
-#else
-#define FOLIARA_VECTOR_CLONES
-#endif
+// The powers go through powLanes, as in the single-sample path; the
+// exponential stays the scalar one, because the 49th iterate of Rinf is
+// ill-conditioned where absorption is small and an exponential that rounds
+// differently moves such samples by up to 4e-9.
 
 namespace foliara {
 namespace {

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "model/vector_clones.h"
+
 // glibc declares its vector variants (_ZGVbN2vv_pow, _ZGVdN4vv_pow) only
 // under -ffast-math, which the model never uses; this says they exist.
 extern "C" {
@@ -10,18 +12,13 @@ extern "C" {
 double pow(double, double) noexcept;
 }
 
-// Compiled for the base instruction set and for AVX2; the loader picks one by
-// the processor, for every caller at once. A scalar remainder loop would call
-// the scalar pow and so round differently, hence whole vectors only.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define FOLIARA_POW_CLONES __attribute__((target_clones("default", "avx2")))
-#else
-#define FOLIARA_POW_CLONES
-#endif
+// The loader picks the clone for the processor for every caller at once. A
+// scalar remainder loop would call the scalar pow and so round differently,
+// hence whole vectors only.
 
 namespace foliara {
 
-FOLIARA_POW_CLONES
+FOLIARA_VECTOR_CLONES
 void powLanes(const double* base, const double* exponent, double* result, int count) {
     assert(count % kPowLanes == 0);
     // Blocks of a fixed length: the compiler then neither peels scalar
