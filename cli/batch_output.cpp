@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <charconv>
+#include <deque>
+#include <mutex>
 
 #include "model/batch_engine.h"
 
@@ -63,18 +65,41 @@ class NpyOutput : public BatchOutput {
 public:
     NpyOutput(OutputFile& file, BatchDtype dtype, std::size_t knownTotal)
         : file_(file), dtype_(dtype), knownTotal_(knownTotal) {}
+    NpyOutput(const NpyOutput&) = delete;
+    NpyOutput& operator=(const NpyOutput&) = delete;
+    // What a stopped batch left unwritten.
+    ~NpyOutput() override {
+        for (const Mapped& region : inPlace_) file_.releaseMapped(region.data, region.size);
+    }
 
     bool begin() override { return file_.write(npyHeader(knownTotal_, dtype_)); }
+
+    void* resultsInPlace(std::size_t leaves) override {
+        if (!file_.canRewrite()) return nullptr;
+        std::size_t size = bytesOf(leaves);
+        char* place = file_.appendMapped(size);
+        if (place) {
+            std::lock_guard lock(mutex_);
+            inPlace_.push_back({place, size});
+        }
+        return place;
+    }
 
     bool write(std::span<const LeafParameters> leaves, const BatchResults& results,
                std::span<const std::string>) override {
         static_assert(std::endian::native == std::endian::little, "the header says '<'");
-        std::size_t values = leaves.size() * kBatchValuesPerLeaf;
-        if (dtype_ == BatchDtype::Float32)
-            return file_.write({reinterpret_cast<const char*>(results.floats),
-                                values * sizeof(float)});
-        return file_.write({reinterpret_cast<const char*>(results.doubles),
-                            values * sizeof(double)});
+        auto data = reinterpret_cast<const char*>(
+            dtype_ == BatchDtype::Float32 ? static_cast<const void*>(results.floats)
+                                          : static_cast<const void*>(results.doubles));
+        {
+            std::lock_guard lock(mutex_);
+            if (!inPlace_.empty() && inPlace_.front().data == data) {
+                file_.releaseMapped(inPlace_.front().data, inPlace_.front().size);
+                inPlace_.pop_front();
+                return true;
+            }
+        }
+        return file_.write({data, bytesOf(leaves.size())});
     }
 
     bool finish(std::size_t total) override {
@@ -83,9 +108,22 @@ public:
     }
 
 private:
+    std::size_t bytesOf(std::size_t leaves) const {
+        return leaves * kBatchValuesPerLeaf *
+               (dtype_ == BatchDtype::Float32 ? sizeof(float) : sizeof(double));
+    }
+
+    struct Mapped {
+        char* data;
+        std::size_t size;
+    };
+
     OutputFile& file_;
     BatchDtype dtype_;
     std::size_t knownTotal_;
+    // Mapped by the reader's thread, released by the writer's, in order.
+    std::mutex mutex_;
+    std::deque<Mapped> inPlace_;
 };
 
 class NetcdfOutput : public BatchOutput {

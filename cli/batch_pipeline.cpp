@@ -30,9 +30,17 @@ struct Chunk {
         if (formatsText) texts.resize(leafCapacity);
     }
 
+    // Where this filling's results go: the buffers below, or the file itself.
+    void placeResults(void* inPlace) {
+        doubleResults = floats || !inPlace ? doubles.get() : static_cast<double*>(inPlace);
+        floatResults = !floats || !inPlace ? floats.get() : static_cast<float*>(inPlace);
+    }
+
     std::vector<LeafParameters> leaves;
     std::unique_ptr<double[]> doubles;
     std::unique_ptr<float[]> floats;
+    double* doubleResults = nullptr;
+    float* floatResults = nullptr;
     std::vector<std::string> texts;  // one CSV row a leaf, their capacity kept
     std::size_t bytesRead = 0;
     std::size_t nextLeaf = 0;  // the first leaf no thread has taken
@@ -94,13 +102,13 @@ void computeBlock(const BatchEngine& engine, const BatchOutput& out, const Block
     Chunk& chunk = *block.chunk;
     std::span leaves = std::span(chunk.leaves).subspan(block.first, block.count);
     std::size_t offset = block.first * kBatchValuesPerLeaf;
-    if (chunk.floats)
-        engine.computeOnThisThread(leaves, chunk.floats.get() + offset);
+    if (chunk.floatResults)
+        engine.computeOnThisThread(leaves, chunk.floatResults + offset);
     else
-        engine.computeOnThisThread(leaves, chunk.doubles.get() + offset);
+        engine.computeOnThisThread(leaves, chunk.doubleResults + offset);
     if (!out.formatsText()) return;
     for (std::size_t k = block.first; k < block.first + block.count; ++k)
-        out.formatLeaf(chunk.leaves[k], chunk.doubles.get() + k * kBatchValuesPerLeaf,
+        out.formatLeaf(chunk.leaves[k], chunk.doubleResults + k * kBatchValuesPerLeaf,
                        chunk.texts[k]);
 }
 
@@ -126,6 +134,7 @@ PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& eng
                 if (chunk->leaves.empty()) break;
                 chunk->bytesRead = reader.bytesRead();
                 chunk->nextLeaf = chunk->doneLeaves = 0;
+                chunk->placeResults(out.resultsInPlace(chunk->leaves.size()));
                 inOrder.push(chunk);
                 parsed.push(chunk);
             }
@@ -144,7 +153,7 @@ PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& eng
             std::size_t count = chunk->leaves.size();
             if (outcome.written) {
                 outcome.written =
-                    out.write(chunk->leaves, {chunk->doubles.get(), chunk->floats.get()},
+                    out.write(chunk->leaves, {chunk->doubleResults, chunk->floatResults},
                               std::span(chunk->texts).first(chunk->texts.empty() ? 0 : count));
                 outcome.leaves += count;
                 if (progress) progress(chunk->bytesRead, outcome.leaves);
