@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +22,8 @@ constexpr std::size_t kBlockLeaves = 4;
 struct Chunk {
     Chunk(std::size_t leafCapacity, BatchDtype dtype, bool formatsText) {
         std::size_t values = leafCapacity * kBatchValuesPerLeaf;
-        leaves.reserve(leafCapacity);
+        lines.resize(leafCapacity);
+        leaves.resize(leafCapacity);
         // Every value is written before it is read: no zero-filling.
         if (dtype == BatchDtype::Float32)
             floats = std::make_unique_for_overwrite<float[]>(values);
@@ -36,6 +38,7 @@ struct Chunk {
         floatResults = !floats || !inPlace ? floats.get() : static_cast<float*>(inPlace);
     }
 
+    std::vector<LeafTableLine> lines;  // as read; parsed into leaves by the compute threads
     std::vector<LeafParameters> leaves;
     std::unique_ptr<double[]> doubles;
     std::unique_ptr<float[]> floats;
@@ -43,8 +46,10 @@ struct Chunk {
     float* floatResults = nullptr;
     std::vector<std::string> texts;  // one CSV row a leaf, their capacity kept
     std::size_t bytesRead = 0;
+    std::size_t count = 0;     // lines read, leaves[0..count) once parsed
     std::size_t nextLeaf = 0;  // the first leaf no thread has taken
     std::size_t doneLeaves = 0;
+    std::optional<LeafTableError> badLine;  // the chunk's first, if any
 };
 
 // Leaves [first, first + count) of a chunk.
@@ -67,26 +72,29 @@ public:
         if (!current_) current_ = parsed_.pop();
         if (!current_) return {};
         Block block{current_, current_->nextLeaf,
-                    std::min(kBlockLeaves, current_->leaves.size() - current_->nextLeaf)};
+                    std::min(kBlockLeaves, current_->count - current_->nextLeaf)};
         current_->nextLeaf += block.count;
         // Let go of a chunk once it is all taken: once complete it goes to the
         // writer and back to the reader, which fills it anew.
-        if (current_->nextLeaf == current_->leaves.size()) current_ = nullptr;
+        if (current_->nextLeaf == current_->count) current_ = nullptr;
         return block;
     }
 
-    void finish(const Block& block) {
+    void finish(const Block& block, std::optional<LeafTableError> badLine) {
         {
             std::lock_guard lock(doneMutex_);
+            std::optional<LeafTableError>& first = block.chunk->badLine;
+            if (badLine && (!first || badLine->lineNumber < first->lineNumber))
+                first = std::move(badLine);
             block.chunk->doneLeaves += block.count;
-            if (block.chunk->doneLeaves < block.chunk->leaves.size()) return;
+            if (block.chunk->doneLeaves < block.chunk->count) return;
         }
         done_.notify_all();
     }
 
     void waitUntilComplete(const Chunk& chunk) {
         std::unique_lock lock(doneMutex_);
-        done_.wait(lock, [&] { return chunk.doneLeaves == chunk.leaves.size(); });
+        done_.wait(lock, [&] { return chunk.doneLeaves == chunk.count; });
     }
 
 private:
@@ -97,19 +105,29 @@ private:
     std::condition_variable done_;
 };
 
-// One block: its leaves' results, then their rows.
-void computeBlock(const BatchEngine& engine, const BatchOutput& out, const Block& block) {
+// One block: its lines parsed, its leaves' results, then their rows. The
+// first bad line of the block is returned and its leaves are not computed.
+std::optional<LeafTableError> computeBlock(const LeafTableReader& reader,
+                                           const BatchEngine& engine, const BatchOutput& out,
+                                           const Block& block) {
     Chunk& chunk = *block.chunk;
+    try {
+        for (std::size_t k = block.first; k < block.first + block.count; ++k)
+            chunk.leaves[k] = reader.parseLeaf(chunk.lines[k]);
+    } catch (LeafTableError& e) {
+        return std::move(e);
+    }
     std::span leaves = std::span(chunk.leaves).subspan(block.first, block.count);
     std::size_t offset = block.first * kBatchValuesPerLeaf;
     if (chunk.floatResults)
         engine.computeOnThisThread(leaves, chunk.floatResults + offset);
     else
         engine.computeOnThisThread(leaves, chunk.doubleResults + offset);
-    if (!out.formatsText()) return;
-    for (std::size_t k = block.first; k < block.first + block.count; ++k)
-        out.formatLeaf(chunk.leaves[k], chunk.doubleResults + k * kBatchValuesPerLeaf,
-                       chunk.texts[k]);
+    if (out.formatsText())
+        for (std::size_t k = block.first; k < block.first + block.count; ++k)
+            out.formatLeaf(chunk.leaves[k], chunk.doubleResults + k * kBatchValuesPerLeaf,
+                           chunk.texts[k]);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -130,11 +148,12 @@ PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& eng
     std::thread readerThread([&] {
         try {
             while (Chunk* chunk = free.pop()) {
-                reader.readChunk(shape.chunkLeaves, chunk->leaves);
-                if (chunk->leaves.empty()) break;
+                chunk->count = reader.readLines(shape.chunkLeaves, chunk->lines);
+                if (chunk->count == 0) break;
                 chunk->bytesRead = reader.bytesRead();
                 chunk->nextLeaf = chunk->doneLeaves = 0;
-                chunk->placeResults(out.resultsInPlace(chunk->leaves.size()));
+                chunk->badLine.reset();
+                chunk->placeResults(out.resultsInPlace(chunk->count));
                 inOrder.push(chunk);
                 parsed.push(chunk);
             }
@@ -147,32 +166,36 @@ PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& eng
 
     WorkBoard board(parsed);
     PipelineOutcome outcome;
+    // The first bad line in the table's order: that of the first chunk that has one.
+    std::optional<LeafTableError> badLine;
     std::thread writerThread([&] {
         while (Chunk* chunk = inOrder.pop()) {
             board.waitUntilComplete(*chunk);
-            std::size_t count = chunk->leaves.size();
-            if (outcome.written) {
+            if (chunk->badLine && !badLine) badLine = chunk->badLine;
+            if (outcome.written && !badLine) {
+                std::span leaves = std::span(chunk->leaves).first(chunk->count);
+                std::span texts = std::span(chunk->texts).first(out.formatsText() ? chunk->count : 0);
                 outcome.written =
-                    out.write(chunk->leaves, {chunk->doubleResults, chunk->floatResults},
-                              std::span(chunk->texts).first(chunk->texts.empty() ? 0 : count));
-                outcome.leaves += count;
+                    out.write(leaves, {chunk->doubleResults, chunk->floatResults}, texts);
+                outcome.leaves += chunk->count;
                 if (progress) progress(chunk->bytesRead, outcome.leaves);
             }
-            // After a write error the reader gets no more chunks and stops;
-            // what is under way drains through here unwritten.
-            if (outcome.written) free.push(chunk);
+            // After a bad line or a write error the reader gets no more
+            // chunks and stops; what is under way drains through here unwritten.
+            if (outcome.written && !badLine) free.push(chunk);
             else free.close();
         }
     });
 
 #pragma omp parallel num_threads(threads)
     for (Block block = board.take(); block.chunk; block = board.take()) {
-        computeBlock(engine, out, block);
-        board.finish(block);
+        board.finish(block, computeBlock(reader, engine, out, block));
     }
     writerThread.join();
     free.close();
     readerThread.join();
+    // A bad line comes before whatever stopped the reader after it.
+    if (badLine) throw *badLine;
     if (readError) std::rethrow_exception(readError);
     return outcome;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// foliara-cli batch as a pipeline: a reader thread parses chunks of leaves
-// ahead, one parallel region kept open for the whole table computes them
-// (and formats their CSV rows) a few leaves at a time, and a writer thread
-// writes each chunk behind, in the table's order, once it is complete. The output is byte for byte what reading,
-// computing and writing one chunk after the other gives.
+// foliara-cli batch as a pipeline: a reader thread reads chunks of lines
+// ahead, one parallel region kept open for the whole table parses them,
+// computes them and formats their CSV rows a few leaves at a time, and a
+// writer thread writes each chunk behind, in the table's order, once it is
+// complete. The output is byte for byte what reading, computing and writing
+// one chunk after the other gives, and a bad line stops it as it stops that.
 
 #include <cstddef>
 #include <functional>
@@ -34,8 +35,8 @@ using PipelineProgress = std::function<void(std::size_t bytesRead, std::size_t l
 
 // Every leaf of the reader through the engine on `threads` threads (1 or
 // more) into out, between out.begin() and out.finish(), which the caller
-// calls. A bad line rethrows the reader's LeafTableError once every thread
-// has stopped; what was written before it is the caller's to discard.
+// calls. The table's first bad line throws its LeafTableError once every
+// thread has stopped; what was written before it is the caller's to discard.
 PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& engine,
                                  BatchOutput& out, BatchDtype dtype, int threads,
                                  const PipelineProgress& progress, PipelineShape shape = {});
