@@ -110,13 +110,21 @@ std::vector<double> batchResults(const BatchEngine& engine,
     return results;
 }
 
-class BatchAgainstSingleSample : public testing::TestWithParam<int> {};
+// The ways to many spectra at once, each to match the single-sample path.
+struct ManyLeavesPath {
+    const char* name;
+    std::vector<double> (*results)(const BatchEngine&, const CoefficientSpectra&,
+                                   const std::vector<LeafParameters>&);
+};
+void PrintTo(const ManyLeavesPath& c, std::ostream* os) { *os << c.name; }
+
+class BatchAgainstSingleSample : public testing::TestWithParam<ManyLeavesPath> {};
 
 TEST_P(BatchAgainstSingleSample, TheSameDoublesAndTheSameNaNAndInfinities) {
     CoefficientSpectra spectra = builtinSpectra();
     std::vector<LeafParameters> leaves = testLeaves();
     BatchEngine engine(spectra);
-    std::vector<double> results = batchResults(engine, leaves, GetParam());
+    std::vector<double> results = GetParam().results(engine, spectra, leaves);
 
     int failures = 0, nonFinite = 0;
     for (std::size_t k = 0; k < leaves.size() && failures < 10; ++k) {
@@ -130,7 +138,7 @@ TEST_P(BatchAgainstSingleSample, TheSameDoublesAndTheSameNaNAndInfinities) {
                 if (!sameDouble(value, expected[q])) {
                     ++failures;
                     ADD_FAILURE() << "leaf " << k << " quantity " << q << " sample " << i
-                                  << ": batch " << value << " single " << expected[q];
+                                  << ": " << value << ", single sample " << expected[q];
                 }
                 nonFinite += !std::isfinite(expected[q]);
             }
@@ -140,11 +148,40 @@ TEST_P(BatchAgainstSingleSample, TheSameDoublesAndTheSameNaNAndInfinities) {
     EXPECT_GT(nonFinite, 10000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, BatchAgainstSingleSample, testing::Values(1, 4, 0),
-                         [](const auto& row) {
-                             return row.param == 0 ? std::string("AllCores")
-                                                   : std::to_string(row.param) + "Threads";
-                         });
+template <int threads>
+std::vector<double> batchOnThreads(const BatchEngine& engine, const CoefficientSpectra&,
+                                   const std::vector<LeafParameters>& leaves) {
+    return batchResults(engine, leaves, threads);
+}
+
+std::vector<double> onThisThread(const BatchEngine& engine, const CoefficientSpectra&,
+                                 const std::vector<LeafParameters>& leaves) {
+    std::vector<double> results(leaves.size() * kBatchValuesPerLeaf, -1.0);
+    engine.computeOnThisThread(leaves, results.data());
+    return results;
+}
+
+// One leaf at a time, as the run, the window and foliara.simulate compute it.
+std::vector<double> leafSpectraOneByOne(const BatchEngine&, const CoefficientSpectra& spectra,
+                                        const std::vector<LeafParameters>& leaves) {
+    std::vector<double> results;
+    for (const LeafParameters& leaf : leaves) {
+        LeafSpectra one = computeLeafSpectra(leaf, spectra);
+        for (const SampleArray* quantity :
+             {&one.infiniteReflectance, &one.reflectance, &one.transmittance})
+            results.insert(results.end(), quantity->begin(), quantity->end());
+    }
+    return results;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BatchAgainstSingleSample,
+    testing::Values(ManyLeavesPath{"BatchOneThread", batchOnThreads<1>},
+                    ManyLeavesPath{"BatchFourThreads", batchOnThreads<4>},
+                    ManyLeavesPath{"BatchAllCores", batchOnThreads<0>},
+                    ManyLeavesPath{"OnTheCallingThread", onThisThread},
+                    ManyLeavesPath{"LeafSpectraOneByOne", leafSpectraOneByOne}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Inside the valid ranges the vector powers move no result by more than a
 // few units in the last place from the scalar ones, however the errors
