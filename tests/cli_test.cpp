@@ -305,6 +305,7 @@ class CliLibraries : public testing::TestWithParam<ToolkitCase> {};
 TEST_P(CliLibraries, OnlyThePlotCommandLoadsTheToolkit) {
     TempDir dir;
     writeFile(dir.file("leaves.csv"), "leafThickness\n1.5\n");
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out"}).status, 0);  // a spectrum to fit
     std::vector<std::string> args{"LD_DEBUG=libs", FOLIARA_CLI};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     ProcessResult r = runProcess("/usr/bin/env", args, dir.path().string());
@@ -319,6 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ToolkitCase{"Run", {"run", "-q"}, false},
                     ToolkitCase{"Tables", {"tables", "-d", "t"}, false},
                     ToolkitCase{"Batch", {"batch", "-q", "-i", "leaves.csv", "-o", "r.npy"}, false},
+                    ToolkitCase{"Fit", {"fit", "-q", "-m", "leaf.out", "-o", "fits.csv"}, false},
                     ToolkitCase{"Plot", {"plot", "-q", "-o", "leaf.png"}, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
