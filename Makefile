@@ -7,7 +7,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DFOLIARA_WERROR=ON
 endif
 
-.PHONY: deps configure build run test bench package clean
+.PHONY: deps configure build run test bench package fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -48,6 +48,17 @@ bench: build
 # foliara_<version>_<arch>.deb in the build folder, installed under /usr.
 package: build
 	@cmake --build $(BUILD) --target package
+
+# The readers and parsers under libFuzzer (clang, with the sanitizers): the
+# seed corpus of tests/fuzz/corpus, then FUZZ_SECONDS of fuzzing for each,
+# all at once.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DFOLIARA_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "data/table_provenance.h"
 #include "model/batch_engine.h"
 #include "res/version.h"
+#include "model/thread_team.h"
 
 namespace foliara::cli {
 namespace {
@@ -28,11 +30,6 @@ struct BatchState {
     std::string dtype = "float64";
     int threads = 0;
 };
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 BatchFormat formatOf(const BatchState& state) {
     if (state.format == "npy") return BatchFormat::Npy;
@@ -55,13 +52,40 @@ BatchDtype dtypeOf(const BatchState& state, BatchFormat format) {
 }
 
 // The number of leaves of a table, counted ahead for a .npy header that
-// cannot be patched afterwards.
+// cannot be patched afterwards: its lines that are not blank, less the
+// header, read a block at a time whatever their length. Reads the file a
+// second time, so it must be a regular file.
 std::size_t countLeaves(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     std::size_t lines = 0;
-    for (std::string line; std::getline(in, line);)
-        if (line.find_first_not_of(" \t\r") != std::string::npos) ++lines;
+    bool blank = true;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        for (std::streamsize k = 0; k < in.gcount(); ++k) {
+            char c = block[k];
+            if (c == '\n') {
+                lines += blank ? 0 : 1;
+                blank = true;
+            } else if (c != ' ' && c != '\t' && c != '\r') {
+                blank = false;
+            }
+        }
+        if (in.eof()) break;
+    }
+    lines += blank ? 0 : 1;
     return lines > 0 ? lines - 1 : 0;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Writing the results over the leaves they are computed from would lose them.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 void runBatch(BatchState& state) {
@@ -70,6 +94,19 @@ void runBatch(BatchState& state) {
     BatchDtype dtype = dtypeOf(state, format);
     if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
     int threads = state.threads > 0 ? state.threads : defaultBatchThreads();
+
+    if (state.output != "-" && sameFile(state.input, state.output))
+        throw UsageError{"-i " + state.input + " and -o " + state.output + " are the same file"};
+    // The .npy header holds the count of leaves: written first to a stream,
+    // it needs them counted ahead, from a file that can be read twice.
+    struct stat output;
+    bool streamed = state.output == "-" ||
+                    (stat(state.output.c_str(), &output) == 0 && !S_ISREG(output.st_mode));
+    if (format == BatchFormat::Npy && streamed && !isRegularFile(state.input))
+        throw UsageError{".npy needs a regular input file or an output file it can rewrite (" +
+                         state.input + " is not a regular file, and " +
+                         (state.output == "-" ? std::string("standard output") : state.output) +
+                         " cannot be rewritten)"};
 
     ConsoleObserver observer(state.options.quiet);
     CoefficientSpectra spectra;
@@ -148,7 +185,8 @@ void addBatchCommand(CLI::App& app) {
                       "float64 (default) or float32: each value rounded to the nearest float, "
                       "half the size (.npy only)")
         ->type_name("float64|float32");
-    batch->add_option("--threads", state->threads, "Threads to use (default: all cores)")
+    batch->add_option("--threads", state->threads,
+                      "Threads to use (default: all cores; never more than the processors)")
         ->type_name("N");
     addRunOptions(*batch, state->options, /*withSettings=*/false);
     batch->callback([state] { runBatch(*state); });

@@ -6,10 +6,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "cli/chunk_queue.h"
+#include "model/thread_team.h"
 
 namespace foliara::cli {
 namespace {
@@ -130,6 +132,52 @@ std::optional<LeafTableError> computeBlock(const LeafTableReader& reader,
     return std::nullopt;
 }
 
+// Fills a chunk with the next lines of the table; false at its end.
+bool readChunk(LeafTableReader& reader, BatchOutput& out, PipelineShape shape, Chunk& chunk) {
+    chunk.count = reader.readLines(shape.chunkLeaves, chunk.lines);
+    if (chunk.count == 0) return false;
+    chunk.bytesRead = reader.bytesRead();
+    chunk.nextLeaf = chunk.doneLeaves = 0;
+    chunk.badLine.reset();
+    chunk.placeResults(out.resultsInPlace(chunk.count));
+    return true;
+}
+
+bool writeChunk(BatchOutput& out, const Chunk& chunk) {
+    std::span leaves = std::span(chunk.leaves).first(chunk.count);
+    std::span texts = std::span(chunk.texts).first(out.formatsText() ? chunk.count : 0);
+    return out.write(leaves, {chunk.doubleResults, chunk.floatResults}, texts);
+}
+
+// One thread does everything, chunk after chunk: for a team of one, which
+// then needs no thread beyond the caller's (where no other can start).
+PipelineOutcome runOnThisThread(LeafTableReader& reader, const BatchEngine& engine,
+                                BatchOutput& out, const PipelineProgress& progress,
+                                PipelineShape shape, Chunk& chunk) {
+    PipelineOutcome outcome;
+    do {
+        std::optional<LeafTableError> badLine =
+            computeBlock(reader, engine, out, Block{&chunk, 0, chunk.count});
+        if (badLine) throw *badLine;
+        outcome.written = writeChunk(out, chunk);
+        outcome.leaves += chunk.count;
+        if (progress) progress(chunk.bytesRead, outcome.leaves);
+    } while (outcome.written && readChunk(reader, out, shape, chunk));
+    return outcome;
+}
+
+// A thread of the pipeline; one that cannot start is a ThreadStartError, as
+// for the compute team.
+template <typename Work>
+std::thread startThread(Work work) {
+    try {
+        return std::thread(std::move(work));
+    } catch (const std::system_error& e) {
+        throw ThreadStartError{"could not start the batch's reader and writer threads (" +
+                               e.code().message() + "); ask for one thread"};
+    }
+}
+
 }  // namespace
 
 PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& engine,
@@ -144,16 +192,20 @@ PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& eng
         free.push(chunks.back().get());
     }
 
+    // The first chunk is read here: a table shorter than a chunk needs no
+    // more threads than it has leaves.
+    Chunk* first = free.pop();
+    if (!readChunk(reader, out, shape, *first)) return {};
+    const int team = startableTeam(threads, first->count);
+    if (team == 1) return runOnThisThread(reader, engine, out, progress, shape, *first);
+    inOrder.push(first);
+    parsed.push(first);
+
     std::exception_ptr readError;
-    std::thread readerThread([&] {
+    std::thread readerThread = startThread([&] {
         try {
             while (Chunk* chunk = free.pop()) {
-                chunk->count = reader.readLines(shape.chunkLeaves, chunk->lines);
-                if (chunk->count == 0) break;
-                chunk->bytesRead = reader.bytesRead();
-                chunk->nextLeaf = chunk->doneLeaves = 0;
-                chunk->badLine.reset();
-                chunk->placeResults(out.resultsInPlace(chunk->count));
+                if (!readChunk(reader, out, shape, *chunk)) break;
                 inOrder.push(chunk);
                 parsed.push(chunk);
             }
@@ -168,15 +220,12 @@ PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& eng
     PipelineOutcome outcome;
     // The first bad line in the table's order: that of the first chunk that has one.
     std::optional<LeafTableError> badLine;
-    std::thread writerThread([&] {
+    auto writeInOrder = [&] {
         while (Chunk* chunk = inOrder.pop()) {
             board.waitUntilComplete(*chunk);
             if (chunk->badLine && !badLine) badLine = chunk->badLine;
             if (outcome.written && !badLine) {
-                std::span leaves = std::span(chunk->leaves).first(chunk->count);
-                std::span texts = std::span(chunk->texts).first(out.formatsText() ? chunk->count : 0);
-                outcome.written =
-                    out.write(leaves, {chunk->doubleResults, chunk->floatResults}, texts);
+                outcome.written = writeChunk(out, *chunk);
                 outcome.leaves += chunk->count;
                 if (progress) progress(chunk->bytesRead, outcome.leaves);
             }
@@ -185,9 +234,20 @@ PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& eng
             if (outcome.written && !badLine) free.push(chunk);
             else free.close();
         }
-    });
+    };
+    std::thread writerThread;
+    try {
+        writerThread = startThread(writeInOrder);
+    } catch (...) {
+        // The reader stops at its next chunk; what it has read is not written.
+        free.close();
+        inOrder.close();
+        parsed.close();
+        readerThread.join();
+        throw;
+    }
 
-#pragma omp parallel num_threads(threads)
+#pragma omp parallel num_threads(team)
     for (Block block = board.take(); block.chunk; block = board.take()) {
         board.finish(block, computeBlock(reader, engine, out, block));
     }

@@ -33,8 +33,8 @@ struct PipelineOutcome {
 // Called by the writer after each chunk: the table's bytes read by then, the leaves written.
 using PipelineProgress = std::function<void(std::size_t bytesRead, std::size_t leaves)>;
 
-// Every leaf of the reader through the engine on `threads` threads (1 or
-// more) into out, between out.begin() and out.finish(), which the caller
+// Every leaf of the reader through the engine on up to `threads` threads (0:
+// all processors; see startableTeam, whose ThreadStartError it throws) into out, between out.begin() and out.finish(), which the caller
 // calls. The table's first bad line throws its LeafTableError once every
 // thread has stopped; what was written before it is the caller's to discard.
 PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& engine,

@@ -2,8 +2,9 @@
 // cli/: foliara-cli, the model without a window: run, tables, batch, fit and plot.
 //
 // The subcommands of foliara-cli. A command that succeeds returns; one that
-// fails throws UsageError, LeafTableError, FileError or MeasuredSpectrumError,
-// and main prints its messages as "foliara-cli <command>: <message>" and exits with its status:
+// fails throws UsageError, LeafTableError, FileError, MeasuredSpectrumError or
+// ThreadStartError, and main prints its messages as "foliara-cli <command>: <message>"
+// and exits with its status:
 // 0 success, 1 a file could not be opened, read or written, 2 a usage error
 // or a refused value.
 
@@ -27,6 +28,12 @@ struct UsageError {
 struct FileError {
     std::vector<std::string> messages;
 };
+
+// Whether a file name ends in suffix (".nc"), which chooses an output's format.
+inline bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 void addRunCommand(CLI::App& app);
 void addTablesCommand(CLI::App& app);

@@ -3,19 +3,25 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/console_observer.h"
 #include "cli/fit_options.h"
 #include "cli/fit_report.h"
+#include "cli/fits_netcdf.h"
 #include "cli/progress_bar.h"
 #include "cli/run_options.h"
 #include "data/coefficient_files.h"
 #include "data/measured_spectrum_reader.h"
-#include "inversion/spectrum_fit.h"
+#include "data/netcdf_columns.h"
 #include "data/output_file.h"
 #include "data/simulation_run.h"
+#include "data/table_provenance.h"
+#include "inversion/fit_columns.h"
+#include "inversion/spectrum_fit.h"
+#include "res/version.h"
 
 namespace foliara::cli {
 namespace {
@@ -94,8 +100,22 @@ void runFit(FitState& state) {
         throw UsageError{e.message};
     }
 
+    // FITS.nc is written whole at the end, from columns gathered as the rows come.
+    const bool netcdf = endsWith(state.output, ".nc");
     OutputFile out;
-    if (!out.open(state.output)) throw FileError{{couldNotOpenMessage(state.output)}};
+    NetcdfColumnFile netcdfFile;
+    std::optional<FitsColumns> columns;
+    if (netcdf ? !netcdfFile.open(state.output) : !out.open(state.output))
+        throw FileError{{couldNotOpenMessage(state.output) +
+                         (netcdfFile.error().empty() ? "" : ": " + netcdfFile.error())}};
+    auto begin = [&](const std::vector<std::string>& carried) {
+        if (netcdf) columns.emplace(carried, settings);
+        else writeOrFail(out, fitsHeader(carried, settings), state.output);
+    };
+    auto add = [&](const FitRecord& record) {
+        if (netcdf) columns->add(record);
+        else writeOrFail(out, fitsRow(record, settings), state.output);
+    };
     std::vector<FitRecord> records;  // kept for --json and --fitted
     const bool keep = !state.json.empty() || !state.fitted.empty();
     std::size_t total = 0;
@@ -106,7 +126,7 @@ void runFit(FitState& state) {
             if (!input.is_open() || std::filesystem::is_directory(state.rows, ignored))
                 throw FileError{{couldNotOpenMessage(state.rows)}};
             SpectrumRowsReader reader(input, state.rows, readOptions);
-            writeOrFail(out, fitsHeader(reader.carriedColumns(), settings), state.output);
+            begin(reader.carriedColumns());
             ProgressBar progress(showProgress, std::filesystem::file_size(state.rows, ignored));
             std::vector<SpectrumRow> rows;
             std::vector<MeasuredSpectrum> spectra;
@@ -119,7 +139,7 @@ void runFit(FitState& state) {
                 for (std::size_t k = 0; k < rows.size(); ++k) {
                     FitRecord record{std::to_string(rows[k].row), std::move(rows[k].carried),
                                      std::move(results[k])};
-                    writeOrFail(out, fitsRow(record, settings), state.output);
+                    add(record);
                     if (keep) records.push_back(std::move(record));
                 }
                 total += rows.size();
@@ -127,8 +147,8 @@ void runFit(FitState& state) {
             }
         } else {
             records = fitFiles(state, *fitter, readOptions, showProgress);
-            writeOrFail(out, fitsHeader({}, settings), state.output);
-            for (const FitRecord& record : records) writeOrFail(out, fitsRow(record, settings), state.output);
+            begin({});
+            for (const FitRecord& record : records) add(record);
             total = records.size();
         }
     } catch (const FitSettingsError& e) {
@@ -152,7 +172,17 @@ void runFit(FitState& state) {
                                                                    fitted.transmittance[i]}));
         if (!written || !leaf.commit()) throw FileError{{couldNotWriteMessage(state.fitted)}};
     }
-    if (!out.commit()) throw FileError{{couldNotWriteMessage(state.output)}};
+    if (netcdf) {
+        std::vector<TableAttribute> attributes = {{"Conventions", kConventions}, {"title", "FOLIARA fits"}};
+        for (auto& attribute : tableProvenance(version::kDottedVersion, "foliara-cli fit",
+                                               state.options.useBuiltinSpectra, state.options.paths))
+            attributes.push_back(std::move(attribute));
+        for (auto& attribute : fitConfiguration(settings)) attributes.push_back(std::move(attribute));
+        if (!netcdfFile.write("spectrum", columns->columns(), attributes))
+            throw FileError{{couldNotWriteMessage(state.output) + ": " + netcdfFile.error()}};
+    } else if (!out.commit()) {
+        throw FileError{{couldNotWriteMessage(state.output)}};
+    }
     if (!state.options.quiet && state.output != "-")
         std::fprintf(stderr, "Fitted %zu %s into %s\n", total, total == 1 ? "spectrum" : "spectra",
                      state.output.c_str());
@@ -177,8 +207,10 @@ void addFitCommand(CLI::App& app) {
     fit->add_option("-o,--output", state->output,
                     "One row per spectrum: source, status, samples, rmse_R, rmse_T, the nine "
                     "parameters, <name>_se of the free ones, evaluations (default: - for "
-                    "standard output)")
-        ->type_name("FITS.csv");
+                    "standard output); a name ending in .nc gets netCDF-4 instead: the same "
+                    "columns and cost over the dimension spectrum, with units, long names and "
+                    "the fit's settings")
+        ->type_name("FITS.csv|.nc");
     fit->add_option("--fitted", state->fitted,
                     "Write the result file of the fitted leaf (one spectrum only)")
         ->type_name("RESULT");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "inversion/fit_columns.h"
+
 namespace foliara::cli {
 namespace {
 
@@ -46,13 +48,24 @@ std::vector<std::string> outputColumns(const FitSettings& settings) {
 
 }  // namespace
 
+std::vector<std::string> carriedColumnNames(const std::vector<std::string>& carried,
+                                            const FitSettings& settings) {
+    std::vector<std::string> names = outputColumns(settings);
+    std::vector<std::string> carriedNames;
+    for (const std::string& name : carried) {
+        // cost is a column of the netCDF fits alone; its name is kept free too.
+        bool clashes = std::find(names.begin(), names.end(), name) != names.end() ||
+                       std::any_of(std::begin(kFitColumnTable), std::end(kFitColumnTable),
+                                   [&](const FitColumnInfo& info) { return info.name == name; });
+        carriedNames.push_back(clashes ? "input_" + name : name);
+    }
+    return carriedNames;
+}
+
 std::string fitsHeader(const std::vector<std::string>& carried, const FitSettings& settings) {
     std::vector<std::string> names = outputColumns(settings);
     std::string header = "source";
-    for (const std::string& name : carried) {
-        bool clashes = std::find(names.begin(), names.end(), name) != names.end();
-        header += ',' + csvCell(clashes ? "input_" + name : name);
-    }
+    for (const std::string& name : carriedColumnNames(carried, settings)) header += ',' + csvCell(name);
     for (std::size_t k = 1; k < names.size(); ++k) header += ',' + names[k];
     return header + '\n';
 }

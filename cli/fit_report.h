@@ -16,6 +16,11 @@ struct FitRecord {
     FitResult result;
 };
 
+// The carried columns' names, "input_" before those that would clash with
+// an output column.
+std::vector<std::string> carriedColumnNames(const std::vector<std::string>& carried,
+                                            const FitSettings& settings);
+
 // source, the carried columns (prefixed with "input_" where they would
 // clash with an output column), status, samples, rmse_R, rmse_T, the nine
 // parameters, <name>_se of the free ones, evaluations.

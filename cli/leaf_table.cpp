@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "data/coefficient_file.h"
+#include "data/coefficient_files.h"
+#include "data/quoted_input.h"
 
 namespace foliara::cli {
 namespace {
@@ -27,7 +29,7 @@ std::vector<std::string_view> fields(std::string_view line) {
 }  // namespace
 
 LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool checkRanges)
-    : stream_(stream), name_(std::move(name)), checkRanges_(checkRanges) {
+    : lines_(stream, kMaxLeafLineLength), name_(std::move(name)), checkRanges_(checkRanges) {
     std::string header;
     if (!nextLine(header)) refuse("no header line of field names", lineNumber_);
     // Spreadsheets that save "CSV UTF-8" put a byte-order mark first.
@@ -36,8 +38,7 @@ LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool ch
     for (std::string_view field : fields(header)) {
         const ParameterInfo* info = findParameter(field);
         if (!info)
-            refuse("unknown field \"" + std::string(field) + "\" (the fields are " + fieldList() +
-                       ")",
+            refuse("unknown field " + quotedInput(field) + " (the fields are " + fieldList() + ")",
                    lineNumber_);
         if (std::find(columns_.begin(), columns_.end(), info) != columns_.end())
             refuse("field " + std::string(field) + " appears twice", lineNumber_);
@@ -50,13 +51,18 @@ void LeafTableReader::refuse(const std::string& what, std::size_t lineNumber) co
 }
 
 bool LeafTableReader::nextLine(std::string& line) {
-    while (std::getline(stream_, line)) {
+    for (;;) {
+        BoundedLineReader::Result read = lines_.next(line);
+        if (read == BoundedLineReader::Result::End) break;
         ++lineNumber_;
-        bytesRead_ += line.size() + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (read == BoundedLineReader::Result::TooLong)
+            throw LeafTableError{
+                couldNotReadMessage(name_, tooLongLineReason(lineNumber_, kMaxLeafLineLength)), 0,
+                true};
         if (!trimmed(line).empty()) return true;
     }
-    if (stream_.bad()) throw LeafTableError{name_ + ": the file could not be read"};
+    if (lines_.stream().bad())
+        throw LeafTableError{couldNotReadMessage(name_, "the file could not be read"), 0, true};
     return false;
 }
 
@@ -64,21 +70,24 @@ LeafParameters LeafTableReader::parseLeaf(const LeafTableLine& line) const {
     std::vector<std::string_view> values = fields(line.text);
     if (values.size() < columns_.size())
         refuse(std::to_string(values.size()) + " values for the " +
-                   std::to_string(columns_.size()) + " fields of the header (none for " +
-                   std::string(columns_[values.size()]->field) + ")",
+               std::to_string(columns_.size()) + " fields of the header (none for " +
+               std::string(columns_[values.size()]->field) + ")",
                line.number);
-    if (values.size() > columns_.size())
+    if (values.size() > columns_.size()) {
+        std::size_t extra = values.size() - columns_.size();
         refuse(std::to_string(values.size()) + " values for the " +
-                   std::to_string(columns_.size()) + " fields of the header (one too many after " +
+                   std::to_string(columns_.size()) + " fields of the header (" +
+                   (extra == 1 ? std::string("one") : std::to_string(extra)) + " too many after " +
                    std::string(columns_.back()->field) + ")",
                line.number);
+    }
     LeafParameters leaf;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
         const ParameterInfo& info = *columns_[k];
         double value;
         if (!parseNumber(values[k], value))
-            refuse("field " + std::string(info.field) + ": \"" +
-                       std::string(values[k].substr(0, 40)) + "\" is not a number",
+            refuse("field " + std::string(info.field) + ": " + quotedInput(values[k]) +
+                       " is not a number",
                    line.number);
         if (checkRanges_ && !inRange(info, value))
             refuse(rangeMessage(info, value) + " (--no-range-check accepts it)", line.number);

@@ -1,21 +1,30 @@
 #pragma once
 // A table of leaves in CSV: a header of LeafParameters field names (any
 // subset, in any order; a missing field takes its default) and one leaf per
-// line. Read a chunk at a time, so that any number of leaves fits in memory.
+// line. Read a chunk at a time, so that any number of leaves fits in memory,
+// and a line at most kMaxLeafLineLength long, so that a file without line
+// ends (a device, old Mac line ends) is refused instead of read whole.
 
 #include <cstddef>
 #include <istream>
 #include <string>
 #include <vector>
 
+#include "data/bounded_line.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara::cli {
 
+// A line of nine numbers of kMaxNumberLength characters is a tenth of it.
+inline constexpr std::size_t kMaxLeafLineLength = 1 << 15;
+
 // A refused table: the message names the file, the line and the field.
+// unreadable: the file could not be read as text at all (a read error, an
+// overlong line), rather than holding a bad value.
 struct LeafTableError {
     std::string message;
     std::size_t lineNumber = 0;  // 0: not about one line (the file could not be read)
+    bool unreadable = false;
 };
 
 // One non-blank line of the table, not yet parsed, and its number in the file.
@@ -42,18 +51,17 @@ public:
     LeafParameters parseLeaf(const LeafTableLine& line) const;
 
     // Bytes consumed so far, for a progress bar.
-    std::size_t bytesRead() const { return bytesRead_; }
+    std::size_t bytesRead() const { return lines_.bytesRead(); }
 
 private:
     bool nextLine(std::string& line);
     [[noreturn]] void refuse(const std::string& what, std::size_t lineNumber) const;
 
-    std::istream& stream_;
+    BoundedLineReader lines_;
     std::string name_;
     bool checkRanges_;
     std::vector<const ParameterInfo*> columns_;
     std::size_t lineNumber_ = 0;
-    std::size_t bytesRead_ = 0;
 };
 
 }  // namespace foliara::cli

@@ -1,15 +1,39 @@
 // foliara-cli: the leaf model without a window.
 
-#include <cstdio>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/leaf_table.h"
 #include "data/measured_spectrum_reader.h"
+#include "data/output_file.h"
+#include "model/thread_team.h"
 #include "res/version.h"
 
 namespace {
+
+// Ctrl-C or a kill during a run: the file being written goes, the previous
+// result file stays as it was, and the status is the shell's for that signal.
+void removeTemporariesAndExit(int signal) {
+    foliara::removeTemporaryOutputFiles();
+    _exit(128 + signal);
+}
+
+void cleanUpOnInterrupt() {
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction previous {};
+        sigaction(signal, nullptr, &previous);
+        // A shell starts background jobs with SIGINT ignored; that stays so.
+        if (previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = removeTemporariesAndExit;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 int report(const CLI::App& app, const std::vector<std::string>& messages, int status) {
     std::string command = app.get_subcommands().empty() ? "" : app.get_subcommands()[0]->get_name();
@@ -22,6 +46,7 @@ int report(const CLI::App& app, const std::vector<std::string>& messages, int st
 
 int main(int argc, char** argv) {
     using namespace foliara::cli;
+    cleanUpOnInterrupt();
     CLI::App app{"FOLIARA leaf optics: reflectance, transmittance and infinite reflectance "
                  "of a leaf from 400 to 2500 nm",
                  "foliara-cli"};
@@ -63,11 +88,13 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         return report(app, {e.message}, kExitUsage);
     } catch (const LeafTableError& e) {
-        return report(app, {e.message}, kExitUsage);
+        return report(app, {e.message}, e.unreadable ? kExitFileError : kExitUsage);
     } catch (const FileError& e) {
         return report(app, e.messages, kExitFileError);
     } catch (const foliara::MeasuredSpectrumError& e) {
         return report(app, {e.message}, e.fileError ? kExitFileError : kExitUsage);
+    } catch (const foliara::ThreadStartError& e) {
+        return report(app, {e.message}, kExitFileError);
     }
     return kExitSuccess;
 }

@@ -4,9 +4,10 @@
 #include "cli/commands.h"
 #include "cli/console_observer.h"
 #include "cli/fit_options.h"
-#include "cli/run_options.h"
 #include "cli/plot_drawing.h"
+#include "cli/run_options.h"
 #include "data/measured_spectrum_reader.h"
+#include "data/output_file.h"
 #include "data/simulation_run.h"
 #include "inversion/spectrum_fit.h"
 
@@ -74,15 +75,16 @@ void runPlot(PlotState& state) {
     RunStatus outcome = runSpectralRun(
         leaf, state.result, spectraLoader(state.options.useBuiltinSpectra, state.options.paths),
         spectra, request.results, observer);
-    // The picture shows what the window would show after this run, failed or not.
-    PlotDrawingResult drawing = savePlotImageThroughModule(request, outcome, state.picture);
-    if (!drawing.error.empty()) throw FileError{{"cannot load the drawing: " + drawing.error}};
-    if (!drawing.saved) {
-        observer.messages.push_back(couldNotWriteMessage(state.picture));
-        throw FileError{observer.messages};
-    }
-    if (!state.options.quiet) std::fprintf(stderr, "Wrote %s\n", state.picture.c_str());
+    // The picture follows the result file's rule: the previous one stays
+    // unless a complete picture of a successful run replaces it.
     if (outcome != RunStatus::Completed) throw FileError{observer.messages};
+    PlotDrawingResult drawing = plotImagePngThroughModule(request, outcome);
+    if (!drawing.error.empty()) throw FileError{{"cannot load the drawing: " + drawing.error}};
+    const std::string& png = drawing.png;
+    OutputFile file;
+    if (png.empty() || !file.open(state.picture) || !file.write(png) || !file.commit())
+        throw FileError{{couldNotWriteMessage(state.picture)}};
+    if (!state.options.quiet) std::fprintf(stderr, "Wrote %s\n", state.picture.c_str());
 }
 
 }  // namespace

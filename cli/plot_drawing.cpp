@@ -22,15 +22,17 @@ std::filesystem::path findModule() {
 
 }  // namespace
 
-PlotDrawingResult savePlotImageThroughModule(const ui::PlotImageRequest& request,
-                                             RunStatus outcome, const std::string& pngPath) {
+PlotDrawingResult plotImagePngThroughModule(const ui::PlotImageRequest& request,
+                                            RunStatus outcome) {
     std::filesystem::path module = findModule();
     // Never closed: the toolkit keeps threads and handlers of its own until exit.
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return {false, dlerror()};
-    auto save = reinterpret_cast<SavePlotImageFunction>(dlsym(handle, kPlotDrawingEntry));
-    if (!save) return {false, module.string() + ": no " + kPlotDrawingEntry};
-    return {save(&request, outcome, pngPath.c_str()), {}};
+    if (!handle) return {{}, dlerror()};
+    auto draw = reinterpret_cast<PlotImagePngFunction>(dlsym(handle, kPlotDrawingEntry));
+    if (!draw) return {{}, module.string() + ": no " + kPlotDrawingEntry};
+    PlotDrawingResult result;
+    draw(&request, outcome, &result.png);
+    return result;
 }
 
 }  // namespace foliara::cli

@@ -15,17 +15,19 @@ namespace foliara::cli {
 inline constexpr const char* kPlotDrawingModule = "foliara-plot-drawing.so";
 
 // The one function the module exports, unmangled so that it can be looked up.
-inline constexpr const char* kPlotDrawingEntry = "foliaraSavePlotImage";
-// The request's plotMaximum is set there, from the run's outcome.
-using SavePlotImageFunction = bool (*)(const ui::PlotImageRequest* request,
-                                       foliara::RunStatus outcome, const char* pngPath);
+inline constexpr const char* kPlotDrawingEntry = "foliaraPlotImagePng";
+// The request's plotMaximum is set there, from the run's outcome. The picture
+// comes back as PNG bytes (empty if it could not be made), so that foliara-cli
+// writes it through its own result-file rules.
+using PlotImagePngFunction = void (*)(const ui::PlotImageRequest* request,
+                                      foliara::RunStatus outcome, std::string* png);
 
 struct PlotDrawingResult {
-    bool saved = false;
+    std::string png;
     std::string error;  // why the module could not be loaded; empty otherwise
 };
 
-PlotDrawingResult savePlotImageThroughModule(const ui::PlotImageRequest& request,
-                                             RunStatus outcome, const std::string& pngPath);
+PlotDrawingResult plotImagePngThroughModule(const ui::PlotImageRequest& request,
+                                            RunStatus outcome);
 
 }  // namespace foliara::cli

@@ -5,14 +5,14 @@
 
 #include "ui/plot_geometry.h"
 
-extern "C" __attribute__((visibility("default"))) bool foliaraSavePlotImage(
-    const ui::PlotImageRequest* request, foliara::RunStatus outcome, const char* pngPath) {
+extern "C" __attribute__((visibility("default"))) void foliaraPlotImagePng(
+    const ui::PlotImageRequest* request, foliara::RunStatus outcome, std::string* png) {
     ui::PlotImageRequest drawn = *request;
     drawn.plotMaximum = ui::plotMaximumAfter(outcome, drawn.results);
-    return ui::savePlotImage(drawn, pngPath);
+    *png = ui::plotImagePng(drawn);
 }
 
 namespace {
 // The entry's type must be the one foliara-cli looks it up as.
-[[maybe_unused]] constexpr foliara::cli::SavePlotImageFunction kEntry = &foliaraSavePlotImage;
+[[maybe_unused]] constexpr foliara::cli::PlotImagePngFunction kEntry = &foliaraPlotImagePng;
 }  // namespace

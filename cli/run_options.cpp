@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/coefficient_file.h"
+#include "data/quoted_input.h"
 
 namespace foliara::cli {
 namespace {
@@ -23,7 +24,7 @@ void applySetting(const std::string& setting, LeafParameters& parameters) {
                          "\" (one of " + fieldList() + ")"};
     double value;
     if (!parseNumber(text, value))
-        throw UsageError{"--set " + setting + ": \"" + text + "\" is not a number"};
+        throw UsageError{"--set " + setting + ": " + quotedInput(text) + " is not a number"};
     parameters.*info->member = value;
 }
 

@@ -31,7 +31,8 @@ void addTablesCommand(CLI::App& app) {
         const CoefficientPaths names;
         std::error_code ignored;  // a folder that cannot be made fails at the first file
         std::filesystem::create_directories(*directory, ignored);
-        std::string dir = *directory;
+        // An empty name is the current folder, as for any other command.
+        std::string dir = directory->empty() ? "./" : *directory;
         if (dir.back() != '/') dir += '/';
         for (const SpectrumInfo& info : kSpectrumTable) {
             std::string path = dir + names.*info.path;

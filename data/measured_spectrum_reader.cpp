@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "data/coefficient_file.h"
+#include "data/coefficient_files.h"
+#include "data/quoted_input.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara {
@@ -87,6 +89,23 @@ void dropByteOrderMark(std::string& header) {
     if (header.starts_with(kByteOrderMark)) header.erase(0, kByteOrderMark.size());
 }
 
+// The next line that is not blank, counting lines; false at the end. A read
+// error or an overlong line refuses the file.
+bool nextNonBlankLine(BoundedLineReader& lines, std::string& line, std::size_t& lineNumber,
+                      const std::string& name) {
+    for (;;) {
+        BoundedLineReader::Result read = lines.next(line);
+        if (read == BoundedLineReader::Result::End) break;
+        ++lineNumber;
+        if (read == BoundedLineReader::Result::TooLong)
+            throw MeasuredSpectrumError{
+                couldNotReadMessage(name, tooLongLineReason(lineNumber, lines.maxLength())), true};
+        if (!trimmed(line).empty()) return true;
+    }
+    if (lines.stream().bad()) throw MeasuredSpectrumError{name + ": the file could not be read", true};
+    return false;
+}
+
 bool isSkipped(std::string_view cell) { return cell.empty() || lowerCase(cell) == "nan"; }
 
 // How a cell is checked: values are fractions at most kLargestFraction,
@@ -96,15 +115,14 @@ struct CellCheck {
     bool isSigma;
 };
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text.substr(0, 40)) + "\""; }
 
 // The value as a fraction, NaN for a skipped one; a refusal names `where`.
 double checkedValue(double value, const std::string& where, const CellCheck& check,
                     std::string_view text) {
     if (std::isnan(value)) return kNaN;
     if (!std::isfinite(value))
-        throw MeasuredSpectrumError{where + ": " + quoted(text) + " is not a finite number"};
-    if (value < 0) throw MeasuredSpectrumError{where + ": " + quoted(text) + " is negative"};
+        throw MeasuredSpectrumError{where + ": " + quotedInput(text) + " is not a finite number"};
+    if (value < 0) throw MeasuredSpectrumError{where + ": " + quotedInput(text) + " is negative"};
     if (check.options.percent) value /= 100;
     if (check.isSigma) {
         if (value == 0)
@@ -114,7 +132,7 @@ double checkedValue(double value, const std::string& where, const CellCheck& che
     }
     if (value > kLargestFraction)
         throw MeasuredSpectrumError{
-            where + ": " + quoted(text) + " is above " + generalText(kLargestFraction) +
+            where + ": " + quotedInput(text) + " is above " + generalText(kLargestFraction) +
             (check.options.percent ? " even as a percentage"
                                    : "; values are fractions (" + check.options.percentHint +
                                          " reads percentages)")};
@@ -125,7 +143,7 @@ double cellValue(std::string_view cell, const std::string& where, const CellChec
     if (isSkipped(cell)) return kNaN;
     double value;
     if (!parseNumber(cell, value))
-        throw MeasuredSpectrumError{where + ": " + quoted(cell) + " is not a number"};
+        throw MeasuredSpectrumError{where + ": " + quotedInput(cell) + " is not a number"};
     return checkedValue(value, where, check, cell);
 }
 
@@ -238,14 +256,8 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
                                        const SpectrumReadOptions& options) {
     std::string line;
     std::size_t lineNumber = 0;
-    auto nextLine = [&] {
-        while (std::getline(stream, line)) {
-            ++lineNumber;
-            if (!trimmed(line).empty()) return true;
-        }
-        if (stream.bad()) throw MeasuredSpectrumError{name + ": the file could not be read", true};
-        return false;
-    };
+    BoundedLineReader lines(stream, kMaxSpectrumLineLength);
+    auto nextLine = [&] { return nextNonBlankLine(lines, line, lineNumber, name); };
     if (!nextLine()) throw MeasuredSpectrumError{name + ": empty, no header line"};
     dropByteOrderMark(line);
     std::string header = line;
@@ -269,7 +281,7 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
         double wavelength;
         if (isSkipped(wavelengthCell) || !parseNumber(wavelengthCell, wavelength) ||
             !std::isfinite(wavelength))
-            throw MeasuredSpectrumError{where(*columns.wavelength) + ": " + quoted(wavelengthCell) +
+            throw MeasuredSpectrumError{where(*columns.wavelength) + ": " + quotedInput(wavelengthCell) +
                                         " is not a wavelength"};
         if (!(wavelength > previous))
             throw MeasuredSpectrumError{where(*columns.wavelength) + ": " +
@@ -377,7 +389,7 @@ std::optional<double> wavelengthAfter(std::string_view name, std::string_view pr
 
 SpectrumRowsReader::SpectrumRowsReader(std::istream& stream, std::string name,
                                        SpectrumReadOptions options)
-    : stream_(stream), name_(std::move(name)), options_(std::move(options)) {
+    : lines_(stream, kMaxSpectrumLineLength), name_(std::move(name)), options_(std::move(options)) {
     std::string header;
     if (!nextLine(header)) throw MeasuredSpectrumError{name_ + ": empty, no header line"};
     dropByteOrderMark(header);
@@ -412,13 +424,7 @@ SpectrumRowsReader::SpectrumRowsReader(std::istream& stream, std::string name,
 }
 
 bool SpectrumRowsReader::nextLine(std::string& line) {
-    while (std::getline(stream_, line)) {
-        ++lineNumber_;
-        bytesRead_ += line.size() + 1;
-        if (!trimmed(line).empty()) return true;
-    }
-    if (stream_.bad()) throw MeasuredSpectrumError{name_ + ": the file could not be read", true};
-    return false;
+    return nextNonBlankLine(lines_, line, lineNumber_, name_);
 }
 
 SpectrumRow SpectrumRowsReader::parseRow(const std::string& line) {

@@ -22,9 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "data/bounded_line.h"
 #include "model/measured_spectrum.h"
 
 namespace foliara {
+
+// The longest line either reader takes: a row of the batch's CSV (1272
+// numbers) has some 30 kB; a longer line refuses the file, so that a file
+// without line ends is never read whole.
+inline constexpr std::size_t kMaxSpectrumLineLength = std::size_t{1} << 20;
 
 // A fraction above this is taken for a percentage given without saying so.
 inline constexpr double kLargestFraction = 1.5;
@@ -86,13 +92,13 @@ public:
     // Throws MeasuredSpectrumError at the first bad row.
     void readChunk(std::size_t count, std::vector<SpectrumRow>& rows);
 
-    std::size_t bytesRead() const { return bytesRead_; }
+    std::size_t bytesRead() const { return lines_.bytesRead(); }
 
 private:
     bool nextLine(std::string& line);
     SpectrumRow parseRow(const std::string& line);
 
-    std::istream& stream_;
+    BoundedLineReader lines_;
     std::string name_;
     SpectrumReadOptions options_;
     char separator_ = ',';
@@ -101,7 +107,6 @@ private:
     std::vector<std::string> carriedNames_;
     std::size_t lineNumber_ = 0;
     std::size_t rowNumber_ = 0;
-    std::size_t bytesRead_ = 0;
 };
 
 }  // namespace foliara

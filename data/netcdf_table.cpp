@@ -3,17 +3,16 @@
 #include <hdf5.h>
 #include <netcdf.h>
 #include <omp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
-#include <filesystem>
 
+#include "data/replacement_file.h"
+#include "data/table_provenance.h"
 #include "model/batch_engine.h"
+#include "model/thread_team.h"
 #include "model/wavelength_grid.h"
 
 namespace foliara {
@@ -46,32 +45,6 @@ constexpr std::size_t kChunksPerBatch = 16;
 // in runs of exponent bytes, and this finds them twice as fast as level 1
 // for a few per cent less gain. Any deflate stream reads back the same.
 constexpr int kDeflateLevel = 1;
-
-// mkstemp makes the file private; the table gets the mode of any new file.
-void giveNewFileMode(int descriptor) {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-}
-
-// "" and the file to write (links followed), or why the target may not be
-// replaced: as for OutputFile, a device, a pipe or a folder is never
-// replaced by a table, nor a file made read-only.
-std::string refusalOf(const std::string& path, std::string& target) {
-    std::error_code error;
-    std::filesystem::path resolved = path;
-    for (int hops = 0; std::filesystem::is_symlink(resolved, error); ++hops) {
-        if (hops == 40) return "too many symbolic links";
-        std::filesystem::path link = std::filesystem::read_symlink(resolved, error);
-        resolved = link.is_absolute() ? link : resolved.parent_path() / link;
-    }
-    target = resolved.string();
-    struct stat st;
-    if (stat(target.c_str(), &st) != 0) return {};  // a new file
-    if (!S_ISREG(st.st_mode)) return "not a regular file, which a table would replace";
-    if ((st.st_mode & 0222) == 0) return "the file is read-only";
-    return {};
-}
 
 int putText(int file, int variable, const char* name, const std::string& text) {
     return nc_put_att_text(file, variable, name, text.size(), text.c_str());
@@ -152,14 +125,8 @@ bool NetcdfTable::open(const std::string& path, const std::vector<TableAttribute
     abandon();
     threads_ = threads > 0 ? threads : omp_get_max_threads();
     leaves_ = 0;
-    if (std::string reason = refusalOf(path, target_); !reason.empty()) return fail(reason);
-    // A unique name beside the target, so that the rename stays on one file system.
-    std::string name = path + ".XXXXXX";
-    int descriptor = mkstemp(name.data());
-    if (descriptor < 0) return fail("cannot create a file beside it");
-    giveNewFileMode(descriptor);
-    close(descriptor);
-    temporary_ = name;
+    if (std::string reason = prepareReplacement(path, target_, temporary_); !reason.empty())
+        return fail(reason);
 
     int nc = -1, leafDim = -1, wavelengthDim = -1, wavelength = -1;
     auto failed = [&] {
@@ -197,7 +164,7 @@ bool NetcdfTable::open(const std::string& path, const std::vector<TableAttribute
                 return failed();
         }
     }
-    std::vector<TableAttribute> globals = {{"Conventions", "CF-1.10"},
+    std::vector<TableAttribute> globals = {{"Conventions", kConventions},
                                            {"title", "FOLIARA lookup table"}};
     globals.insert(globals.end(), attributes.begin(), attributes.end());
     for (const auto& [attribute, text] : globals)
@@ -292,7 +259,13 @@ std::string NetcdfTable::writeBatch(const std::vector<std::unique_ptr<Chunk>>& b
     // Every chunk of every variable compressed at once, on all cores.
     std::vector<std::vector<unsigned char>> compressed(batch.size() * kVariables);
     auto jobs = static_cast<std::ptrdiff_t>(compressed.size());
-#pragma omp parallel for schedule(dynamic) num_threads(threads_)
+    int team = 1;
+    try {
+        team = startableTeam(threads_, compressed.size());
+    } catch (const ThreadStartError& e) {
+        return e.message;  // on the writer thread: reported as the table's failure
+    }
+#pragma omp parallel for schedule(dynamic) num_threads(team)
     for (std::ptrdiff_t job = 0; job < jobs; ++job) {
         auto j = static_cast<std::size_t>(job);
         compressed[j] = compressChunk(batch[j / kVariables]->values[j % kVariables]);

@@ -5,13 +5,41 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace foliara {
 namespace {
+
+// The temporary files open now, where a signal handler can reach them: fixed
+// slots of plain characters, since a handler may neither allocate nor lock.
+constexpr int kTemporarySlots = 16;
+enum SlotState { kFree, kFilling, kInUse };
+struct TemporarySlot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+TemporarySlot temporarySlots[kTemporarySlots];
+
+int rememberTemporary(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int k = 0; k < kTemporarySlots; ++k) {
+        int expected = kFree;
+        if (!temporarySlots[k].state.compare_exchange_strong(expected, kFilling)) continue;
+        std::memcpy(temporarySlots[k].path, path.c_str(), path.size() + 1);
+        temporarySlots[k].state.store(kInUse);
+        return k;
+    }
+    return -1;
+}
+
+void forgetTemporary(int& slot) {
+    if (slot >= 0) temporarySlots[slot].state.store(kFree);
+    slot = -1;
+}
 
 std::string directoryOf(const std::string& path) {
     auto slash = path.find_last_of('/');
@@ -25,6 +53,22 @@ std::string baseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// ".<name>.foliara-tmp-XXXXXX", the name cut (at a character boundary of
+// UTF-8) so that the whole stays within the file system's limit.
+std::string temporaryNameFor(const std::string& target) {
+    constexpr std::string_view kSuffix = ".foliara-tmp-XXXXXX";
+    std::string directory = directoryOf(target);
+    long limit = pathconf(directory.c_str(), _PC_NAME_MAX);
+    std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : 255;
+    std::string name = baseNameOf(target);
+    std::size_t room = nameMax > 1 + kSuffix.size() ? nameMax - 1 - kSuffix.size() : 0;
+    if (name.size() > room) {
+        while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xC0) == 0x80) --room;
+        name.resize(room);
+    }
+    return directory + "/." + name + std::string(kSuffix);
+}
+
 // Follows symbolic links (a dangling one names the file to create). Gives up
 // on a loop after as many links as the system itself follows.
 bool followLinks(std::string path, std::string& target) {
@@ -36,7 +80,7 @@ bool followLinks(std::string path, std::string& target) {
         }
         std::vector<char> buffer(PATH_MAX + 1);
         ssize_t length = readlink(path.c_str(), buffer.data(), PATH_MAX);
-        if (length < 0) return false;
+        if (length <= 0) return false;
         std::string link(buffer.data(), static_cast<size_t>(length));
         path = (link.front() == '/') ? link : directoryOf(path) + "/" + link;
     }
@@ -44,6 +88,23 @@ bool followLinks(std::string path, std::string& target) {
 }
 
 std::uintptr_t pageSize() { return static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)); }
+
+// The descriptor a name such as /dev/stdout or /dev/fd/63 stands for, or -1.
+// Its link text ("pipe:[1234]", "socket:[99]") is no path, and a socket
+// cannot be opened by name at all, so such names are written through the
+// descriptor itself.
+int descriptorNamed(const std::string& path) {
+    if (path == "/dev/stdout") return STDOUT_FILENO;
+    if (path == "/dev/stderr") return STDERR_FILENO;
+    for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!path.starts_with(prefix) || path.size() == prefix.size()) continue;
+        std::string digits = path.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::stoi(digits);
+    }
+    return -1;
+}
 
 mode_t newFileMode() {
     mode_t mask = umask(0);
@@ -53,12 +114,18 @@ mode_t newFileMode() {
 
 }  // namespace
 
+void removeTemporaryOutputFiles() noexcept {
+    for (TemporarySlot& slot : temporarySlots)
+        if (slot.state.load() == kInUse) unlink(slot.path);
+}
+
 OutputFile::~OutputFile() { discard(); }
 
 void OutputFile::discard() {
     if (stream_ && mode_ != Mode::StandardOutput) std::fclose(stream_);
     if (mode_ == Mode::StandardOutput) std::fflush(stream_);
     if (mode_ == Mode::Replace) unlink(temporary_.c_str());
+    forgetTemporary(temporarySlot_);
     stream_ = nullptr;
     mode_ = Mode::Closed;
 }
@@ -71,28 +138,55 @@ bool OutputFile::open(const std::string& path) {
         stream_ = stdout;
         return true;
     }
-    if (path.empty() || !followLinks(path, target_)) return false;
+    if (path.empty()) return false;
 
     struct stat st;
-    bool exists = stat(target_.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) return false;
-        stream_ = std::fopen(target_.c_str(), "w");
-        if (!stream_) return false;
-        mode_ = Mode::Direct;
-        return true;
-    }
-    if (exists && (access(target_.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)) return false;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return !S_ISDIR(st.st_mode) && openDirect(path);
+    if (!followLinks(path, target_)) return false;
 
-    temporary_ = directoryOf(target_) + "/." + baseNameOf(target_) + ".XXXXXX";
+    bool exists = stat(target_.c_str(), &st) == 0;
+    if (exists && (access(target_.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)) return false;
+    // A new file in place of one with other names would cut those off.
+    if (exists && st.st_nlink > 1) return openInPlace();
+    if (openReplacement(exists ? &st : nullptr)) return true;
+    return exists && openInPlace();
+}
+
+bool OutputFile::openDirect(const std::string& path) {
+    int descriptor = descriptorNamed(path);
+    stream_ = descriptor >= 0 ? fdopen(dup(descriptor), "w") : std::fopen(path.c_str(), "w");
+    if (!stream_) return false;
+    mode_ = Mode::Direct;
+    return true;
+}
+
+bool OutputFile::openInPlace() {
+    stream_ = std::fopen(target_.c_str(), "w");
+    if (!stream_) return false;
+    mode_ = Mode::InPlace;
+    return true;
+}
+
+bool OutputFile::openReplacement(const struct ::stat* replaced) {
+    temporary_ = temporaryNameFor(target_);
     int fd = mkstemp(temporary_.data());
     if (fd < 0) return false;
-    // The replacement keeps the permissions of the file it replaces.
-    fchmod(fd, exists ? (st.st_mode & 07777) : newFileMode());
-    stream_ = fdopen(fd, "w");
+    temporarySlot_ = rememberTemporary(temporary_);
+    bool kept = true;
+    if (replaced) {
+        if (replaced->st_uid != geteuid() || replaced->st_gid != getegid())
+            kept = fchown(fd, replaced->st_uid, replaced->st_gid) == 0;
+        // After the owner, which may clear the set-user-id and set-group-id bits.
+        kept = kept && fchmod(fd, replaced->st_mode & 07777) == 0;
+    } else {
+        fchmod(fd, newFileMode());
+    }
+    stream_ = kept ? fdopen(fd, "w") : nullptr;
     if (!stream_) {
         close(fd);
         unlink(temporary_.c_str());
+        forgetTemporary(temporarySlot_);
         return false;
     }
     mode_ = Mode::Replace;
@@ -151,12 +245,13 @@ bool OutputFile::commit() {
         mode_ = Mode::Closed;
         return ok;
     }
-    if (mode_ == Mode::Replace) ok = fsync(fileno(stream_)) == 0 && ok;
+    if (mode_ == Mode::Replace || mode_ == Mode::InPlace) ok = fsync(fileno(stream_)) == 0 && ok;
     ok = std::fclose(stream_) == 0 && ok;
     stream_ = nullptr;
     if (mode_ == Mode::Replace) {
         ok = ok && std::rename(temporary_.c_str(), target_.c_str()) == 0;
         if (!ok) unlink(temporary_.c_str());
+        forgetTemporary(temporarySlot_);
     }
     mode_ = Mode::Closed;
     return ok;

@@ -1,13 +1,22 @@
 #pragma once
 // An output file written as it goes that never leaves a truncated file in
 // place of the previous one: the data goes to a temporary file beside the
-// target, which is renamed over it only once everything is written and closed.
+// target, named .<name>.foliara-tmp-XXXXXX, which is renamed over it only
+// once everything is written and closed.
 //
 // "-" writes to standard output. A symbolic link is followed to the file it
-// names. A target that exists but is not a regular file (a device, a pipe) is
-// written directly and never replaced. An existing regular file that has no
-// write permission is refused, even for a user whom the system would let
-// write it, because replacing a file that was made read-only loses data.
+// names. A target that is not a regular file (a device, a pipe, a socket,
+// also when a link such as /dev/stdout names it) is written directly and
+// never replaced. An existing regular file that has no write permission is
+// refused, even for a user whom the system would let write it, because
+// replacing a file that was made read-only loses data.
+//
+// The replacement keeps the owner, group and mode of the file it replaces.
+// Where it cannot (a folder the user may not write, an owner the user may not
+// give a file, a file with other hard links), the file is written in place
+// instead: then a failed write leaves it incomplete, and commit() says so.
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -27,9 +36,9 @@ public:
     bool open(const std::string& path);
     // False on a write error (a full disk); commit() then fails too.
     bool write(std::string_view data);
-    // True when what was written can be rewritten in place (the temporary
+    // True when what was written can be rewritten in place (a regular
     // file); standard output and devices cannot be.
-    bool canRewrite() const { return mode_ == Mode::Replace; }
+    bool canRewrite() const { return mode_ == Mode::Replace || mode_ == Mode::InPlace; }
     // Overwrites data at offset from the start, then goes on at the end.
     bool rewrite(long offset, std::string_view data);
     // When canRewrite(): `size` more bytes after what was written, reserved
@@ -41,19 +50,30 @@ public:
     // Unmaps bytes appendMapped gave, once filled; they are written with the rest.
     void releaseMapped(char* data, std::size_t size);
     // Flushes, closes and puts the file in place; false on any write or close
-    // error, in which case the target is left as it was.
+    // error, in which case a replaced target is left as it was.
     bool commit();
-    // Gives up: the target is left as it was (standard output keeps what it got).
+    // Gives up: a replaced target is left as it was (standard output and a
+    // file written in place keep what they got).
     void discard();
 
 private:
-    enum class Mode { Closed, Replace, Direct, StandardOutput };
+    enum class Mode { Closed, Replace, InPlace, Direct, StandardOutput };
+
+    bool openDirect(const std::string& path);
+    bool openInPlace();
+    bool openReplacement(const struct ::stat* replaced);
 
     Mode mode_ = Mode::Closed;
     std::FILE* stream_ = nullptr;
     std::string target_;     // the file finally written, links followed
     std::string temporary_;  // Replace mode only
+    int temporarySlot_ = -1;
     bool failed_ = false;
 };
+
+// Removes the temporary files of every output file open now, leaving their
+// targets as they were. Only async-signal-safe calls: for a front end's
+// handler of SIGINT and SIGTERM.
+void removeTemporaryOutputFiles() noexcept;
 
 }  // namespace foliara

@@ -13,6 +13,9 @@
 
 namespace foliara {
 
+// The CF conventions that the tables and fits follow.
+inline constexpr const char* kConventions = "CF-1.10";
+
 // The hexadecimal SHA-256 of a file's bytes, or nothing when it cannot be read.
 std::optional<std::string> sha256OfFile(const std::string& path);
 

@@ -11,6 +11,7 @@
 #include "inversion/fit_samples.h"
 #include "inversion/fit_uncertainty.h"
 #include "inversion/free_parameters.h"
+#include "model/thread_team.h"
 #include "inversion/leaf_residuals.h"
 #include "inversion/start_table.h"
 #include "model/batch_engine.h"
@@ -381,7 +382,7 @@ void SpectrumFitter::fitAll(std::span<const MeasuredSpectrum> spectra, std::span
     for (const MeasuredSpectrum& spectrum : spectra)
         selectSamples(spectrum, impl_->settings, impl_->free.size());
     const auto count = static_cast<std::ptrdiff_t>(spectra.size());
-    int team = threads > 0 ? threads : defaultBatchThreads();
+    const int team = startableTeam(threads, spectra.size());
     std::atomic<std::size_t> done{0};
     if (progress) progress(0);
 #pragma omp parallel for num_threads(team) schedule(dynamic, 1)

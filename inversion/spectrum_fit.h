@@ -78,8 +78,9 @@ public:
     // settings use or keeps fewer samples than free parameters.
     FitResult fit(const MeasuredSpectrum& spectrum) const;
 
-    // Many spectra on `threads` threads (0: all cores); results[k] is the
-    // fit of spectra[k]. progress(done), if given, is called on the calling
+    // Many spectra on `threads` threads (0: all cores; at most one a spectrum
+    // and one a processor; ThreadStartError when they cannot start); results[k]
+    // is the fit of spectra[k]. progress(done), if given, is called on the calling
     // thread now and then. Every spectrum is checked before any is fitted.
     void fitAll(std::span<const MeasuredSpectrum> spectra, std::span<FitResult> results,
                 int threads = 0, const std::function<void(std::size_t)>& progress = {}) const;

@@ -9,6 +9,7 @@
 #include "model/cell_optics.h"
 #include "model/interface_reflectance.h"
 #include "model/leaf_thickness.h"
+#include "model/thread_team.h"
 #include "model/vector_clones.h"
 #include "model/vector_pow.h"
 
@@ -195,8 +196,7 @@ void computeLeaves(const BatchEngine::SampleTables& s, std::span<const LeafParam
                    Value* results, int threads) {
     const auto count = static_cast<std::ptrdiff_t>(leaves.size());
     if (count == 0) return;
-    int team = threads > 0 ? threads : defaultBatchThreads();
-    team = static_cast<int>(std::min<std::ptrdiff_t>(team, count));
+    const int team = startableTeam(threads, leaves.size());
 #pragma omp parallel num_threads(team)
     computeShare(s, leaves, results);
 }

@@ -34,8 +34,9 @@ public:
     BatchEngine& operator=(const BatchEngine&) = delete;
 
     // Fills leaves.size() * kBatchValuesPerLeaf doubles at results, on
-    // `threads` threads (0: defaultBatchThreads()). Safe to call from several
-    // threads at once.
+    // `threads` threads (0: defaultBatchThreads()), at most one a leaf and
+    // one a processor. Throws ThreadStartError when they cannot start. Safe
+    // to call from several threads at once.
     void compute(std::span<const LeafParameters> leaves, double* results, int threads = 0) const;
     // The same results, each rounded to the nearest float: half the memory,
     // for tables whose readers need no more than seven digits.

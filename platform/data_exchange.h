@@ -5,10 +5,6 @@
 // shown, the field gets the focus with its whole text selected, and the
 // dialog stays open.
 
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "platform/win_types.h"
 
 class CDialog;
@@ -45,11 +41,5 @@ namespace platform {
 
 // Thrown by CDataExchange::Fail, caught where the exchange began.
 struct ExchangeFailure {};
-
-// The notation of a double in an edit field and in the range message, with a
-// decimal point whatever the desktop's locale says: "0.045", "40", "1e-07".
-std::string dialogNumberText(double value);
-// The number an edit field's text reads as, or nothing.
-std::optional<double> parseDialogNumber(std::string_view text);
 
 }  // namespace platform

@@ -145,8 +145,12 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Alt+Space opens the system menu before a focused button takes the
-        // space as a press.
-        if (key->key() == Qt::Key_Space && (key->modifiers() & Qt::AltModifier)) {
+        // space as a press. A window manager usually keeps Alt+Space for its
+        // own menu, so the context-menu key and Shift+F10 open it too.
+        bool alone = key->modifiers() == Qt::NoModifier;
+        bool menuKey = (key->key() == Qt::Key_Menu && alone) ||
+                       (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        if (menuKey || (key->key() == Qt::Key_Space && (key->modifiers() & Qt::AltModifier))) {
             showSystemMenu(mapToGlobal(QPoint(0, 0)));
             return true;
         }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 
 #include "platform/message_box.h"
 #include "platform/window_data.h"
@@ -49,8 +50,18 @@ QDir folderOf(const std::string& fileName) {
     return QFileInfo(qtext(fileName)).absoluteDir();
 }
 
+// The toolkit's file dialog keeps its history and last folder in a settings
+// file of the user's; the program saves nothing between runs, so the
+// toolkit's user settings go under a path that can never be a folder.
+void keepNoToolkitSettings() {
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 std::optional<std::string> askUser(QWidget* owner, const FileDialogRequest& request,
                                    const QString& title) {
+    static const bool settingsKeptAway = (keepNoToolkitSettings(), true);
+    (void)settingsKeptAway;
     QFileDialog dialog(owner, title);
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

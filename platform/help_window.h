@@ -16,5 +16,7 @@ struct HelpWindowState {
     std::string text;  // as shown, without markup
 };
 HelpWindowState helpWindowState();
+// Clicks the link of the help window whose text is given; false when there is none.
+bool followHelpLink(const std::string& text);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -55,6 +56,7 @@ void clearModalActions() { modalActions().clear(); }
 int pendingModalActions() { return static_cast<int>(modalActions().size()); }
 
 HelpWindow helpWindow() { return helpWindowState(); }
+bool followHelpLink(const std::string& text) { return platform::followHelpLink(text); }
 
 void pressKey(CWnd& window, Key key) {
     QWidget* widget = window.windowData().widget;
@@ -66,6 +68,8 @@ void pressKey(CWnd& window, Key key) {
         case Key::Tab: return sendKey(target, Qt::Key_Tab, Qt::NoModifier);
         case Key::F1: return sendKey(target, Qt::Key_F1, Qt::NoModifier);
         case Key::AltSpace: return sendKey(target, Qt::Key_Space, Qt::AltModifier);
+        case Key::Menu: return sendKey(target, Qt::Key_Menu, Qt::NoModifier);
+        case Key::ShiftF10: return sendKey(target, Qt::Key_F10, Qt::ShiftModifier);
     }
 }
 
@@ -128,9 +132,13 @@ Image grabWindow(CWnd& window) {
     return image;
 }
 
-bool saveWindowImage(CWnd& window, const std::string& pngPath) {
+std::string windowImagePng(CWnd& window) {
     QWidget* widget = window.windowData().widget;
-    return widget && widget->grab().save(QString::fromStdString(pngPath), "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!widget || !buffer.open(QIODevice::WriteOnly) || !widget->grab().save(&buffer, "PNG"))
+        return {};
+    return bytes.toStdString();
 }
 
 void processEvents() {

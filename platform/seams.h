@@ -44,7 +44,7 @@ int pendingModalActions();
 // Chooses the id of a system-menu item instead of the user (0: none).
 void chooseFromMenus(std::function<UINT(const CMenu&)> choose);
 
-enum class Key { Enter, Escape, Tab, F1, AltSpace };
+enum class Key { Enter, Escape, Tab, F1, AltSpace, Menu, ShiftF10 };
 // The key as the focused control of window receives it.
 void pressKey(CWnd& window, Key key);
 // A mouse click on a button (nothing happens when it is disabled).
@@ -59,6 +59,8 @@ std::string selectedText(CWnd& edit);
 using HelpWindow = platform::HelpWindowState;
 // The application's help window as it is now.
 HelpWindow helpWindow();
+// Clicks the link of the help window whose text is given; false when there is none.
+bool followHelpLink(const std::string& text);
 
 using DrawOp = platform::DrawOp;
 using PaintLog = platform::PaintLog;
@@ -72,7 +74,8 @@ struct Image {
 };
 // The client area as it is painted now, controls included.
 Image grabWindow(CWnd& window);
-bool saveWindowImage(CWnd& window, const std::string& pngPath);
+// The same as a PNG file's bytes; "" when it cannot be made.
+std::string windowImagePng(CWnd& window);
 
 using ProgressLog = platform::ProgressLog;
 // Records every message a progress bar receives; nullptr stops recording.

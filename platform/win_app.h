@@ -41,6 +41,9 @@ public:
     // without a display and without starting the toolkit; "" for none.
     virtual std::string CommandLineHelp() const { return {}; }
     virtual std::string VersionText() const { return {}; }
+    // A link of the help to the program itself ("foliara:about", say); TRUE
+    // when the application took it. Other links open in the desktop's browser.
+    virtual BOOL OnHelpLink(const std::string&) { return FALSE; }
 
     CWnd* m_pMainWnd = nullptr;
 

@@ -5,12 +5,14 @@
 #include <pybind11/stl.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "data/measured_spectrum_reader.h"
+#include "inversion/fit_columns.h"
 #include "inversion/spectrum_fit.h"
 #include "python/module_arguments.h"
 
@@ -162,8 +164,7 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
             throw py::value_error("fit_batch takes arrays of shape (spectra, bands) with one "
                                   "row per spectrum and bands = len(wavelength) = " +
                                   std::to_string(w.size()));
-    int threadCount = threads.is_none() ? 0 : threads.cast<int>();
-    if (threadCount < 0) throw py::value_error("threads must be 1 or more (None: all cores)");
+    int threadCount = threadsArgument(threads);
     FitSettings settings = settingsOf({free, fixed, exclude, checkRanges, percent}, R.has_value(),
                                       T.has_value());
     CoefficientSpectra spectra = spectraOf(coefficients);
@@ -200,19 +201,59 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
     for (std::size_t k = 0; k < kParameterCount; ++k)
         if (settings.free[k])
             column(fieldOf(k) + "_se", [k](const FitResult& r) { return r.estimates[k].standardError; });
-    column("rmse_R", [](const FitResult& r) { return r.rmseReflectance; });
-    column("rmse_T", [](const FitResult& r) { return r.rmseTransmittance; });
-    column("cost", [](const FitResult& r) { return r.cost; });
-    column("evaluations", [](const FitResult& r) { return double(r.evaluations); });
-    py::list status;
-    for (const FitResult& r : results) status.append(std::string(statusText(r.status)));
-    columns["status"] = py::module_::import("numpy").attr("array")(status);
+    for (const FitColumnInfo& info : kFitColumnTable) {
+        py::str name(std::string(info.name));
+        if (info.kind == FitColumnKind::Text) {
+            py::list status;
+            for (const FitResult& r : results) status.append(std::string(statusText(r.status)));
+            columns[name] = py::module_::import("numpy").attr("array")(status);
+        } else if (info.kind == FitColumnKind::Integer) {
+            py::array_t<std::int32_t> values(count);
+            for (py::ssize_t k = 0; k < count; ++k)
+                values.mutable_data()[k] =
+                    static_cast<std::int32_t>(info.value(results[static_cast<std::size_t>(k)]));
+            columns[name] = values;
+        } else {
+            column(std::string(info.name), info.value);
+        }
+    }
+    return columns;
+}
+
+// The global attributes that say how fit_batch fitted: fit_free, fit_use,
+// fit_exclude and fit_bounds, as foliara-cli fit records them.
+py::dict fitAttributes(bool hasReflectance, bool hasTransmittance, const py::object& free,
+                       const py::object& fixed, const py::object& exclude, bool checkRanges) {
+    FitSettings settings =
+        settingsOf({free, fixed, exclude, checkRanges, false}, hasReflectance, hasTransmittance);
+    py::dict attributes;
+    for (const auto& [name, text] : fitConfiguration(settings)) attributes[py::str(name)] = text;
+    return attributes;
+}
+
+// Each column after the parameters: its units (None for text) and long name;
+// <name>_se: the long name of a parameter's standard error.
+py::dict fitColumns() {
+    py::dict columns;
+    for (const FitColumnInfo& info : kFitColumnTable)
+        columns[py::str(std::string(info.name))] = py::make_tuple(
+            info.unit.empty() ? py::object(py::none()) : py::object(py::str(std::string(info.unit))),
+            std::string(info.longName));
+    for (const ParameterInfo& info : kParameterTable)
+        columns[py::str(std::string(info.field) + "_se")] =
+            py::make_tuple(std::string(info.unit), standardErrorLongName(info));
     return columns;
 }
 
 }  // namespace
 
 void addFitFunctions(py::module_& m) {
+    m.attr("FIT_COLUMNS") = fitColumns();
+    m.def("fit_attributes", &fitAttributes, py::arg("has_reflectance"), py::arg("has_transmittance"),
+          py::kw_only(), py::arg("free") = py::none(), py::arg("fixed") = py::none(),
+          py::arg("exclude") = py::none(), py::arg("check_ranges") = true,
+          "The global attributes fit_free, fit_use, fit_exclude and fit_bounds of the fits "
+          "fit_batch makes with these arguments.");
     m.def("fit", &fit, py::arg("wavelength"), py::arg("reflectance") = py::none(),
           py::arg("transmittance") = py::none(), py::kw_only(), py::arg("free") = py::none(),
           py::arg("fixed") = py::none(), py::arg("exclude") = py::none(),
@@ -237,8 +278,8 @@ void addFitFunctions(py::module_& m) {
           "Many spectra at once, on all cores (threads=N for fewer), without the GIL: "
           "reflectance and/or transmittance of shape (spectra, bands), such as an image cube "
           "reshaped to (pixels, bands). The other arguments as for fit. Returns a dict of 1-D "
-          "arrays: one per parameter, <name>_se for the free ones, status, rmse_R, rmse_T, "
-          "cost, evaluations.");
+          "arrays: one per parameter, <name>_se for the free ones, status, samples, rmse_R, "
+          "rmse_T, cost, evaluations.");
 }
 
 }  // namespace foliara

@@ -5,6 +5,8 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "data/coefficient_files.h"
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
+#include "model/thread_team.h"
 #include "python/module_arguments.h"
 
 namespace py = pybind11;
@@ -78,16 +81,63 @@ struct CollectingObserver : RunObserver {
     void showMessage(const std::string& text) override { message = text; }
 };
 
+// repr(value), cut to 40 characters, for a message.
+std::string shortRepr(py::handle value) {
+    std::string text = py::repr(value).cast<std::string>();
+    return text.size() > 40 ? text.substr(0, 40) + "..." : text;
+}
+
+std::string typeName(py::handle value) {
+    return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>();
+}
+
+// A str, bytes or os.PathLike as the file system's bytes.
+std::string pathArgument(std::string_view name, py::handle value) {
+    py::object path;
+    try {
+        path = py::module_::import("os").attr("fspath")(value);
+    } catch (const py::error_already_set&) {
+        throw py::type_error(std::string(name) + " must be a str or an os.PathLike, not " +
+                             typeName(value));
+    }
+    if (py::isinstance<py::str>(path)) path = py::module_::import("os").attr("fsencode")(path);
+    std::string bytes = path.cast<std::string>();
+    if (bytes.find('\0') != std::string::npos)
+        throw py::value_error(std::string(name) + " contains a NUL byte: " + shortRepr(value));
+    return bytes;
+}
+
+// A parameter's value: a real number (int, float or numpy's), not a bool, a
+// string or a complex number, and within a double's range.
+double parameterValue(const std::string& name, py::handle value) {
+    static const py::handle numpyComplex =
+        py::object(py::module_::import("numpy").attr("complexfloating")).release();
+    bool real = !PyBool_Check(value.ptr()) && !PyComplex_Check(value.ptr()) &&
+                !py::isinstance(value, numpyComplex) &&
+                (PyFloat_Check(value.ptr()) || PyIndex_Check(value.ptr()) ||
+                 py::hasattr(value, "__float__"));
+    if (!real)
+        throw py::type_error(name + " must be a real number, not " + typeName(value) + " " +
+                             shortRepr(value));
+    double number = PyFloat_AsDouble(value.ptr());
+    if (number == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        throw py::value_error(name + " = " + shortRepr(value) + " does not fit a float");
+    }
+    return number;
+}
+
+
 // files: the keyword arguments, a path for any spectrum by its name.
-py::dict readCoefficientFiles(const std::string& directory, const py::kwargs& files) {
-    CoefficientPaths paths = coefficientPathsIn(directory);
+py::dict readCoefficientFiles(const py::object& directory, const py::kwargs& files) {
+    CoefficientPaths paths = coefficientPathsIn(pathArgument("directory", directory));
     for (auto [name, path] : files) {
         std::string key = name.cast<std::string>();
         const SpectrumInfo* info = findSpectrum(key);
         if (!info)
             throw py::type_error("read_coefficient_files() got an unexpected keyword argument '" +
                                  key + "'");
-        if (!path.is_none()) paths.*info->path = py::str(path).cast<std::string>();
+        if (!path.is_none()) paths.*info->path = pathArgument(info->name, path);
     }
     CoefficientSpectra spectra;
     CollectingObserver observer;
@@ -104,8 +154,10 @@ const ParameterInfo& parameterNamed(const std::string& name) {
 
 py::dict simulate(const py::object& coefficients, bool checkRanges, const py::kwargs& parameters) {
     LeafParameters leaf;
-    for (auto [name, value] : parameters)
-        leaf.*parameterNamed(name.cast<std::string>()).member = value.cast<double>();
+    for (auto [key, value] : parameters) {
+        std::string name = key.cast<std::string>();
+        leaf.*parameterNamed(name).member = parameterValue(name, value);
+    }
     if (checkRanges)
         if (auto violation = firstRangeViolation(leaf))
             throw py::value_error(*violation + " (check_ranges=False accepts it)");
@@ -186,9 +238,23 @@ py::array computeInto(const BatchEngine& engine, const std::vector<LeafParameter
                       const py::object& out, int threads) {
     py::array_t<Value> results = resultArray<Value>(out, leaves.size());
     Value* values = results.mutable_data();
+    // In chunks of some hundredths of a second, between which Ctrl-C and other
+    // signals are taken as the interpreter would; a chunk grows while it is
+    // quick, since leaves differ much in cost (thick leaves stack more layers).
+    const int team = startableTeam(threads, leaves.size());
+    std::size_t chunk = 16 * static_cast<std::size_t>(team);
     {
         py::gil_scoped_release unlocked;
-        engine.compute(leaves, values, threads);
+        for (std::size_t first = 0; first < leaves.size();) {
+            std::size_t count = std::min(chunk, leaves.size() - first);
+            auto start = std::chrono::steady_clock::now();
+            engine.compute(std::span(leaves).subspan(first, count),
+                           values + first * kBatchValuesPerLeaf, team);
+            first += count;
+            if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(20)) chunk *= 2;
+            py::gil_scoped_acquire locked;
+            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        }
     }
     return results;
 }
@@ -204,8 +270,7 @@ py::array simulateBatch(const py::object& table, const py::object& coefficients,
                 throw py::value_error("leaf " +
                                       std::to_string(firstLeaf + static_cast<long long>(k)) +
                                       ": " + *violation + " (check_ranges=False accepts it)");
-    int threadCount = threads.is_none() ? 0 : threads.cast<int>();
-    if (threadCount < 0) throw py::value_error("threads must be 1 or more (None: all cores)");
+    int threadCount = threadsArgument(threads);
     bool float32 = wantsFloat32(dtype, out);
     BatchEngine engine(spectraOf(coefficients));
     return float32 ? computeInto<float>(engine, leaves, out, threadCount)
@@ -213,12 +278,33 @@ py::array simulateBatch(const py::object& table, const py::object& coefficients,
 }
 
 }  // namespace
+
+int threadsArgument(py::handle value) {
+    if (value.is_none()) return 0;
+    if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
+        throw py::type_error("threads must be an int or None, not " + typeName(value));
+    int overflow = 0;
+    py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!index) throw py::error_already_set();
+    long long count = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+    if (overflow < 0 || (overflow == 0 && count < 0))
+        throw py::value_error("threads must be 1 or more (None: all cores)");
+    // More threads than processors are never started: any larger count is as many.
+    return overflow > 0 || count > INT_MAX ? INT_MAX : static_cast<int>(count);
+}
 }  // namespace foliara
 
 // The compiled half of the package foliara, whose __init__.py documents
 // what this module computes.
 PYBIND11_MODULE(_foliara, m) {
     using namespace foliara;
+    py::register_exception_translator([](std::exception_ptr error) {
+        try {
+            if (error) std::rethrow_exception(error);
+        } catch (const ThreadStartError& e) {
+            PyErr_SetString(PyExc_RuntimeError, e.message.c_str());
+        }
+    });
     m.doc() = "The compiled part of the package foliara; use foliara itself.";
 
     py::dict defaults, ranges, units, longNames;

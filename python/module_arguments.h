@@ -16,6 +16,10 @@ CoefficientSpectra spectraOf(const pybind11::object& coefficients);
 // wavelength, infinite_reflectance, reflectance and transmittance of a leaf.
 pybind11::dict leafSpectraDict(const LeafParameters& leaf, const CoefficientSpectra& spectra);
 
+// A threads argument: None (0, all processors) or an int of 0 and more.
+// Raises TypeError or ValueError naming it.
+int threadsArgument(pybind11::handle value);
+
 // Adds fit and fit_batch to the module.
 void addFitFunctions(pybind11::module_& module);
 

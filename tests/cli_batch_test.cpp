@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -16,8 +18,8 @@ namespace foliara {
 namespace {
 
 using namespace testing_support;
-using testing::HasSubstr;
 namespace fs = std::filesystem;
+using testing::HasSubstr;
 
 std::vector<std::string> split(const std::string& line) {
     std::vector<std::string> fields;
@@ -34,9 +36,10 @@ std::string leafTable(int leaves) {
     return text;
 }
 
-std::size_t filesIn(const TempDir& dir) {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
+std::string repeated(const std::string& text, int times) {
+    std::string result;
+    for (int k = 0; k < times; ++k) result += text;
+    return result;
 }
 
 TEST(CliBatch, CsvRowsAreTheParametersThenTheSingleSampleResults) {
@@ -212,8 +215,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "leafThickness)"},
         BadTable{"TooManyValues", "cellDiameter\n40,100\n", {}, 2,
                  "leaves.csv line 2: 2 values for the 1 fields of the header"},
+        BadTable{"ManyTooManyValues", "cellDiameter\n40,100,7\n", {}, 2,
+                 "3 values for the 1 fields of the header (2 too many after cellDiameter)"},
         BadTable{"UnknownField", "cellDiameter,colour\n40,3\n", {}, 2,
                  "leaves.csv line 1: unknown field \"colour\""},
+        BadTable{"ControlBytesInAFieldAreQuotedEscaped",
+                 std::string("cell\0Diameter\x1b[31m\n40\n", 22), {}, 2,
+                 "unknown field \"cell\\x00Diameter\\x1b[31m\""},
+        // Files without line ends are refused at the first overlong line, not read whole.
+        BadTable{"LineWithoutEnd", "cellDiameter\n" + std::string(100000, ','), {}, 1,
+                 "Could not Read File leaves.csv: line 2 is longer than 32768 characters"},
+        BadTable{"OldMacLineEnds", "cellDiameter\r" + repeated("40\r", 20000), {}, 1,
+                 "Could not Read File leaves.csv: line 1 is longer than 32768 characters"},
         BadTable{"FieldTwice", "cellDiameter,cellDiameter\n40,40\n", {}, 2,
                  "field cellDiameter appears twice"},
         BadTable{"NoHeader", "\n\n", {}, 2, "leaves.csv line 2: no header line"},
@@ -225,6 +238,41 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"NegativeThreads", leafTable(2), {"--threads", "-1"}, 2, "--threads"},
         BadTable{"MissingCoefficientFile", leafTable(2), {"--coefficients", "nowhere"}, 1,
                  "Could not Open File nowhere/pigment.dat"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct EarlyRefusal {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+void PrintTo(const EarlyRefusal& c, std::ostream* os) { *os << c.name; }
+
+class CliBatchEarlyRefusal : public testing::TestWithParam<EarlyRefusal> {};
+
+TEST_P(CliBatchEarlyRefusal, WritesNothingAndKeepsTheLeaves) {
+    TempDir dir;
+    writeFile(dir.file("leaves.csv"), leafTable(3));
+    fs::create_symlink("leaves.csv", dir.file("link.csv"));
+    std::vector<std::string> args{"batch"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    ProcessResult r = cli(dir, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr(GetParam().message));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readFile(dir.file("leaves.csv")), leafTable(3));
+    EXPECT_EQ(filesIn(dir), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBatchEarlyRefusal,
+    testing::Values(
+        EarlyRefusal{"OutputIsTheInput", {"-i", "leaves.csv", "-o", "./leaves.csv", "--format", "csv"},
+                     "-i leaves.csv and -o ./leaves.csv are the same file"},
+        EarlyRefusal{"OutputIsALinkToTheInput", {"-i", "leaves.csv", "-o", "link.csv"},
+                     "are the same file"},
+        // Standard input here is /dev/null: no more a regular file than a pipe.
+        EarlyRefusal{"NpyFromAStreamToAStream", {"-i", "/dev/stdin", "-o", "-", "--format", "npy"},
+                     ".npy needs a regular input file or an output file it can rewrite"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CliBatch, NoRangeCheckComputesOutOfRangeLeaves) {
@@ -240,10 +288,48 @@ TEST(CliBatch, MissingInputAndUnwritableOutputAreFileErrors) {
     ProcessResult missing = cli(dir, {"batch", "-i", "none.csv", "-o", "out.csv"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_THAT(missing.err, HasSubstr("Could not Open File none.csv"));
+    ProcessResult unreadable = cli(dir, {"batch", "-i", "/proc/self/mem", "-o", "out.csv"});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_THAT(unreadable.err, HasSubstr("Could not Read File /proc/self/mem"));
     writeFile(dir.file("leaves.csv"), leafTable(2));
     ProcessResult full = cli(dir, {"batch", "-i", "leaves.csv", "-o", "/dev/full", "--format", "csv"});
     EXPECT_EQ(full.status, 1);
     EXPECT_THAT(full.err, HasSubstr("Could not Write File /dev/full"));
+}
+
+// A limit of one process: no thread can start, and a team of one needs none.
+// The leak checker of a sanitizer build needs a thread of its own at exit.
+void oneProcessAtMost() {
+    std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (sanitizer + ":detect_leaks=0").c_str(), 1);
+    rlimit one{1, 1};
+    setrlimit(RLIMIT_NPROC, &one);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);  // root passes over it
+}
+
+TEST(CliBatch, ThreadsThatCannotStartAreAClearErrorThatLeavesNoFile) {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    writeFile(dir.file("leaves.csv"), leafTable(10));
+    writeFile(dir.file("out.csv"), "previous\n");
+    if (runningAsRoot()) {
+        ASSERT_EQ(chown(dir.file("out.csv").c_str(), 65534, 65534), 0);
+    }
+    auto batch = [&](const char* threads) {
+        return StartedProcess(FOLIARA_CLI,
+                              {"batch", "-q", "-i", "leaves.csv", "-o", "out.csv", "--threads", threads},
+                              dir.path().string(), oneProcessAtMost)
+            .finish();
+    };
+    ProcessResult many = batch("1000");
+    EXPECT_EQ(many.status, 1);
+    EXPECT_EQ(many.err, "foliara-cli batch: could not start 10 threads (Resource temporarily "
+                        "unavailable); ask for fewer\n");
+    EXPECT_EQ(readFile(dir.file("out.csv")), "previous\n");
+    EXPECT_EQ(filesIn(dir), 2u);
+    ProcessResult one = batch("1");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(lines(readFile(dir.file("out.csv"))).size(), 11u);
 }
 
 }  // namespace

@@ -135,13 +135,16 @@ class CliFitRefusal : public testing::TestWithParam<BadFit> {};
 TEST_P(CliFitRefusal, StopsWithAMessageAndLeavesTheOutputAlone) {
     TempDir dir;
     writeFile(dir.file("measured.txt"), GetParam().spectrum);
-    writeFile(dir.file("fits.csv"), "previous\n");
-    std::vector<std::string> args{"fit", "-o", "fits.csv"};
-    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    ProcessResult r = cli(dir, args);
-    EXPECT_EQ(r.status, GetParam().status);
-    EXPECT_THAT(r.err, HasSubstr(GetParam().message));
-    EXPECT_EQ(readFile(dir.file("fits.csv")), "previous\n");
+    for (const char* out : {"fits.csv", "fits.nc"}) {
+        writeFile(dir.file(out), "previous\n");
+        std::vector<std::string> args{"fit", "-o", out};
+        args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+        ProcessResult r = cli(dir, args);
+        EXPECT_EQ(r.status, GetParam().status) << out;
+        EXPECT_THAT(r.err, HasSubstr(GetParam().message)) << out;
+        EXPECT_EQ(readFile(dir.file(out)), "previous\n") << out;
+    }
+    EXPECT_EQ(filesIn(dir), 3u) << "no temporary file is left behind";
 }
 
 std::string goodSpectrum() {

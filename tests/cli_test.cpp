@@ -1,9 +1,13 @@
 // foliara-cli, run as a user runs it.
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "tests/run_process.h"
@@ -205,6 +209,57 @@ std::pair<unsigned, unsigned> pngSize(const std::string& bytes) {
     };
     return {word(16), word(20)};
 }
+
+TEST(CliTables, AnEmptyFolderNameIsTheCurrentFolder) {
+    TempDir dir;
+    ProcessResult r = cli(dir, {"tables", "-d", ""});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"pigment.dat", "water.dat", "albino.dat", "ligcell.dat", "protein.dat"})
+        EXPECT_EQ(lines(readFile(dir.file(name))).size(), 421u) << name;
+}
+
+// A limit on the size of the files the process writes fails its writes as a
+// full disk does.
+void filesOf4kAtMost() {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+struct PictureCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void()> inChild;
+    const char* message;
+};
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+
+class CliPlotFailure : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(CliPlotFailure, KeepsThePreviousPicture) {
+    TempDir dir;
+    writeFile(dir.file("leaf.png"), "previous\n");
+    std::vector<std::string> args{"plot", "-q", "-o", "leaf.png"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    ProcessResult r =
+        StartedProcess(FOLIARA_CLI, args, dir.path().string(), GetParam().inChild).finish();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr(GetParam().message));
+    EXPECT_EQ(readFile(dir.file("leaf.png")), "previous\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliPlotFailure,
+    testing::Values(PictureCase{"CoefficientFileMissing",
+                                {"--result", "/dev/null", "--coefficients", "missing"},
+                                {},
+                                "Could not Open File missing/pigment.dat"},
+                    PictureCase{"DiskFullWhileWritingThePicture",
+                                {"--result", "/dev/null"},
+                                filesOf4kAtMost,
+                                "Could not Write File leaf.png"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CliPlot, SavesTheMainWindowsPictureAndWritesTheResultFile) {
     TempDir dir;

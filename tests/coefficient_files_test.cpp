@@ -60,10 +60,16 @@ TEST(ParseNumber, TheDoublesOfStrtodInTheCLocale) {
     }
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string result;
+    for (int k = 0; k < times; ++k) result += text;
+    return result;
+}
+
 struct BadFile {
     const char* name;
     std::string text;
-    const char* reason;
+    std::string reason;
 };
 void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
@@ -83,7 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadFile{"StrayWord", "0.1 0.2 abc 0.4", "number 3, \"abc\", is not a number"},
                     BadFile{"DecimalComma", "0,5", "number 1, \"0,5\", is not a number"},
                     BadFile{"TrailingLetters", "1.0e-5x", "number 1, \"1.0e-5x\", is not a number"},
-                    BadFile{"TooMany", numbers(501), "more than 500 numbers"}),
+                    BadFile{"TooMany", numbers(501), "more than 500 numbers"},
+                    // As from /dev/zero: refused at the first overrun, not read whole.
+                    BadFile{"NoWhiteSpace", std::string(100000, '\0'),
+                            "number 1, \"" + repeated("\\x00", 40) +
+                                "\"..., is longer than 256 characters"},
+                    BadFile{"MoreBytesThanAnyCoefficientFile", std::string(2 << 20, ' '),
+                            "more than 1048576 bytes, more than any coefficient file holds"},
+                    BadFile{"ControlBytesAreQuotedEscaped", std::string("0.1 \x1b[2J\a\0x", 11),
+                            "number 2, \"\\x1b[2J\\x07\\x00x\", is not a number"},
+                    BadFile{"LongWordIsCut", std::string(50, 'z'),
+                            "number 1, \"" + std::string(40, 'z') + "\"..., is not a number"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CoefficientFile, AcceptsExactly500Numbers) {

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "model/leaf_parameters.h"
 #include "platform/menu.h"
 #include "tests/file_dialog_answers.h"
@@ -511,25 +513,56 @@ TEST_F(Dialogs, AnySystemCommandFrom0x10To0x1FOpensTheAboutBox) {
     EXPECT_TRUE(window.IsWindowVisible());
 }
 
-TEST_F(Dialogs, TheAboutBoxFromTheMenuIsEnglishAndChangesNothing) {
+// Ways to the About box from the keyboard. A window manager takes Alt+Space
+// for its own menu; the other keys and the guide's link stay the window's.
+struct AboutRoute {
+    const char* name;
+    std::function<void(CLeafDlg&)> open;
+};
+void PrintTo(const AboutRoute& c, std::ostream* os) { *os << c.name; }
+
+class AboutFromTheKeyboard : public Dialogs, public testing::WithParamInterface<AboutRoute> {};
+
+TEST_P(AboutFromTheKeyboard, OpensTheAboutBoxInEnglishAndChangesNothing) {
+    app.m_pMainWnd = &window;
     press(res::IDC_SIMULATION);
     press(res::IDC_LANGUAGE);
     LeafSpectra before = window.results;
     double maximumBefore = window.plotMaximum;
-    platform::seams::chooseFromMenus([](const CMenu&) { return res::IDM_ABOUTBOX; });
+    platform::seams::chooseFromMenus([](const CMenu& menu) {
+        return menu.items().back().id == res::IDM_ABOUTBOX ? res::IDM_ABOUTBOX : 0u;
+    });
     std::vector<std::string> texts;
     platform::seams::whenModal([&](CDialog& about) {
         texts.push_back(about.GetWindowText());
         click(*about.GetDlgItem(IDOK));
     });
-    platform::seams::pressKey(window, platform::seams::Key::AltSpace);
+    GetParam().open(window);
     platform::seams::chooseFromMenus({});
+    platform::seams::clearModalActions();
+    window.WinHelp(0, HELP_QUIT);
+    app.m_pMainWnd = nullptr;
     EXPECT_THAT(texts, ElementsAre("About FOLIARA"));
     EXPECT_TRUE(window.frenchLanguage);
     EXPECT_EQ(window.results.reflectance, before.reflectance);
     EXPECT_EQ(window.plotMaximum, maximumBefore);
     EXPECT_EQ(window.parameters.cellDiameter, 40);
 }
+
+void pressKey(platform::seams::Key key, CLeafDlg& window) { platform::seams::pressKey(window, key); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, AboutFromTheKeyboard,
+    testing::Values(
+        AboutRoute{"AltSpace", std::bind_front(pressKey, platform::seams::Key::AltSpace)},
+        AboutRoute{"ContextMenuKey", std::bind_front(pressKey, platform::seams::Key::Menu)},
+        AboutRoute{"ShiftF10", std::bind_front(pressKey, platform::seams::Key::ShiftF10)},
+        AboutRoute{"LinkOfTheGuide",
+                   [](CLeafDlg& window) {
+                       platform::seams::pressKey(window, platform::seams::Key::F1);
+                       EXPECT_TRUE(platform::seams::followHelpLink("About FOLIARA..."));
+                   }}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Dialogs, F1ShowsTheGuideInTheWindowsLanguageUntilTheWindowGoes) {
     app.m_pMainWnd = &window;

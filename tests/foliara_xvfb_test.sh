@@ -28,17 +28,7 @@ set -euo pipefail
 program=$1
 cd "$2"
 cli=$3
-"$program" >stdout.txt 2>stderr.txt &
-pid=$!
-fail() { echo "FAILED: $*"; cat stderr.txt; kill "$pid" 2>/dev/null || true; exit 1; }
-
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^FOLIARA$' | head -n 1) ||
-    fail "the main window did not appear within 20 s"
-# Clicks the middle of a control given in dialog units (x, y, width,
-# height); the dialog font's base units are 6 by 12 pixels.
-click_control() {
-    xdotool mousemove --window "$1" $(( ($2 + $4 / 2) * 6 / 4 )) $(( ($3 + $5 / 2) * 12 / 8 )) click 1
-}
+source "$4"
 simulation() { click_control "$window" 337 71 50 14; }
 wait_for_result() {
     for _ in $(seq 100); do
@@ -129,18 +119,9 @@ difference=$(largest_difference foliara.out expected.out)
 awk -v d="$difference" 'BEGIN { exit !(d < 2e-6) }' ||
     fail "after setting the cell diameter to 60, foliara.out differs from foliara-cli's by up to $difference"
 
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key Escape
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program still runs 10 s after Escape"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "the program exited with status $status"
+quit_with_escape
 echo "1 passed, 0 failed"
 SESSION
 
 timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" \
-    bash "$folder/session.sh" "$program" "$folder" "$cli"
+    bash "$folder/session.sh" "$program" "$folder" "$cli" "$(cd "$(dirname "$0")" && pwd)/program_session.sh"

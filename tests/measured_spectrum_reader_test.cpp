@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "data/measured_spectrum_reader.h"
@@ -227,6 +228,46 @@ TEST(SpectrumRowsReader, RefusesWhatIsNotASpectrumTable) {
             ADD_FAILURE() << "accepted " << text;
         } catch (const MeasuredSpectrumError& e) {
             EXPECT_THAT(e.message, HasSubstr(message));
+        }
+    }
+}
+
+// Both readers on input that is no text table: refused at the first overrun
+// (as from /dev/zero or a file of old Mac line ends), and hostile bytes in a
+// cell quoted escaped.
+TEST(MeasuredSpectrumReaders, AreBoundedAndQuoteInputEscaped) {
+    auto readRows = [](const std::string& text) {
+        std::istringstream in(text);
+        SpectrumRowsReader reader(in, "leaf.txt", {});
+        std::vector<SpectrumRow> rows;
+        reader.readChunk(10, rows);
+    };
+    auto readOne = [](const std::string& text) { parse(text); };
+    const std::string endless(kMaxSpectrumLineLength + 10, '\0');
+    const std::string macLines = "nm,R\r" + std::string(kMaxSpectrumLineLength, '4');
+    const std::string oversize = "Could not Read File leaf.txt: line 1 is longer than 1048576 characters";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> read;
+        std::string text;
+        std::string message;
+        bool fileError;
+    } cases[] = {
+        {"OneSpectrumFromNulBytes", readOne, endless, oversize, true},
+        {"RowsFromNulBytes", readRows, endless, oversize, true},
+        {"OneSpectrumWithOldMacLineEnds", readOne, macLines, oversize, true},
+        {"ControlBytesInACell", readOne, kGood + std::string("605,\x1b[2J\0\n", 10),
+         "column R: \"\\x1b[2J\\x00\" is not a number", false},
+        {"RowsControlBytesInACell", readRows, std::string("R_400,R_500\n0.1,\x1b]0;\a\n"),
+         "column R_500: \"\\x1b]0;\\x07\" is not a number", false},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.read(c.text);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const MeasuredSpectrumError& e) {
+            EXPECT_THAT(e.message, HasSubstr(c.message)) << c.name;
+            EXPECT_EQ(e.fileError, c.fileError) << c.name;
         }
     }
 }

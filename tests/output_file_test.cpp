@@ -1,10 +1,13 @@
 #include "data/output_file.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "tests/test_support.h"
 
@@ -106,6 +109,117 @@ TEST(OutputFile, MissingFolderAndFolderTargetCannotBeOpened) {
     EXPECT_FALSE(file.open(dir.file("missing/r.out")));
     EXPECT_FALSE(file.open(dir.path().string()));
     EXPECT_FALSE(file.open(""));
+}
+
+// Runs write as an ordinary user: as nobody when the tests run as root, for
+// whom every folder is writable.
+bool writeAsOrdinaryUser(const std::function<bool()>& write) {
+    if (!runningAsRoot()) return write();
+    pid_t child = fork();
+    if (child == 0) {
+        bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+        _exit(dropped && write() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct SideEffectCase {
+    const char* name;
+    // Makes the file to replace (its text "old\n") and gives its path.
+    std::function<std::string(const TempDir&)> prepare;
+    bool ordinaryUser;  // the writer, else the user running the tests
+    bool needsRoot;
+    // What else must hold once "new\n" is written.
+    std::function<void(const TempDir&, const std::string&)> check;
+};
+void PrintTo(const SideEffectCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputFileSideEffects : public testing::TestWithParam<SideEffectCase> {};
+
+TEST_P(OutputFileSideEffects, ReplacingAFileChangesNothingButItsText) {
+    const SideEffectCase& c = GetParam();
+    if (c.needsRoot && !runningAsRoot()) GTEST_SKIP() << "only root makes a file of another user";
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    std::string path = c.prepare(dir);
+    auto write = [&] { return writeText(path, "new\n"); };
+    ASSERT_TRUE(c.ordinaryUser ? writeAsOrdinaryUser(write) : write());
+    EXPECT_EQ(readFile(path), "new\n");
+    c.check(dir, path);
+}
+
+std::string oldFile(const std::string& path) {
+    writeFile(path, "old\n");
+    return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFileSideEffects,
+    testing::Values(
+        SideEffectCase{"HardLinksKeepSharingTheFile",
+                       [](const TempDir& dir) {
+                           fs::create_hard_link(oldFile(dir.file("r.out")), dir.file("other"));
+                           return dir.file("r.out");
+                       },
+                       false, false,
+                       [](const TempDir& dir, const std::string&) {
+                           EXPECT_EQ(readFile(dir.file("other")), "new\n");
+                       }},
+        SideEffectCase{"OwnerAndGroupStayAnotherUsers",
+                       [](const TempDir& dir) {
+                           std::string path = oldFile(dir.file("r.out"));
+                           EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0);
+                           return path;
+                       },
+                       false, true,
+                       [](const TempDir&, const std::string& path) {
+                           struct stat st;
+                           ASSERT_EQ(stat(path.c_str(), &st), 0);
+                           EXPECT_EQ(st.st_uid, 65534u);
+                           EXPECT_EQ(st.st_gid, 65534u);
+                       }},
+        SideEffectCase{"WritableFileInAFolderThatIsNotIsWrittenInPlace",
+                       [](const TempDir& dir) {
+                           fs::create_directory(dir.file("locked"));
+                           std::string path = oldFile(dir.file("locked/r.out"));
+                           fs::permissions(path, static_cast<fs::perms>(0666));
+                           fs::permissions(dir.file("locked"), static_cast<fs::perms>(0555));
+                           return path;
+                       },
+                       true, false, [](const TempDir&, const std::string&) {}},
+        SideEffectCase{"NameOfTheLongestLengthTheSystemAllows",
+                       [](const TempDir& dir) { return oldFile(dir.file(std::string(255, 'n'))); },
+                       false, false,
+                       [](const TempDir& dir, const std::string&) {
+                           EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()),
+                                                   fs::directory_iterator()),
+                                     1);
+                       }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A pipe or a socket named through a descriptor link, whose link text
+// ("pipe:[1234]") is no path.
+TEST(OutputFile, WritesToAPipeOrASocketWhateverNameItHas) {
+    struct Channel {
+        const char* name;
+        bool socket;
+        const char* folder;
+    };
+    for (Channel channel : {Channel{"pipe", false, "/dev/fd/"},
+                            Channel{"socket", true, "/proc/self/fd/"}}) {
+        int ends[2];
+        ASSERT_EQ(channel.socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, ends) : pipe(ends), 0);
+        int readEnd = ends[0], writeEnd = ends[1];
+        EXPECT_TRUE(writeText(channel.folder + std::to_string(writeEnd), "through\n"))
+            << channel.name;
+        close(writeEnd);
+        char buffer[16] = {};
+        EXPECT_EQ(read(readEnd, buffer, sizeof buffer), 8) << channel.name;
+        EXPECT_STREQ(buffer, "through\n") << channel.name;
+        close(readEnd);
+    }
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ private:
     std::filesystem::path path_;
 };
 
+// The entries of a folder, to see that nothing was left behind.
+inline std::size_t filesIn(const TempDir& dir) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                                  std::filesystem::directory_iterator()));
+}
+
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

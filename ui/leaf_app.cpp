@@ -1,6 +1,7 @@
 #include "ui/leaf_app.h"
 
 #include "res/help.h"
+#include "res/resource_ids.h"
 #include "res/resources.h"
 #include "res/version.h"
 #include "ui/leaf_dlg.h"
@@ -63,4 +64,10 @@ std::string CLeafApp::CommandLineHelp() const {
 
 std::string CLeafApp::VersionText() const {
     return std::string("foliara ") + foliara::version::kDottedVersion + "\n";
+}
+
+BOOL CLeafApp::OnHelpLink(const std::string& url) {
+    if (url != "foliara:about" || !m_pMainWnd) return FALSE;
+    m_pMainWnd->SendMessageA(WM_SYSCOMMAND, res::IDM_ABOUTBOX);
+    return TRUE;
 }

@@ -8,11 +8,11 @@
 
 namespace ui {
 
-bool savePlotImage(const PlotImageRequest& request, const std::string& pngPath) {
+std::string plotImagePng(const PlotImageRequest& request) {
     platform::OffscreenSession session;
     CLeafApp app;
     CLeafDlg window;
-    if (!window.Create()) return false;
+    if (!window.Create()) return {};
     window.parameters = request.parameters;
     window.resultPath = request.resultPath;
     window.results = request.results;
@@ -20,7 +20,7 @@ bool savePlotImage(const PlotImageRequest& request, const std::string& pngPath) 
     if (request.french) window.SendMessageA(WM_COMMAND, MAKEWPARAM(res::IDC_LANGUAGE, BN_CLICKED));
     window.measured = request.measured;
     window.UpdatePanel();
-    return platform::seams::saveWindowImage(window, pngPath);
+    return platform::seams::windowImagePng(window);
 }
 
 }  // namespace ui

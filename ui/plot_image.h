@@ -1,6 +1,6 @@
 #pragma once
 // The main window's picture for a run, made without a display: what the
-// window shows after that run, panel and plot, saved as PNG.
+// window shows after that run, panel and plot, as PNG.
 
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@ struct PlotImageRequest {
     std::optional<foliara::MeasuredSpectrum> measured;  // marked over the curves
 };
 
-// False when the picture could not be written.
-bool savePlotImage(const PlotImageRequest& request, const std::string& pngPath);
+// The picture as a PNG file's bytes; "" when it could not be made.
+std::string plotImagePng(const PlotImageRequest& request);
 
 }  // namespace ui

@@ -153,9 +153,12 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
     threads: threads to fit on, 1 or more; None for all cores.
     as_xarray: False returns a dict of 1-D arrays over the spectra: one per
         parameter (its units), <name>_se for the free ones, status (text),
-        rmse_R and rmse_T (fractions), cost, evaluations. True returns the
-        same as an xarray.Dataset over the dimension spectrum, with the units
-        and long_name of each parameter (xarray must then be installed).
+        samples (int32, the samples used), rmse_R and rmse_T (fractions),
+        cost, evaluations (int32). True returns the same as an xarray.Dataset
+        over the dimension spectrum, with units and long_name for each column
+        and the fit's free parameters, use, excluded windows and bounds as
+        global attributes, named as in the netCDF file of `foliara-cli fit
+        -o fits.nc` (xarray must then be installed).
     """
     columns = _foliara.fit_batch(wavelength, reflectance, transmittance, free=free, fixed=fixed,
                                  exclude=exclude, sigma_reflectance=sigma_reflectance,
@@ -165,7 +168,10 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
     if not as_xarray:
         return columns
     from ._dataset import fit_dataset
-    return fit_dataset(columns, coefficients)
+    configuration = _foliara.fit_attributes(reflectance is not None, transmittance is not None,
+                                            free=free, fixed=fixed, exclude=exclude,
+                                            check_ranges=check_ranges)
+    return fit_dataset(columns, configuration, coefficients)
 
 
 def builtin_spectra() -> dict[str, np.ndarray]:

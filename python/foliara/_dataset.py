@@ -81,32 +81,28 @@ def lut_dataset(results: Any, parameters: Mapping[str, Any],
     return dataset
 
 
-FIT_COLUMNS = {"rmse_R": ("1", "root mean square residual of the reflectance"),
-               "rmse_T": ("1", "root mean square residual of the transmittance"),
-               "cost": ("1", "final cost of the least-squares fit"),
-               "evaluations": ("1", "model evaluations of the fit"),
-               "status": (None, "how the fit ended")}
-
-
-def fit_dataset(columns: Mapping[str, Any], coefficients: Optional[Mapping[str, Any]],
-                dims: tuple = ("spectrum",), coords: Optional[Mapping[str, Any]] = None,
+def fit_dataset(columns: Mapping[str, Any], configuration: Mapping[str, str],
+                coefficients: Optional[Mapping[str, Any]], dims: tuple = ("spectrum",),
+                coords: Optional[Mapping[str, Any]] = None,
                 function: str = "foliara.fit_batch") -> Any:
-    """columns: fit_batch's results, each over dims (an image's y and x for
-    foliara.distributed.fit_cube), with coords over the same dims."""
+    """The fits as `foliara-cli fit -o fits.nc` lays them out, without its
+    source and carried columns. columns: fit_batch's results, each over dims
+    (an image's y and x for foliara.distributed.fit_cube), with coords over
+    the same dims; configuration: the fit_* global attributes."""
     import xarray
 
     variables = {}
     for name, values in columns.items():
         if name in _foliara.UNITS:
-            attributes = {"units": _foliara.UNITS[name], "long_name": _foliara.LONG_NAMES[name]}
-        elif name.endswith("_se") and name[:-3] in _foliara.UNITS:
-            field = name[:-3]
-            attributes = {"units": _foliara.UNITS[field],
-                          "long_name": "standard error of the " + _foliara.LONG_NAMES[field]}
+            units, long_name = _foliara.UNITS[name], _foliara.LONG_NAMES[name]
         else:
-            units, long_name = FIT_COLUMNS[name]
-            attributes = {"long_name": long_name} if units is None else \
-                {"units": units, "long_name": long_name}
+            units, long_name = _foliara.FIT_COLUMNS[name]
+        attributes = {"long_name": long_name} if units is None else \
+            {"units": units, "long_name": long_name}
         variables[name] = (dims, values, attributes)
-    return xarray.Dataset(variables, coords=coords,
-                          attrs=global_attributes("FOLIARA fits", function, coefficients))
+    attributes = global_attributes("FOLIARA fits", function, coefficients)
+    attributes.update(configuration)
+    dataset = xarray.Dataset(variables, coords=coords, attrs=attributes)
+    if dims == ("spectrum",):  # as in fits.nc, which is written a row at a time
+        dataset.encoding["unlimited_dims"] = {"spectrum"}
+    return dataset

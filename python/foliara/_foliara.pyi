@@ -10,6 +10,7 @@ RANGES: dict[str, tuple[float, float]]
 UNITS: dict[str, str]
 LONG_NAMES: dict[str, str]
 WAVELENGTHS: np.ndarray
+FIT_COLUMNS: dict[str, tuple[Optional[str], str]]
 
 def simulate(*, coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
              **parameters: float) -> dict[str, np.ndarray]: ...
@@ -26,5 +27,8 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
               sigma_reflectance: Any = None, sigma_transmittance: Any = None,
               coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
               percent: bool = False, threads: Optional[int] = None) -> dict[str, np.ndarray]: ...
+def fit_attributes(has_reflectance: bool, has_transmittance: bool, *, free: Any = None,
+                   fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
+                   check_ranges: bool = True) -> dict[str, str]: ...
 def builtin_spectra() -> dict[str, np.ndarray]: ...
 def read_coefficient_files(directory: str = "", **files: Optional[str]) -> dict[str, np.ndarray]: ...

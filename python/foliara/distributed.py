@@ -147,7 +147,8 @@ def fit_cube(cube, wavelength, *, transmittance=None, free=None, fixed=None, exc
 
     Returns an xarray Dataset over the cube's two spatial dimensions, with
     their coordinates: the nine parameters, <name>_se for the free ones,
-    rmse_R, rmse_T, status, cost and evaluations, as fit_batch names them,
+    status, samples, rmse_R, rmse_T, cost and evaluations, as fit_batch names
+    them, with the fit's settings as global attributes,
     computed when written or loaded.
     """
     given = [values for values in (cube, transmittance) if values is not None]
@@ -170,20 +171,23 @@ def fit_cube(cube, wavelength, *, transmittance=None, free=None, fixed=None, exc
     # No pixel at all: the settings are checked and the names of the results
     # learnt before anything is sent.
     empty = [np.empty((0, 0, blocks[0].shape[2]))] * len(blocks)
-    names = list(fit_pixels(empty, uses, settings))
+    kinds = {name: values.dtype for name, values in fit_pixels(empty, uses, settings).items()}
     fits = da.map_blocks(
         fit_block, *blocks, uses=uses, settings=on_every_worker(settings, client),
         chunks=tuple((1,) * len(c) for c in blocks[0].chunks[:2]), drop_axis=2,
         dtype=object, meta=np.empty((0, 0), dtype=object), name="fit_cube")
     maps = {}
-    for name in names:
-        dtype = STATUS_DTYPE if name == "status" else np.dtype(np.float64)
+    for name, kind in kinds.items():
+        dtype = STATUS_DTYPE if name == "status" else kind
         maps[name] = da.map_blocks(result_named, fits, result=name, chunks=blocks[0].chunks[:2],
                                    dtype=dtype, meta=np.empty((0, 0), dtype=dtype),
                                    name="fit_cube-" + name)
     from foliara._dataset import fit_dataset
-    return fit_dataset(maps, settings["coefficients"], spatial_dims, spatial_coords,
-                       "foliara.distributed.fit_cube")
+    configuration = _foliara.fit_attributes(uses["reflectance"], uses["transmittance"], free=free,
+                                            fixed=fixed, exclude=exclude,
+                                            check_ranges=check_ranges)
+    return fit_dataset(maps, configuration, settings["coefficients"], spatial_dims,
+                       spatial_coords, "foliara.distributed.fit_cube")
 
 
 def spatial_layout(cube):

@@ -1,7 +1,12 @@
 """The Python module against the command line, which shares its model."""
 
 import os
+import resource
+import signal
 import subprocess
+import sys
+import threading
+import time
 
 import numpy as np
 import pytest
@@ -151,6 +156,73 @@ def test_batch_into_a_callers_array_and_in_float32():
     np.testing.assert_array_equal(foliara.simulate_batch(table, check_ranges=False, dtype="float32"), single)
 
 
+@pytest.mark.parametrize(
+    "call, error, message",
+    [
+        (lambda: foliara.simulate(cellDiameter="40"), TypeError,
+         "cellDiameter must be a real number, not str '40'"),
+        (lambda: foliara.simulate(leafThickness=None), TypeError,
+         "leafThickness must be a real number, not NoneType"),
+        (lambda: foliara.simulate(waterContent=2j), TypeError,
+         "waterContent must be a real number, not complex"),
+        (lambda: foliara.simulate(cellDiameter=10**400), ValueError,
+         "cellDiameter = 1000000000.* does not fit a float"),
+        (lambda: foliara.simulate_batch({"cellDiameter": [40]}, threads=1.5), TypeError,
+         "threads must be an int or None, not float"),
+        (lambda: foliara.read_coefficient_files(3), TypeError,
+         "directory must be a str or an os.PathLike, not int"),
+        (lambda: foliara.read_coefficient_files("c", water="w\0.dat"), ValueError,
+         "water contains a NUL byte"),
+    ],
+    ids=["string", "none", "complex", "huge_int", "fractional_threads", "number_for_a_path",
+         "nul_in_a_path"],
+)
+def test_arguments_of_the_wrong_kind_are_refused_by_name(call, error, message):
+    with pytest.raises(error, match=message):
+        call()
+
+
+def test_ctrl_c_stops_a_long_batch_within_a_second():
+    # About 2 ms a leaf on one thread (a thousand layers): four seconds in all.
+    count = 2000
+    table = {"leafThickness": np.full(count, 1000.0), "chlorophyllContent": np.zeros(count),
+             "waterContent": np.zeros(count)}
+    sent = []
+
+    def interrupt():
+        sent.append(time.perf_counter())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    threading.Timer(0.2, interrupt).start()
+    with pytest.raises(KeyboardInterrupt):
+        foliara.simulate_batch(table, threads=1, check_ranges=False)
+    assert time.perf_counter() - sent[0] < 1.0
+
+
+def test_threads_that_cannot_start_raise_runtime_error_and_the_interpreter_goes_on():
+    def one_process_at_most():
+        resource.setrlimit(resource.RLIMIT_NPROC, (1, 1))
+        if os.geteuid() == 0:  # root passes over the limit, nobody does not
+            os.setgid(65534)
+            os.setuid(65534)
+
+    code = "\n".join([
+        "import foliara",
+        "try:",
+        "    foliara.simulate_batch({'cellDiameter': [40.0] * 10}, threads=1000)",
+        "except RuntimeError as error:",
+        "    print(error)",
+        "print(foliara.simulate_batch({'cellDiameter': [40.0] * 10}, threads=1).shape)",
+    ])
+    run = subprocess.run([sys.executable, "-c", code], preexec_fn=one_process_at_most, cwd="/",
+                         env={**os.environ, "OPENBLAS_NUM_THREADS": "1"},
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [
+        "could not start 10 threads (Resource temporarily unavailable); ask for fewer",
+        "(10, 3, 421)"]
+
+
 def test_check_ranges_false_accepts_what_the_ranges_refuse():
     result = foliara.simulate(cellDiameter=150, check_ranges=False)
     batch = foliara.simulate_batch({"cellDiameter": [150.0]}, check_ranges=False)
@@ -160,7 +232,7 @@ def test_check_ranges_false_accepts_what_the_ranges_refuse():
 
 def test_coefficient_files_read_back_the_builtin_spectra(tmp_path):
     assert cli("tables", "-d", "coefficients", cwd=tmp_path).returncode == 0
-    read = foliara.read_coefficient_files(str(tmp_path / "coefficients"))
+    read = foliara.read_coefficient_files(tmp_path / "coefficients")
     builtin = foliara.builtin_spectra()
     assert sorted(read) == sorted(builtin) == ["albino", "ligcell", "pigment", "protein", "water"]
     for name in builtin:

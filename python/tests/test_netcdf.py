@@ -118,3 +118,101 @@ def test_fit_batch_as_xarray_holds_the_fits_with_their_units():
     assert dataset["waterContent"].attrs == {"units": "g m-2", "long_name": "water content"}
     assert dataset.attrs["title"] == "FOLIARA fits"
     assert dataset.attrs["coefficients_water"] == "built-in"
+
+
+FIT_ARGUMENTS = ["--free", "chlorophyllContent,waterContent,leafThickness",
+                 "--exclude", "1340:1460,1790:1960"]
+
+
+@pytest.fixture(scope="module")
+def fits(tmp_path_factory):
+    """The same fits of a batch's spectra as FITS.csv and as fits.nc; one
+    leaf's water sits on its lower bound, so that its standard error is NaN."""
+    folder = tmp_path_factory.mktemp("fits")
+    (folder / "leaves.csv").write_text("chlorophyllContent,waterContent,leafThickness\n"
+                                       "150,80,1.5\n420,260,2.5\n60,%r,3\n" % foliara.RANGES["waterContent"][0])
+    assert cli("batch", "-q", "-i", "leaves.csv", "-o", "spectra.csv", cwd=folder).returncode == 0
+    lines = (folder / "spectra.csv").read_text().splitlines()
+    # Carried: text, and numbers under a name that becomes an output column's.
+    plots = ["plot id,rmse R", "north,1", "south,2", "east,"]
+    (folder / "rows.csv").write_text("\n".join(p + "," + line for p, line in zip(plots, lines)) + "\n")
+    for name in ["fits.csv", "fits.nc"]:
+        done = cli("fit", "-q", "--rows", "rows.csv", "-o", name, *FIT_ARGUMENTS, cwd=folder)
+        assert done.returncode == 0, done.stderr
+    with xarray.open_dataset(folder / "fits.nc") as dataset:
+        dataset.load()
+    rows = (folder / "fits.csv").read_text().splitlines()
+    header = rows[0].split(",")
+    names = {"plot id": "plot_id", "rmse R": "rmse_R_2"}  # made netCDF names
+    table = {names.get(name, name): [row.split(",")[k] for row in rows[1:]]
+             for k, name in enumerate(header)}
+    return folder, table, dataset
+
+
+def test_fits_nc_holds_every_cell_of_the_csv_fits(fits):
+    _, table, dataset = fits
+    assert set(dataset.data_vars) == set(table) | {"cost"}
+    assert dataset["waterContent_se"].isnull().any(), "a NaN standard error is written as NaN"
+    for name, cells in table.items():
+        assert dataset[name].dims == ("spectrum",)
+        values = dataset[name].values
+        if values.dtype == object:
+            assert list(values) == cells, name
+        else:
+            numbers = np.array([cell or "nan" for cell in cells], dtype=np.float64)
+            np.testing.assert_array_equal(values, numbers, err_msg=name)
+    assert dataset["samples"].dtype == dataset["evaluations"].dtype == np.int32
+    assert list(dataset["source"].values) == ["1", "2", "3"]
+    assert dataset.encoding["unlimited_dims"] == {"spectrum"}
+
+
+def test_fits_nc_says_units_and_how_it_was_fitted(fits):
+    _, _, dataset = fits
+    for name in foliara.FIELDS:
+        assert dataset[name].attrs == {"units": foliara.UNITS[name],
+                                       "long_name": foliara.LONG_NAMES[name]}
+    for name in ["chlorophyllContent", "waterContent", "leafThickness"]:
+        assert dataset[name + "_se"].attrs["units"] == foliara.UNITS[name]
+    assert "cellDiameter_se" not in dataset, "a fixed parameter has no standard error"
+    assert dataset["rmse_R"].attrs["units"] == "1"
+    assert "units" not in dataset["status"].attrs
+    assert dataset["input_waterContent"].attrs["long_name"] == "column waterContent of the input table"
+    assert dataset["plot_id"].attrs["long_name"] == "column plot id of the input table"
+    attributes = dataset.attrs
+    assert attributes["title"] == "FOLIARA fits"
+    assert attributes["history"] == attributes["date_created"] + " foliara-cli fit"
+    assert attributes["coefficients_water"] == "built-in"
+    assert (attributes["fit_free"], attributes["fit_use"], attributes["fit_exclude"],
+            attributes["fit_bounds"]) == ("leafThickness,chlorophyllContent,waterContent",
+                                          "available", "1340:1460,1790:1960", "valid ranges")
+
+
+def test_fit_batch_as_xarray_reads_like_the_file(fits):
+    folder, _, from_file = fits
+    assert cli("batch", "-q", "-i", "leaves.csv", "-o", "spectra.npy", cwd=folder).returncode == 0
+    spectra = np.load(folder / "spectra.npy")
+    dataset = foliara.fit_batch(foliara.WAVELENGTHS, spectra[:, 1, :], spectra[:, 2, :],
+                                free=["chlorophyllContent", "waterContent", "leafThickness"],
+                                exclude="1340:1460,1790:1960", as_xarray=True)
+    carried = ["source", "plot_id", "rmse_R_2"] + ["input_" + name for name in foliara.FIELDS]
+    assert list(from_file.data_vars) == carried + list(dataset.data_vars)
+    for name in dataset.data_vars:
+        assert dataset[name].dims == from_file[name].dims, name
+        assert dataset[name].attrs == from_file[name].attrs, name
+        assert dataset[name].dtype.kind in "UO" or dataset[name].dtype == from_file[name].dtype, name
+        np.testing.assert_array_equal(dataset[name].values, from_file[name].values, err_msg=name)
+    changing = {"date_created", "history", "fit_use"}  # R and T given: RT
+    assert {k: v for k, v in dataset.attrs.items() if k not in changing} == \
+        {k: v for k, v in from_file.attrs.items() if k not in changing}
+    assert dataset.attrs["fit_use"] == "RT"
+
+
+@pytest.mark.parametrize("output, reason", [("missing/fits.nc", "cannot create a file beside it"),
+                                            ("folder.nc", "not a regular file")])
+def test_a_bad_fits_nc_is_refused_before_fitting(tmp_path, output, reason):
+    (tmp_path / "folder.nc").mkdir()
+    (tmp_path / "m.csv").write_text("nm,R\n" + "".join(f"{nm},0.3\n" for nm in range(400, 2501, 10)))
+    done = cli("fit", "-m", "m.csv", "-o", output, cwd=tmp_path)
+    assert done.returncode == 1
+    assert done.stderr.startswith(f"foliara-cli fit: Could not Open File {output}: {reason}")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["folder.nc", "m.csv"]

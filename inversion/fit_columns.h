@@ -1,0 +1,51 @@
+#pragma once
+// The columns of a table of fits besides the parameters and their standard
+// errors, with their units and long names, and the fit's configuration as
+// text: one table for the netCDF fits of foliara-cli fit and for the
+// datasets of the Python package, so that one reads like the other.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "inversion/fit_settings.h"
+#include "inversion/spectrum_fit.h"
+
+namespace foliara {
+
+enum class FitColumnKind { Text, Integer, Number };
+
+struct FitColumnInfo {
+    std::string_view name;
+    std::string_view unit;  // empty for the text column, which has none
+    std::string_view longName;
+    FitColumnKind kind;
+    double (*value)(const FitResult& result);  // Integer and Number columns
+};
+
+// In the order the tables hold them, after the parameters and <name>_se;
+// status is the text of statusText.
+inline constexpr FitColumnInfo kFitColumnTable[] = {
+    {"status", "", "how the fit ended", FitColumnKind::Text, nullptr},
+    {"samples", "1", "measured samples the fit used", FitColumnKind::Integer,
+     [](const FitResult& r) { return double(r.reflectanceSamples + r.transmittanceSamples); }},
+    {"rmse_R", "1", "root mean square residual of the reflectance", FitColumnKind::Number,
+     [](const FitResult& r) { return r.rmseReflectance; }},
+    {"rmse_T", "1", "root mean square residual of the transmittance", FitColumnKind::Number,
+     [](const FitResult& r) { return r.rmseTransmittance; }},
+    {"cost", "1", "final cost of the least-squares fit", FitColumnKind::Number,
+     [](const FitResult& r) { return r.cost; }},
+    {"evaluations", "1", "model evaluations of the fit", FitColumnKind::Integer,
+     [](const FitResult& r) { return double(r.evaluations); }},
+};
+
+// "standard error of the chlorophyll content": the long name of <name>_se.
+std::string standardErrorLongName(const ParameterInfo& info);
+
+// fit_free (the free parameters' names, comma-separated), fit_use (R, T, RT
+// or "available": what each spectrum has), fit_exclude (first:last windows
+// in nm, or "none") and fit_bounds ("valid ranges" or "physical domain").
+std::vector<std::pair<std::string, std::string>> fitConfiguration(const FitSettings& settings);
+
+}  // namespace foliara
