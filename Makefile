@@ -31,6 +31,7 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# BASELINE_CLI=path/to/another/foliara-cli times its start-up side by side.
 bench: build
 	$(BUILD)/bench/foliara-bench
 	$(BUILD)/bench/foliara-gui-bench
@@ -40,6 +41,9 @@ bench: build
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/distributed_bench.py
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/lut_memory.py
 	$(BUILD)/bench/foliara-file-bench
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/cli_bench.py --cli $(BUILD)/cli/foliara-cli \
+	  $(if $(BASELINE_CLI),--baseline $(BASELINE_CLI)) --csv
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/python_bench.py
 
 # foliara_<version>_<arch>.deb in the build folder, installed under /usr.
 package: build

@@ -1,6 +1,8 @@
-// One full 421-sample spectrum: through computeLeafOptics, whose interface
-// reflectances are tabulated once, and through the literal recomputation of
-// both hemispherical averages at every sample.
+// One full 421-sample spectrum: through computeLeafSpectra (the batch
+// engine for one leaf, as the run computes it), through 421 calls of
+// computeLeafOptics, whose interface reflectances are tabulated once, and
+// through the literal recomputation of both hemispherical averages at every
+// sample. The speed-up is spectra/s over BM_SpectrumRecomputedInterface's.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,15 @@ CoefficientSpectra builtinSpectra() {
     loadBuiltinSpectra(spectra);
     return spectra;
 }
+
+void BM_LeafSpectra(benchmark::State& state) {
+    CoefficientSpectra spectra = builtinSpectra();
+    LeafParameters parameters;
+    for (auto _ : state) benchmark::DoNotOptimize(computeLeafSpectra(parameters, spectra));
+    state.counters["spectra/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LeafSpectra);
 
 void BM_SpectrumTabulatedInterface(benchmark::State& state) {
     CoefficientSpectra spectra = builtinSpectra();

@@ -1,12 +1,7 @@
 #include "bench/lower_bound_kernel.h"
 
-#include "model/vector_math.h"
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define FOLIARA_VECTOR_CLONES __attribute__((target_clones("default", "avx2")))
-#else
-#define FOLIARA_VECTOR_CLONES
-#endif
+#include "bench/vector_math.h"
+#include "model/vector_clones.h"
 
 namespace foliara::bench {
 

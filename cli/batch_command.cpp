@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <vector>
 
 #include "cli/batch_output.h"
+#include "cli/batch_pipeline.h"
 #include "cli/commands.h"
 #include "cli/console_observer.h"
 #include "cli/leaf_table.h"
@@ -22,15 +22,12 @@
 namespace foliara::cli {
 namespace {
 
-// Leaves per chunk: enough to keep every core busy, few enough that the
-// results and their text stay within some tens of megabytes.
-constexpr std::size_t kChunkLeaves = 1024;
-
 struct BatchState {
     RunOptions options;
     std::string input;
     std::string output;
     std::string format;
+    std::string dtype = "float64";
     int threads = 0;
 };
 
@@ -44,6 +41,14 @@ BatchFormat formatOf(const BatchState& state) {
     if (endsWith(state.output, ".csv") || state.output == "-") return BatchFormat::Csv;
     throw UsageError{"-o " + state.output +
                      ": ends in none of .csv, .npy and .nc (--format says which)"};
+}
+
+BatchDtype dtypeOf(const BatchState& state, BatchFormat format) {
+    if (state.dtype == "float64") return BatchDtype::Float64;
+    if (state.dtype != "float32")
+        throw UsageError{"--dtype " + state.dtype + ": float64 or float32"};
+    if (format != BatchFormat::Npy) throw UsageError{"--dtype float32: for .npy output only"};
+    return BatchDtype::Float32;
 }
 
 // The number of leaves of a table, counted ahead for a .npy header that
@@ -86,6 +91,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 void runBatch(BatchState& state) {
     resolve(state.options);
     BatchFormat format = formatOf(state);
+    BatchDtype dtype = dtypeOf(state, format);
     if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
     int threads = state.threads > 0 ? state.threads : defaultBatchThreads();
 
@@ -129,23 +135,23 @@ void runBatch(BatchState& state) {
         std::size_t knownTotal = 0;
         if (format == BatchFormat::Npy && !file.canRewrite())
             knownTotal = countLeaves(state.input);
-        out = makeBatchOutput(format, file, knownTotal, threads);
+        out = makeBatchOutput(format, dtype, file, knownTotal);
     }
 
     std::error_code ignored;
     ProgressBar progress(!state.options.quiet && isatty(STDERR_FILENO),
                          std::filesystem::file_size(state.input, ignored));
     BatchEngine engine(spectra);
-    std::vector<LeafParameters> leaves;
-    std::vector<double> results(kChunkLeaves * kBatchValuesPerLeaf);
-    std::size_t total = 0;
     bool written = format == BatchFormat::Nc || out->begin();  // the table began above
-    for (reader.readChunk(kChunkLeaves, leaves); written && !leaves.empty();
-         reader.readChunk(kChunkLeaves, leaves)) {
-        engine.compute(leaves, results.data(), threads);
-        written = out->write(leaves, results.data());
-        total += leaves.size();
-        progress.show(reader.bytesRead(), total, "leaves");
+    std::size_t total = 0;
+    if (written) {
+        PipelineOutcome outcome = runBatchPipeline(
+            reader, engine, *out, dtype, threads,
+            [&progress](std::size_t bytes, std::size_t leaves) {
+                progress.show(bytes, leaves, "leaves");
+            });
+        written = outcome.written;
+        total = outcome.leaves;
     }
     if (!written || !out->finish(total) || (format != BatchFormat::Nc && !file.commit()))
         throw FileError{{couldNotWriteMessage(state.output) +
@@ -175,6 +181,10 @@ void addBatchCommand(CLI::App& app) {
         ->type_name("OUT");
     batch->add_option("--format", state->format, "csv, npy or nc, whatever the output's name")
         ->type_name("csv|npy|nc");
+    batch->add_option("--dtype", state->dtype,
+                      "float64 (default) or float32: each value rounded to the nearest float, "
+                      "half the size (.npy only)")
+        ->type_name("float64|float32");
     batch->add_option("--threads", state->threads,
                       "Threads to use (default: all cores; never more than the processors)")
         ->type_name("N");

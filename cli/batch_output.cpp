@@ -2,25 +2,26 @@
 
 #include <bit>
 #include <charconv>
-#include <vector>
+#include <deque>
+#include <mutex>
 
 #include "model/batch_engine.h"
-#include "model/thread_team.h"
 
 namespace foliara::cli {
 namespace {
 
 constexpr const char* kQuantityPrefixes[kBatchQuantities] = {"Rinf_", "R_", "T_"};
 
-// Every double in the shortest text that reads back to the same double.
 void appendNumber(std::string& row, double value) {
     char buffer[32];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     row.append(buffer, end);
 }
 
-std::string csvRow(const LeafParameters& leaf, const double* values) {
-    std::string row;
+// The leaf's nine parameters, then its results; each double in the shortest
+// text that reads back to it.
+void formatCsvRow(const LeafParameters& leaf, const double* values, std::string& row) {
+    row.clear();
     row.reserve(24 * (kParameterTable.size() + kBatchValuesPerLeaf));
     for (const ParameterInfo& info : kParameterTable) {
         appendNumber(row, leaf.*info.member);
@@ -30,28 +31,27 @@ std::string csvRow(const LeafParameters& leaf, const double* values) {
         appendNumber(row, values[k]);
         row += k + 1 < kBatchValuesPerLeaf ? ',' : '\n';
     }
-    return row;
 }
 
 class CsvOutput : public BatchOutput {
 public:
-    CsvOutput(OutputFile& file, int threads) : file_(file), threads_(threads) {}
+    explicit CsvOutput(OutputFile& file) : file_(file) {}
 
     bool begin() override { return file_.write(csvHeader()); }
 
-    bool write(std::span<const LeafParameters> leaves, const double* results) override {
-        // Formatting the numbers costs more than computing them: the rows of
-        // a chunk are formatted on all threads, then written in order.
-        auto count = static_cast<std::ptrdiff_t>(leaves.size());
-        rows_.resize(leaves.size());
-        const int team = startableTeam(threads_, leaves.size());
-#pragma omp parallel for num_threads(team) schedule(dynamic, 4)
-        for (std::ptrdiff_t k = 0; k < count; ++k) {
-            auto leaf = static_cast<std::size_t>(k);
-            rows_[leaf] = csvRow(leaves[leaf], results + leaf * kBatchValuesPerLeaf);
-        }
+    // Formatting the numbers costs more than computing them: the rows are
+    // formatted on the threads that computed the chunk, then written in order.
+    bool formatsText() const override { return true; }
+
+    void formatLeaf(const LeafParameters& leaf, const double* values,
+                    std::string& text) const override {
+        formatCsvRow(leaf, values, text);
+    }
+
+    bool write(std::span<const LeafParameters>, const BatchResults&,
+               std::span<const std::string> rows) override {
         bool ok = true;
-        for (const std::string& row : rows_) ok = file_.write(row) && ok;
+        for (const std::string& row : rows) ok = file_.write(row) && ok;
         return ok;
     }
 
@@ -59,30 +59,71 @@ public:
 
 private:
     OutputFile& file_;
-    int threads_;
-    std::vector<std::string> rows_;
 };
 
 class NpyOutput : public BatchOutput {
 public:
-    NpyOutput(OutputFile& file, std::size_t knownTotal) : file_(file), knownTotal_(knownTotal) {}
+    NpyOutput(OutputFile& file, BatchDtype dtype, std::size_t knownTotal)
+        : file_(file), dtype_(dtype), knownTotal_(knownTotal) {}
+    NpyOutput(const NpyOutput&) = delete;
+    NpyOutput& operator=(const NpyOutput&) = delete;
+    // What a stopped batch left unwritten.
+    ~NpyOutput() override {
+        for (const Mapped& region : inPlace_) file_.releaseMapped(region.data, region.size);
+    }
 
-    bool begin() override { return file_.write(npyHeader(knownTotal_)); }
+    bool begin() override { return file_.write(npyHeader(knownTotal_, dtype_)); }
 
-    bool write(std::span<const LeafParameters> leaves, const double* results) override {
-        static_assert(std::endian::native == std::endian::little, "the header says '<f8'");
-        return file_.write({reinterpret_cast<const char*>(results),
-                            leaves.size() * kBatchValuesPerLeaf * sizeof(double)});
+    void* resultsInPlace(std::size_t leaves) override {
+        if (!file_.canRewrite()) return nullptr;
+        std::size_t size = bytesOf(leaves);
+        char* place = file_.appendMapped(size);
+        if (place) {
+            std::lock_guard lock(mutex_);
+            inPlace_.push_back({place, size});
+        }
+        return place;
+    }
+
+    bool write(std::span<const LeafParameters> leaves, const BatchResults& results,
+               std::span<const std::string>) override {
+        static_assert(std::endian::native == std::endian::little, "the header says '<'");
+        auto data = reinterpret_cast<const char*>(
+            dtype_ == BatchDtype::Float32 ? static_cast<const void*>(results.floats)
+                                          : static_cast<const void*>(results.doubles));
+        {
+            std::lock_guard lock(mutex_);
+            if (!inPlace_.empty() && inPlace_.front().data == data) {
+                file_.releaseMapped(inPlace_.front().data, inPlace_.front().size);
+                inPlace_.pop_front();
+                return true;
+            }
+        }
+        return file_.write({data, bytesOf(leaves.size())});
     }
 
     bool finish(std::size_t total) override {
         if (total == knownTotal_) return true;
-        return file_.rewrite(0, npyHeader(total));
+        return file_.rewrite(0, npyHeader(total, dtype_));
     }
 
 private:
+    std::size_t bytesOf(std::size_t leaves) const {
+        return leaves * kBatchValuesPerLeaf *
+               (dtype_ == BatchDtype::Float32 ? sizeof(float) : sizeof(double));
+    }
+
+    struct Mapped {
+        char* data;
+        std::size_t size;
+    };
+
     OutputFile& file_;
+    BatchDtype dtype_;
     std::size_t knownTotal_;
+    // Mapped by the reader's thread, released by the writer's, in order.
+    std::mutex mutex_;
+    std::deque<Mapped> inPlace_;
 };
 
 class NetcdfOutput : public BatchOutput {
@@ -91,8 +132,9 @@ public:
         : path_(std::move(path)), attributes_(std::move(attributes)), threads_(threads) {}
 
     bool begin() override { return table_.open(path_, attributes_, threads_); }
-    bool write(std::span<const LeafParameters> leaves, const double* results) override {
-        return table_.append(leaves, results);
+    bool write(std::span<const LeafParameters> leaves, const BatchResults& results,
+               std::span<const std::string>) override {
+        return table_.append(leaves, results.doubles);
     }
     bool finish(std::size_t) override { return table_.commit(); }
     std::string failure() const override { return table_.error(); }
@@ -120,12 +162,14 @@ std::string csvHeader() {
     return header;
 }
 
-std::string npyHeader(std::size_t leaves) {
+std::string npyHeader(std::size_t leaves, BatchDtype dtype) {
     // Version 1.0; the dictionary is padded with spaces so that the whole
     // header keeps one length for any count and the data starts aligned.
     constexpr std::size_t kHeaderSize = 128;
     constexpr std::size_t kPreambleSize = 10;  // magic, version, 2-byte length
-    std::string dictionary = "{'descr': '<f8', 'fortran_order': False, 'shape': (" +
+    std::string dictionary = std::string("{'descr': '") +
+                             (dtype == BatchDtype::Float32 ? "<f4" : "<f8") +
+                             "', 'fortran_order': False, 'shape': (" +
                              std::to_string(leaves) + ", " + std::to_string(kBatchQuantities) +
                              ", " + std::to_string(kSampleCount) + "), }";
     dictionary.resize(kHeaderSize - kPreambleSize - 1, ' ');
@@ -138,10 +182,10 @@ std::string npyHeader(std::size_t leaves) {
     return header + dictionary;
 }
 
-std::unique_ptr<BatchOutput> makeBatchOutput(BatchFormat format, OutputFile& file,
-                                             std::size_t knownTotal, int threads) {
-    if (format == BatchFormat::Csv) return std::make_unique<CsvOutput>(file, threads);
-    return std::make_unique<NpyOutput>(file, knownTotal);
+std::unique_ptr<BatchOutput> makeBatchOutput(BatchFormat format, BatchDtype dtype,
+                                             OutputFile& file, std::size_t knownTotal) {
+    if (format == BatchFormat::Csv) return std::make_unique<CsvOutput>(file);
+    return std::make_unique<NpyOutput>(file, dtype, knownTotal);
 }
 
 std::unique_ptr<BatchOutput> makeNetcdfOutput(const std::string& path,

@@ -39,7 +39,7 @@ void addRunCommand(CLI::App& app);
 void addTablesCommand(CLI::App& app);
 void addBatchCommand(CLI::App& app);
 void addFitCommand(CLI::App& app);
-// Needs the window code: linked from foliara_cli_plot.
+// Draws through a module loaded when it runs (cli/plot_drawing.h).
 void addPlotCommand(CLI::App& app);
 
 }  // namespace foliara::cli

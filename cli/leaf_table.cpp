@@ -31,22 +31,23 @@ std::vector<std::string_view> fields(std::string_view line) {
 LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool checkRanges)
     : lines_(stream, kMaxLeafLineLength), name_(std::move(name)), checkRanges_(checkRanges) {
     std::string header;
-    if (!nextLine(header)) refuse("no header line of field names");
+    if (!nextLine(header)) refuse("no header line of field names", lineNumber_);
     // Spreadsheets that save "CSV UTF-8" put a byte-order mark first.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (header.starts_with(kByteOrderMark)) header.erase(0, kByteOrderMark.size());
     for (std::string_view field : fields(header)) {
         const ParameterInfo* info = findParameter(field);
         if (!info)
-            refuse("unknown field " + quotedInput(field) + " (the fields are " + fieldList() + ")");
+            refuse("unknown field " + quotedInput(field) + " (the fields are " + fieldList() + ")",
+                   lineNumber_);
         if (std::find(columns_.begin(), columns_.end(), info) != columns_.end())
-            refuse("field " + std::string(field) + " appears twice");
+            refuse("field " + std::string(field) + " appears twice", lineNumber_);
         columns_.push_back(info);
     }
 }
 
-void LeafTableReader::refuse(const std::string& what) const {
-    throw LeafTableError{name_ + " line " + std::to_string(lineNumber_) + ": " + what};
+void LeafTableReader::refuse(const std::string& what, std::size_t lineNumber) const {
+    throw LeafTableError{name_ + " line " + std::to_string(lineNumber) + ": " + what, lineNumber};
 }
 
 bool LeafTableReader::nextLine(std::string& line) {
@@ -56,26 +57,29 @@ bool LeafTableReader::nextLine(std::string& line) {
         ++lineNumber_;
         if (read == BoundedLineReader::Result::TooLong)
             throw LeafTableError{
-                couldNotReadMessage(name_, tooLongLineReason(lineNumber_, kMaxLeafLineLength)), true};
+                couldNotReadMessage(name_, tooLongLineReason(lineNumber_, kMaxLeafLineLength)), 0,
+                true};
         if (!trimmed(line).empty()) return true;
     }
     if (lines_.stream().bad())
-        throw LeafTableError{couldNotReadMessage(name_, "the file could not be read"), true};
+        throw LeafTableError{couldNotReadMessage(name_, "the file could not be read"), 0, true};
     return false;
 }
 
-LeafParameters LeafTableReader::parseLeaf(const std::string& line) const {
-    std::vector<std::string_view> values = fields(line);
+LeafParameters LeafTableReader::parseLeaf(const LeafTableLine& line) const {
+    std::vector<std::string_view> values = fields(line.text);
     if (values.size() < columns_.size())
         refuse(std::to_string(values.size()) + " values for the " +
                std::to_string(columns_.size()) + " fields of the header (none for " +
-               std::string(columns_[values.size()]->field) + ")");
+               std::string(columns_[values.size()]->field) + ")",
+               line.number);
     if (values.size() > columns_.size()) {
         std::size_t extra = values.size() - columns_.size();
         refuse(std::to_string(values.size()) + " values for the " +
-               std::to_string(columns_.size()) + " fields of the header (" +
-               (extra == 1 ? std::string("one") : std::to_string(extra)) + " too many after " +
-               std::string(columns_.back()->field) + ")");
+                   std::to_string(columns_.size()) + " fields of the header (" +
+                   (extra == 1 ? std::string("one") : std::to_string(extra)) + " too many after " +
+                   std::string(columns_.back()->field) + ")",
+               line.number);
     }
     LeafParameters leaf;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
@@ -83,18 +87,29 @@ LeafParameters LeafTableReader::parseLeaf(const std::string& line) const {
         double value;
         if (!parseNumber(values[k], value))
             refuse("field " + std::string(info.field) + ": " + quotedInput(values[k]) +
-                   " is not a number");
+                       " is not a number",
+                   line.number);
         if (checkRanges_ && !inRange(info, value))
-            refuse(rangeMessage(info, value) + " (--no-range-check accepts it)");
+            refuse(rangeMessage(info, value) + " (--no-range-check accepts it)", line.number);
         leaf.*info.member = value;
     }
     return leaf;
 }
 
+std::size_t LeafTableReader::readLines(std::size_t count, std::vector<LeafTableLine>& lines) {
+    if (lines.size() < count) lines.resize(count);
+    std::size_t n = 0;
+    while (n < count && nextLine(lines[n].text)) lines[n++].number = lineNumber_;
+    return n;
+}
+
 void LeafTableReader::readChunk(std::size_t count, std::vector<LeafParameters>& leaves) {
     leaves.clear();
-    std::string line;
-    while (leaves.size() < count && nextLine(line)) leaves.push_back(parseLeaf(line));
+    LeafTableLine line;
+    while (leaves.size() < count && nextLine(line.text)) {
+        line.number = lineNumber_;
+        leaves.push_back(parseLeaf(line));
+    }
 }
 
 }  // namespace foliara::cli

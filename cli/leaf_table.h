@@ -23,7 +23,14 @@ inline constexpr std::size_t kMaxLeafLineLength = 1 << 15;
 // overlong line), rather than holding a bad value.
 struct LeafTableError {
     std::string message;
+    std::size_t lineNumber = 0;  // 0: not about one line (the file could not be read)
     bool unreadable = false;
+};
+
+// One non-blank line of the table, not yet parsed, and its number in the file.
+struct LeafTableLine {
+    std::string text;
+    std::size_t number = 0;
 };
 
 class LeafTableReader {
@@ -36,13 +43,19 @@ public:
     // skipped.
     void readChunk(std::size_t count, std::vector<LeafParameters>& leaves);
 
+    // The same in two steps, so that the lines can be parsed on other threads:
+    // up to `count` lines into lines[0..n) (their strings are reused), n the
+    // result, 0 at the end of the table; then each line by parseLeaf, which
+    // only reads the reader and may run on several threads at once.
+    std::size_t readLines(std::size_t count, std::vector<LeafTableLine>& lines);
+    LeafParameters parseLeaf(const LeafTableLine& line) const;
+
     // Bytes consumed so far, for a progress bar.
     std::size_t bytesRead() const { return lines_.bytesRead(); }
 
 private:
     bool nextLine(std::string& line);
-    LeafParameters parseLeaf(const std::string& line) const;
-    [[noreturn]] void refuse(const std::string& what) const;
+    [[noreturn]] void refuse(const std::string& what, std::size_t lineNumber) const;
 
     BoundedLineReader lines_;
     std::string name_;

@@ -4,13 +4,12 @@
 #include "cli/commands.h"
 #include "cli/console_observer.h"
 #include "cli/fit_options.h"
+#include "cli/plot_drawing.h"
 #include "cli/run_options.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
 #include "data/simulation_run.h"
 #include "inversion/spectrum_fit.h"
-#include "ui/plot_geometry.h"
-#include "ui/plot_image.h"
 
 namespace foliara::cli {
 namespace {
@@ -79,8 +78,9 @@ void runPlot(PlotState& state) {
     // The picture follows the result file's rule: the previous one stays
     // unless a complete picture of a successful run replaces it.
     if (outcome != RunStatus::Completed) throw FileError{observer.messages};
-    request.plotMaximum = ui::plotMaximumAfter(outcome, request.results);
-    std::string png = ui::plotImagePng(request);
+    PlotDrawingResult drawing = plotImagePngThroughModule(request, outcome);
+    if (!drawing.error.empty()) throw FileError{{"cannot load the drawing: " + drawing.error}};
+    const std::string& png = drawing.png;
     OutputFile file;
     if (png.empty() || !file.open(state.picture) || !file.write(png) || !file.commit())
         throw FileError{{couldNotWriteMessage(state.picture)}};

@@ -1,11 +1,13 @@
 #include "data/output_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -86,6 +88,8 @@ bool followLinks(std::string path, std::string& target) {
     }
     return false;
 }
+
+std::uintptr_t pageSize() { return static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)); }
 
 // The descriptor a name such as /dev/stdout or /dev/fd/63 stands for, or -1.
 // Its link text ("pipe:[1234]", "socket:[99]") is no path, and a socket
@@ -232,6 +236,34 @@ bool OutputFile::rewrite(long offset, std::string_view data) {
     if (!failed_) write(data);
     if (std::fseek(stream_, 0, SEEK_END) != 0) failed_ = true;
     return !failed_;
+}
+
+char* OutputFile::appendMapped(std::size_t size) {
+    if (!canRewrite() || failed_ || size == 0) return nullptr;
+    failed_ = std::fflush(stream_) != 0 || std::fseek(stream_, 0, SEEK_END) != 0;
+    off_t offset = failed_ ? -1 : ftello(stream_);
+    int fd = fileno(stream_);
+    auto length = static_cast<off_t>(size);
+    if (offset < 0 || posix_fallocate(fd, offset, length) != 0) {
+        failed_ = true;
+        return nullptr;
+    }
+    // A mapping starts on a page; the bytes asked for start inside it.
+    off_t start = offset / static_cast<off_t>(pageSize()) * static_cast<off_t>(pageSize());
+    void* base = mmap(nullptr, size + static_cast<std::size_t>(offset - start),
+                      PROT_READ | PROT_WRITE, MAP_SHARED, fd, start);
+    if (base == MAP_FAILED || fseeko(stream_, offset + length, SEEK_SET) != 0) {
+        if (base != MAP_FAILED) munmap(base, size + static_cast<std::size_t>(offset - start));
+        failed_ = true;
+        return nullptr;
+    }
+    return static_cast<char*>(base) + (offset - start);
+}
+
+void OutputFile::releaseMapped(char* data, std::size_t size) {
+    auto address = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t start = address / pageSize() * pageSize();
+    munmap(reinterpret_cast<void*>(start), size + (address - start));
 }
 
 bool OutputFile::commit() {

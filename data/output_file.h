@@ -41,6 +41,14 @@ public:
     bool canRewrite() const { return mode_ == Mode::Replace || mode_ == Mode::InPlace; }
     // Overwrites data at offset from the start, then goes on at the end.
     bool rewrite(long offset, std::string_view data);
+    // When canRewrite(): `size` more bytes after what was written, reserved
+    // on the disk and mapped into memory, for any thread to fill in place
+    // without a copy; writing goes on after them. Null when the space cannot
+    // be reserved or mapped, after which commit() fails. Reserving first
+    // makes a full disk a failure here rather than a fault at a later store.
+    char* appendMapped(std::size_t size);
+    // Unmaps bytes appendMapped gave, once filled; they are written with the rest.
+    void releaseMapped(char* data, std::size_t size);
     // Flushes, closes and puts the file in place; false on any write or close
     // error, in which case a replaced target is left as it was.
     bool commit();

@@ -4,41 +4,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "model/cell_optics.h"
 #include "model/interface_reflectance.h"
 #include "model/leaf_thickness.h"
 #include "model/thread_team.h"
-#ifdef FOLIARA_BATCH_VECTOR_MATH
-#include "model/vector_math.h"
-#define FOLIARA_MATH_LOOP _Pragma("omp simd")
-#else
-#define FOLIARA_MATH_LOOP
-#endif
+#include "model/vector_clones.h"
+#include "model/vector_pow.h"
 
-// One binary for every x86-64 machine: the kernel is compiled for the base
-// instruction set and for AVX2, and the loader picks the one the processor
-// runs. No fused multiply-add is formed either way (-ffp-contract=off), so
-// both give the same doubles apart from the vector exponential and powers.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define FOLIARA_VECTOR_CLONES __attribute__((target_clones("default", "avx2")))
-#else
-#define FOLIARA_VECTOR_CLONES
-#endif
+// The powers go through powLanes, as in the single-sample path; the
+// exponential stays the scalar one, because the 49th iterate of Rinf is
+// ill-conditioned where absorption is small and an exponential that rounds
+// differently moves such samples by up to 4e-9.
 
 namespace foliara {
 namespace {
 
-// The samples padded to a multiple of eight lanes, so that every vector loop
-// runs whole vectors; the spare lanes repeat the last sample and are never
-// copied out.
+// The samples padded to a multiple of eight lanes (and so of kPowLanes), so
+// that every vector loop runs whole vectors; the spare lanes repeat the last
+// sample and are never copied out.
 constexpr int kLanes = (kSampleCount + 7) / 8 * 8;
 
 using Lanes = double[kLanes];
 
 // The per-leaf values of every sample, side by side.
 struct alignas(64) LeafWork {
-    Lanes a, attenuation, K0, K1, K2, Rinf, rho, tau, base1, base2, base3, rhoF, tauF, Rs, Ts;
+    Lanes a, attenuation, K0, K1, K2, Rinf, rho, tau, base1, base2, base3, exponent1, exponent2,
+        exponent3, rhoF, tauF, Rs, Ts;
+    double leaf[kBatchValuesPerLeaf];  // one leaf's results before they are rounded to float
 };
 
 }  // namespace
@@ -59,7 +53,6 @@ void cellSteps(const BatchEngine::SampleTables& s, const LeafParameters& p, Leaf
 #pragma omp simd
     for (int i = 0; i < kLanes; ++i)
         w.a[i] = cellAbsorption(p, [&](std::size_t j) { return s.k[j][i]; });
-    FOLIARA_MATH_LOOP
     for (int i = 0; i < kLanes; ++i) w.attenuation[i] = cellAttenuation(w.a[i]);
 #pragma omp simd
     for (int i = 0; i < kLanes; ++i) {
@@ -98,12 +91,15 @@ void lastLayerSteps(double f, LeafWork& w) {
         w.base3[i] = base.third;
     }
     const PartialLayerPowers exponent = partialLayerExponents(f);
-    FOLIARA_MATH_LOOP
+#pragma omp simd
     for (int i = 0; i < kLanes; ++i) {
-        w.base1[i] = std::pow(w.base1[i], exponent.first);
-        w.base2[i] = std::pow(w.base2[i], exponent.second);
-        w.base3[i] = std::pow(w.base3[i], exponent.third);
+        w.exponent1[i] = exponent.first;
+        w.exponent2[i] = exponent.second;
+        w.exponent3[i] = exponent.third;
     }
+    powLanes(w.base1, w.exponent1, w.base1, kLanes);
+    powLanes(w.base2, w.exponent2, w.base2, kLanes);
+    powLanes(w.base3, w.exponent3, w.base3, kLanes);
     const double h = partialLayerCorrection(f);
 #pragma omp simd
     for (int i = 0; i < kLanes; ++i) {
@@ -121,8 +117,11 @@ void lastLayerSteps(double f, LeafWork& w) {
 // point in the single-sample path, and going on there gives the same doubles).
 FOLIARA_VECTOR_CLONES
 bool stackStep(LeafWork& w) {
-    int changed = 0;
-#pragma omp simd reduction(| : changed)
+    // As wide as a double, so that the flags of a vector of samples reduce
+    // in a vector register of their own. Left to the compiler's own
+    // vectoriser: the simd pragma would keep the two records per sample in
+    // memory, one lane apart, which it cannot vectorise.
+    std::int64_t changed = 0;
     for (int i = 0; i < kLanes; ++i) {
         ReflectanceTransmittance stack{w.Rs[i], w.Ts[i]};
         ReflectanceTransmittance next = addUnitLayer(stack, w.rho[i], w.tau[i]);
@@ -147,6 +146,13 @@ void leafSteps(const LeafWork& w, double* results) {
     }
 }
 
+FOLIARA_VECTOR_CLONES
+void roundToFloat(const double* values, float* results) {
+#pragma omp simd
+    for (std::size_t k = 0; k < kBatchValuesPerLeaf; ++k)
+        results[k] = static_cast<float>(values[k]);
+}
+
 void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, LeafWork& w,
                  double* results) {
     cellSteps(s, p, w);
@@ -157,6 +163,42 @@ void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, Le
         for (double k = 1; k < split.N; ++k)
             if (!stackStep(w)) break;
     leafSteps(w, results);
+}
+
+void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, LeafWork& w,
+                 float* results) {
+    computeLeaf(s, p, w, w.leaf);
+    roundToFloat(w.leaf, results);
+}
+
+// This thread's share of the leaves, among the threads of the parallel region.
+template <class Value>
+void computeShare(const BatchEngine::SampleTables& s, std::span<const LeafParameters> leaves,
+                  Value* results) {
+    const auto count = static_cast<std::ptrdiff_t>(leaves.size());
+    auto work = std::make_unique<LeafWork>();
+#pragma omp for schedule(dynamic, 1)
+    for (std::ptrdiff_t k = 0; k < count; ++k)
+        computeLeaf(s, leaves[static_cast<std::size_t>(k)], *work,
+                    results + static_cast<std::size_t>(k) * kBatchValuesPerLeaf);
+}
+
+template <class Value>
+void computeOnOneThread(const BatchEngine::SampleTables& s,
+                        std::span<const LeafParameters> leaves, Value* results) {
+    auto work = std::make_unique<LeafWork>();
+    for (std::size_t k = 0; k < leaves.size(); ++k)
+        computeLeaf(s, leaves[k], *work, results + k * kBatchValuesPerLeaf);
+}
+
+template <class Value>
+void computeLeaves(const BatchEngine::SampleTables& s, std::span<const LeafParameters> leaves,
+                   Value* results, int threads) {
+    const auto count = static_cast<std::ptrdiff_t>(leaves.size());
+    if (count == 0) return;
+    const int team = startableTeam(threads, leaves.size());
+#pragma omp parallel num_threads(team)
+    computeShare(s, leaves, results);
 }
 
 }  // namespace
@@ -178,18 +220,22 @@ BatchEngine::~BatchEngine() = default;
 
 void BatchEngine::compute(std::span<const LeafParameters> leaves, double* results,
                           int threads) const {
-    const auto count = static_cast<std::ptrdiff_t>(leaves.size());
-    if (count == 0) return;
-    const int team = startableTeam(threads, leaves.size());
-    const SampleTables& s = *tables_;
-#pragma omp parallel num_threads(team)
-    {
-        auto work = std::make_unique<LeafWork>();
-#pragma omp for schedule(dynamic, 1)
-        for (std::ptrdiff_t k = 0; k < count; ++k)
-            computeLeaf(s, leaves[static_cast<std::size_t>(k)], *work,
-                        results + static_cast<std::size_t>(k) * kBatchValuesPerLeaf);
-    }
+    computeLeaves(*tables_, leaves, results, threads);
+}
+
+void BatchEngine::compute(std::span<const LeafParameters> leaves, float* results,
+                          int threads) const {
+    computeLeaves(*tables_, leaves, results, threads);
+}
+
+void BatchEngine::computeOnThisThread(std::span<const LeafParameters> leaves,
+                                      double* results) const {
+    computeOnOneThread(*tables_, leaves, results);
+}
+
+void BatchEngine::computeOnThisThread(std::span<const LeafParameters> leaves,
+                                      float* results) const {
+    computeOnOneThread(*tables_, leaves, results);
 }
 
 }  // namespace foliara

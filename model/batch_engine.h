@@ -1,9 +1,7 @@
 #pragma once
 // Many leaves at once: each leaf its own LeafParameters, all of them one
 // CoefficientSpectra. Gives what computeLeafOptics gives for every leaf and
-// sample: the very same doubles where the arithmetic is the same, and within
-// a few units in the last place where the vector exponential and powers
-// replace the scalar ones; NaN and infinity exactly where it gives them.
+// sample: the very same doubles, NaN and infinity exactly where it gives them.
 //
 // Results are leaf-major: leaf k, quantity q (0 Rinf, 1 R, 2 T) and sample i
 // are at results[(k * kBatchQuantities + q) * kSampleCount + i], which is
@@ -40,6 +38,14 @@ public:
     // one a processor. Throws ThreadStartError when they cannot start. Safe
     // to call from several threads at once.
     void compute(std::span<const LeafParameters> leaves, double* results, int threads = 0) const;
+    // The same results, each rounded to the nearest float: half the memory,
+    // for tables whose readers need no more than seven digits.
+    void compute(std::span<const LeafParameters> leaves, float* results, int threads = 0) const;
+
+    // The same on the calling thread alone, whatever parallel region it runs
+    // in: for callers that share leaves among threads of their own.
+    void computeOnThisThread(std::span<const LeafParameters> leaves, double* results) const;
+    void computeOnThisThread(std::span<const LeafParameters> leaves, float* results) const;
 
     struct SampleTables;
 

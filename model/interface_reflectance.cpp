@@ -1,10 +1,8 @@
 #include "model/interface_reflectance.h"
 
-#include <array>
 #include <cmath>
 #include <numbers>
 
-#include "model/wavelength_grid.h"
 
 namespace foliara {
 namespace {
@@ -58,18 +56,6 @@ double internalReflectance(double n) {
     for (int d = 1; d <= thetaC; ++d) s = s + averageTerm(d, n);
     double sinC = std::sin(thetaC * kPi / 180);
     return (1 - sinC * sinC) + 2 * s;
-}
-
-const InterfaceReflectance& interfaceReflectance(int sample) {
-    static const auto table = [] {
-        std::array<InterfaceReflectance, kSampleCount> t{};
-        for (int i = 0; i < kSampleCount; ++i) {
-            double n = refractiveIndex(i);
-            t[i] = {externalReflectance(n), internalReflectance(n)};
-        }
-        return t;
-    }();
-    return table[sample];
 }
 
 }  // namespace foliara

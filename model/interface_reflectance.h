@@ -30,8 +30,9 @@ struct InterfaceReflectance {
     double internal;  // ri
 };
 
-// re and ri of a sample, tabulated once for the 421 samples of the grid
-// (identical to recomputing them: the table holds the very same doubles).
+// re and ri of a sample, from a table of the 421 samples of the grid made
+// when the model is built (identical to recomputing them: the table holds
+// the very same doubles), so that no run pays for the trigonometry.
 const InterfaceReflectance& interfaceReflectance(int sample);
 
 }  // namespace foliara

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "model/batch_engine.h"
 #include "model/cell_optics.h"
 #include "model/interface_reflectance.h"
 #include "model/leaf_thickness.h"
@@ -30,13 +31,16 @@ LeafOptics computeLeafOptics(const LeafParameters& parameters, const Coefficient
 }
 
 LeafSpectra computeLeafSpectra(const LeafParameters& parameters, const CoefficientSpectra& spectra) {
+    // Through the batch engine, whose steps over all samples side by side give
+    // the same doubles as computeLeafOptics at each, many times faster.
+    std::array<double, kBatchValuesPerLeaf> values;
+    BatchEngine(spectra).computeOnThisThread({&parameters, 1}, values.data());
     LeafSpectra result;
     for (int i = 0; i < kSampleCount; ++i) {
-        LeafOptics optics = computeLeafOptics(parameters, spectra, i);
         result.wavelength[i] = wavelengthOf(i);
-        result.infiniteReflectance[i] = optics.infiniteReflectance;
-        result.reflectance[i] = optics.reflectance;
-        result.transmittance[i] = optics.transmittance;
+        result.infiniteReflectance[i] = values[i];
+        result.reflectance[i] = values[kSampleCount + i];
+        result.transmittance[i] = values[2 * kSampleCount + i];
     }
     return result;
 }

@@ -34,7 +34,8 @@ struct LeafSpectra {
     SampleArray transmittance{};
 };
 
-// computeLeafOptics at every sample. Pure: reads its arguments only.
+// computeLeafOptics at every sample, the very same doubles, computed by the
+// batch engine for one leaf. Pure: reads its arguments only.
 LeafSpectra computeLeafSpectra(const LeafParameters& parameters, const CoefficientSpectra& spectra);
 
 }  // namespace foliara

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include "model/vector_pow.h"
+
 namespace foliara {
 
 struct ReflectanceTransmittance {
@@ -17,7 +19,8 @@ struct ReflectanceTransmittance {
 
 // The last layer, of thickness 1 + f (0 <= f < 1); at f = 0 it is the unit
 // layer. Its three real powers are apart so that the batch engine can take
-// them in passes of their own: base^exponent for each pair below.
+// them in passes of their own: base^exponent for each pair below, always
+// through powLanes so that both paths give the same doubles.
 struct PartialLayerPowers {
     double first, second, third;
 };
@@ -40,8 +43,13 @@ inline double partialLayerCorrection(double f) { return 21 * f * (f - 0.5) * (f 
 inline PartialLayerPowers partialLayerPowers(double rho, double tau, double f) {
     PartialLayerPowers base = partialLayerBases(rho, tau);
     PartialLayerPowers exponent = partialLayerExponents(f);
-    return {std::pow(base.first, exponent.first), std::pow(base.second, exponent.second),
-            std::pow(base.third, exponent.third)};
+    // One vector of the three powers; the spare lane repeats the third.
+    double bases[kPowLanes] = {base.first, base.second, base.third, base.third};
+    double exponents[kPowLanes] = {exponent.first, exponent.second, exponent.third,
+                                   exponent.third};
+    double powers[kPowLanes];
+    powLanes(bases, exponents, powers, kPowLanes);
+    return {powers[0], powers[1], powers[2]};
 }
 
 // h is partialLayerCorrection(f), the powers those of partialLayerPowers.
@@ -60,7 +68,9 @@ inline ReflectanceTransmittance partialLayer(double rho, double tau, double f) {
 }
 
 // Equal, or both NaN: once a stack is NaN every further layer leaves it NaN.
-inline bool sameValue(double a, double b) { return a == b || (a != a && b != b); }
+// Bitwise, not short-circuit, operators: a branch in the batch engine's
+// stack loop would keep it from vectorising; the value is the same.
+inline bool sameValue(double a, double b) { return (a == b) | ((a != a) & (b != b)); }
 
 // One more unit layer beneath a stack: both new values from the old ones.
 inline ReflectanceTransmittance addUnitLayer(const ReflectanceTransmittance& stack, double rho,
@@ -74,7 +84,7 @@ inline ReflectanceTransmittance addUnitLayer(const ReflectanceTransmittance& sta
 // True when one more layer changes nothing, so that no further layer will.
 inline bool isStackFixedPoint(const ReflectanceTransmittance& stack,
                               const ReflectanceTransmittance& next) {
-    return sameValue(next.transmittance, stack.transmittance) &&
+    return sameValue(next.transmittance, stack.transmittance) &
            sameValue(next.reflectance, stack.reflectance);
 }
 

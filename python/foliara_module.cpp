@@ -4,9 +4,11 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "data/coefficient_spectra.h"
@@ -197,9 +199,70 @@ std::vector<LeafParameters> leavesOf(const py::object& table) {
     return leaves;
 }
 
+// float64 unless dtype (or, without it, the array given as out) says float32.
+bool wantsFloat32(const py::object& dtype, const py::object& out) {
+    py::dtype wanted = !dtype.is_none()                   ? py::dtype::from_args(dtype)
+                       : py::isinstance<py::array>(out) ? out.cast<py::array>().dtype()
+                                                          : py::dtype::of<double>();
+    if (wanted.equal(py::dtype::of<float>())) return true;
+    if (wanted.equal(py::dtype::of<double>())) return false;
+    throw py::value_error("dtype must be numpy.float64 or numpy.float32, not " +
+                          py::str(wanted).cast<std::string>());
+}
+
+// The caller's array, if it can hold the results as they are computed, else ValueError.
+template <class Value>
+py::array_t<Value> resultArray(const py::object& out, std::size_t leaves) {
+    const std::vector<py::ssize_t> shape = {static_cast<py::ssize_t>(leaves),
+                                            static_cast<py::ssize_t>(kBatchQuantities),
+                                            static_cast<py::ssize_t>(kSampleCount)};
+    if (out.is_none()) return py::array_t<Value>(shape);
+    const std::string type = std::is_same_v<Value, float> ? "float32" : "float64";
+    if (!py::isinstance<py::array>(out))
+        throw py::value_error("out must be a numpy array of " + type);
+    auto array = out.cast<py::array>();
+    if (!array.dtype().equal(py::dtype::of<Value>()))
+        throw py::value_error("out has dtype " + py::str(array.dtype()).cast<std::string>() +
+                              ", the results are " + type);
+    if (!(array.flags() & py::array::c_style) || !array.writeable())
+        throw py::value_error("out must be C-contiguous and writeable");
+    if (array.ndim() != 3 || !std::equal(shape.begin(), shape.end(), array.shape()))
+        throw py::value_error("out must have shape (" + std::to_string(leaves) + ", " +
+                              std::to_string(kBatchQuantities) + ", " +
+                              std::to_string(kSampleCount) + ")");
+    return py::reinterpret_borrow<py::array_t<Value>>(array);
+}
+
+template <class Value>
+py::array computeInto(const BatchEngine& engine, const std::vector<LeafParameters>& leaves,
+                      const py::object& out, int threads) {
+    py::array_t<Value> results = resultArray<Value>(out, leaves.size());
+    Value* values = results.mutable_data();
+    // In chunks of some hundredths of a second, between which Ctrl-C and other
+    // signals are taken as the interpreter would; a chunk grows while it is
+    // quick, since leaves differ much in cost (thick leaves stack more layers).
+    const int team = startableTeam(threads, leaves.size());
+    std::size_t chunk = 16 * static_cast<std::size_t>(team);
+    {
+        py::gil_scoped_release unlocked;
+        for (std::size_t first = 0; first < leaves.size();) {
+            std::size_t count = std::min(chunk, leaves.size() - first);
+            auto start = std::chrono::steady_clock::now();
+            engine.compute(std::span(leaves).subspan(first, count),
+                           values + first * kBatchValuesPerLeaf, team);
+            first += count;
+            if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(20)) chunk *= 2;
+            py::gil_scoped_acquire locked;
+            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        }
+    }
+    return results;
+}
+
 // firstLeaf numbers the leaves in messages, for a table computed in parts.
-Array simulateBatch(const py::object& table, const py::object& coefficients, bool checkRanges,
-                    const py::object& threads, long long firstLeaf) {
+py::array simulateBatch(const py::object& table, const py::object& coefficients, bool checkRanges,
+                        const py::object& threads, long long firstLeaf, const py::object& out,
+                        const py::object& dtype) {
     std::vector<LeafParameters> leaves = leavesOf(table);
     if (checkRanges)
         for (std::size_t k = 0; k < leaves.size(); ++k)
@@ -208,30 +271,10 @@ Array simulateBatch(const py::object& table, const py::object& coefficients, boo
                                       std::to_string(firstLeaf + static_cast<long long>(k)) +
                                       ": " + *violation + " (check_ranges=False accepts it)");
     int threadCount = threadsArgument(threads);
+    bool float32 = wantsFloat32(dtype, out);
     BatchEngine engine(spectraOf(coefficients));
-    Array results({static_cast<py::ssize_t>(leaves.size()),
-                   static_cast<py::ssize_t>(kBatchQuantities),
-                   static_cast<py::ssize_t>(kSampleCount)});
-    double* out = results.mutable_data();
-    // In chunks of some hundredths of a second, between which Ctrl-C and other
-    // signals are taken as the interpreter would; a chunk grows while it is
-    // quick, since leaves differ much in cost (thick leaves stack more layers).
-    const int team = startableTeam(threadCount, leaves.size());
-    std::size_t chunk = 16 * static_cast<std::size_t>(team);
-    {
-        py::gil_scoped_release unlocked;
-        for (std::size_t first = 0; first < leaves.size();) {
-            std::size_t count = std::min(chunk, leaves.size() - first);
-            auto start = std::chrono::steady_clock::now();
-            engine.compute(std::span(leaves).subspan(first, count),
-                           out + first * kBatchValuesPerLeaf, team);
-            first += count;
-            if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(20)) chunk *= 2;
-            py::gil_scoped_acquire locked;
-            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-        }
-    }
-    return results;
+    return float32 ? computeInto<float>(engine, leaves, out, threadCount)
+                   : computeInto<double>(engine, leaves, out, threadCount);
 }
 
 }  // namespace
@@ -292,10 +335,14 @@ PYBIND11_MODULE(_foliara, m) {
     m.def("simulate_batch", &simulateBatch, py::arg("table"), py::kw_only(),
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
           py::arg("threads") = py::none(), py::arg("first_leaf") = 0,
+          py::arg("out") = py::none(), py::arg("dtype") = py::none(),
           "Many leaves: table is a mapping of field name to 1-D array (missing fields take "
           "their defaults) or a 2-D array with the columns of FIELDS. Returns an array of "
           "shape (leaves, 3, 421): infinite reflectance, reflectance, transmittance. "
-          "first_leaf: the number of the table's first leaf in error messages.");
+          "first_leaf: the number of the table's first leaf in error messages. "
+          "dtype=numpy.float32 rounds every value to the nearest float, for half the memory. "
+          "out=array fills that array instead of a new one (C order, that shape, of the "
+          "results' dtype) and returns it.");
     m.def("builtin_spectra", [] {
         CoefficientSpectra spectra;
         loadBuiltinSpectra(spectra);

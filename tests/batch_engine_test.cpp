@@ -1,5 +1,6 @@
 // The batch engine against the single-sample model, leaf by leaf and sample
-// by sample, on leaves inside and far outside the valid ranges.
+// by sample, on leaves inside and far outside the valid ranges; and against
+// the engine as it was with the scalar powers, on physical leaves.
 
 #include "model/batch_engine.h"
 
@@ -10,13 +11,15 @@
 #include <random>
 #include <vector>
 
+#include "bench/previous_batch_engine.h"
 #include "data/coefficient_spectra.h"
 #include "model/leaf_optics.h"
 
 namespace foliara {
 namespace {
 
-constexpr double kRelativeTolerance = 1e-12;
+// What the vector powers may move a physical result from the scalar ones.
+constexpr double kVectorPowTolerance = 1e-13;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -88,17 +91,16 @@ std::vector<LeafParameters> testLeaves() {
     return leaves;
 }
 
-// Both NaN, or the same infinity, or finite and within the tolerance.
-::testing::AssertionResult agrees(double batch, double single) {
-    if (std::isnan(single) || std::isnan(batch)) {
-        if (std::isnan(single) && std::isnan(batch)) return ::testing::AssertionSuccess();
-    } else if (std::isinf(single) || std::isinf(batch)) {
-        if (batch == single) return ::testing::AssertionSuccess();
-    } else if (std::abs(batch - single) <=
-               kRelativeTolerance * std::max(std::abs(batch), std::abs(single))) {
+bool sameDouble(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The same double, or both finite and within the relative tolerance.
+::testing::AssertionResult near(double value, double reference, double tolerance) {
+    if (sameDouble(value, reference) ||
+        (std::isfinite(value) && std::isfinite(reference) &&
+         std::abs(value - reference) <=
+             tolerance * std::max(std::abs(value), std::abs(reference))))
         return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "batch " << batch << " single " << single;
+    return ::testing::AssertionFailure() << value << " against " << reference;
 }
 
 std::vector<double> batchResults(const BatchEngine& engine,
@@ -108,16 +110,23 @@ std::vector<double> batchResults(const BatchEngine& engine,
     return results;
 }
 
-class BatchAgainstSingleSample : public testing::TestWithParam<int> {};
+// The ways to many spectra at once, each to match the single-sample path.
+struct ManyLeavesPath {
+    const char* name;
+    std::vector<double> (*results)(const BatchEngine&, const CoefficientSpectra&,
+                                   const std::vector<LeafParameters>&);
+};
+void PrintTo(const ManyLeavesPath& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(BatchAgainstSingleSample, SameValuesAndSameNaNAndInfinities) {
+class BatchAgainstSingleSample : public testing::TestWithParam<ManyLeavesPath> {};
+
+TEST_P(BatchAgainstSingleSample, TheSameDoublesAndTheSameNaNAndInfinities) {
     CoefficientSpectra spectra = builtinSpectra();
     std::vector<LeafParameters> leaves = testLeaves();
     BatchEngine engine(spectra);
-    std::vector<double> results = batchResults(engine, leaves, GetParam());
+    std::vector<double> results = GetParam().results(engine, spectra, leaves);
 
     int failures = 0, nonFinite = 0;
-    std::size_t identical = 0;
     for (std::size_t k = 0; k < leaves.size() && failures < 10; ++k) {
         const double* leaf = results.data() + k * kBatchValuesPerLeaf;
         for (int i = 0; i < kSampleCount; ++i) {
@@ -126,28 +135,80 @@ TEST_P(BatchAgainstSingleSample, SameValuesAndSameNaNAndInfinities) {
                                                        single.reflectance, single.transmittance};
             for (int q = 0; q < kBatchQuantities; ++q) {
                 double value = leaf[q * kSampleCount + i];
-                ::testing::AssertionResult same = agrees(value, expected[q]);
-                if (!same) {
+                if (!sameDouble(value, expected[q])) {
                     ++failures;
-                    ADD_FAILURE() << "leaf " << k << " quantity " << q << " sample " << i << ": "
-                                  << same.message();
+                    ADD_FAILURE() << "leaf " << k << " quantity " << q << " sample " << i
+                                  << ": " << value << ", single sample " << expected[q];
                 }
                 nonFinite += !std::isfinite(expected[q]);
-                identical += value == expected[q];
             }
         }
     }
-    // The table must exercise the non-finite paths, and most values come out
-    // bit for bit the same (the vector functions differ in a few last bits).
+    // The table must exercise the non-finite paths.
     EXPECT_GT(nonFinite, 10000);
-    EXPECT_GT(identical, results.size() / 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, BatchAgainstSingleSample, testing::Values(1, 4, 0),
-                         [](const auto& row) {
-                             return row.param == 0 ? std::string("AllCores")
-                                                   : std::to_string(row.param) + "Threads";
-                         });
+template <int threads>
+std::vector<double> batchOnThreads(const BatchEngine& engine, const CoefficientSpectra&,
+                                   const std::vector<LeafParameters>& leaves) {
+    return batchResults(engine, leaves, threads);
+}
+
+std::vector<double> onThisThread(const BatchEngine& engine, const CoefficientSpectra&,
+                                 const std::vector<LeafParameters>& leaves) {
+    std::vector<double> results(leaves.size() * kBatchValuesPerLeaf, -1.0);
+    engine.computeOnThisThread(leaves, results.data());
+    return results;
+}
+
+// One leaf at a time, as the run, the window and foliara.simulate compute it.
+std::vector<double> leafSpectraOneByOne(const BatchEngine&, const CoefficientSpectra& spectra,
+                                        const std::vector<LeafParameters>& leaves) {
+    std::vector<double> results;
+    for (const LeafParameters& leaf : leaves) {
+        LeafSpectra one = computeLeafSpectra(leaf, spectra);
+        for (const SampleArray* quantity :
+             {&one.infiniteReflectance, &one.reflectance, &one.transmittance})
+            results.insert(results.end(), quantity->begin(), quantity->end());
+    }
+    return results;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BatchAgainstSingleSample,
+    testing::Values(ManyLeavesPath{"BatchOneThread", batchOnThreads<1>},
+                    ManyLeavesPath{"BatchFourThreads", batchOnThreads<4>},
+                    ManyLeavesPath{"BatchAllCores", batchOnThreads<0>},
+                    ManyLeavesPath{"OnTheCallingThread", onThisThread},
+                    ManyLeavesPath{"LeafSpectraOneByOne", leafSpectraOneByOne}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Inside the valid ranges the vector powers move no result by more than a
+// few units in the last place from the scalar ones, however the errors
+// propagate through the layers.
+TEST(BatchEngine, PhysicalLeavesWithinATinyDistanceOfTheScalarPowers) {
+    CoefficientSpectra spectra = builtinSpectra();
+    std::mt19937_64 random(20261223);
+    std::vector<LeafParameters> leaves = {LeafParameters{}};
+    for (const ParameterInfo& info : kParameterTable)
+        for (double end : {info.minimum, info.maximum}) {
+            LeafParameters p;
+            p.*info.member = end;
+            leaves.push_back(p);
+        }
+    for (int k = 0; k < 400; ++k) leaves.push_back(randomLeaf(random, 0));
+    std::vector<double> now = batchResults(BatchEngine(spectra), leaves, 0);
+    std::vector<double> before(now.size());
+    bench::PreviousBatchEngine(spectra).compute(leaves, before.data(), 0);
+    std::size_t changed = 0;
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        ASSERT_TRUE(near(now[k], before[k], kVectorPowTolerance))
+            << "leaf " << k / kBatchValuesPerLeaf << " value " << k % kBatchValuesPerLeaf;
+        changed += now[k] != before[k];
+    }
+    // The comparison is with a different pow, not with itself.
+    EXPECT_GT(changed, 0u);
+}
 
 TEST(BatchEngine, ResultsDoNotDependOnTheThreadCount) {
     CoefficientSpectra spectra = builtinSpectra();
@@ -157,7 +218,22 @@ TEST(BatchEngine, ResultsDoNotDependOnTheThreadCount) {
     std::vector<double> many = batchResults(engine, leaves, 7);
     ASSERT_EQ(one.size(), many.size());
     for (std::size_t k = 0; k < one.size(); ++k)
-        ASSERT_TRUE(one[k] == many[k] || (std::isnan(one[k]) && std::isnan(many[k]))) << k;
+        ASSERT_TRUE(sameDouble(one[k], many[k])) << k;
+}
+
+TEST(BatchEngine, FloatResultsAreTheDoublesRoundedToNearest) {
+    CoefficientSpectra spectra = builtinSpectra();
+    std::vector<LeafParameters> leaves = testLeaves();
+    BatchEngine engine(spectra);
+    std::vector<double> doubles = batchResults(engine, leaves, 3);
+    std::vector<float> floats(doubles.size() + 1, -7.0f);
+    engine.compute(leaves, floats.data(), 3);
+    for (std::size_t k = 0; k < doubles.size(); ++k) {
+        float expected = static_cast<float>(doubles[k]);
+        ASSERT_TRUE(floats[k] == expected || (std::isnan(floats[k]) && std::isnan(expected)))
+            << "value " << k << ": " << floats[k] << " against " << doubles[k];
+    }
+    EXPECT_EQ(floats.back(), -7.0f);
 }
 
 TEST(BatchEngine, WritesExactlyItsLeavesAndNothingForNone) {
@@ -169,7 +245,7 @@ TEST(BatchEngine, WritesExactlyItsLeavesAndNothingForNone) {
     for (std::size_t k = 0; k < 3 * kBatchValuesPerLeaf; ++k) ASSERT_GE(results[k], 0) << k;
     for (std::size_t k = 3 * kBatchValuesPerLeaf; k < results.size(); ++k)
         ASSERT_EQ(results[k], -7.0) << k;
-    engine.compute({}, nullptr);
+    engine.compute({}, static_cast<double*>(nullptr));
 }
 
 }  // namespace

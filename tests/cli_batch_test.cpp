@@ -115,6 +115,31 @@ TEST(CliBatch, NpyHoldsTheCsvNumbersWhereverItGoes) {
     }
 }
 
+TEST(CliBatch, Float32NpyHoldsTheDoublesRoundedToNearest) {
+    TempDir dir;
+    writeFile(dir.file("leaves.csv"), leafTable(1500));
+    ASSERT_EQ(cli(dir, {"batch", "-q", "-i", "leaves.csv", "-o", "f8.npy"}).status, 0);
+    ProcessResult r = cli(dir, {"batch", "-q", "-i", "leaves.csv", "-o", "f4.npy", "--dtype",
+                                "float32"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string f8 = readFile(dir.file("f8.npy")), f4 = readFile(dir.file("f4.npy"));
+    ASSERT_EQ(f4.size(), 128 + 1500 * kBatchValuesPerLeaf * sizeof(float));
+    EXPECT_THAT(f4.substr(10, 118), HasSubstr("'descr': '<f4'"));
+    EXPECT_THAT(f4.substr(10, 118), HasSubstr("'shape': (1500, 3, 421)"));
+    for (std::size_t k = 0; k < 1500 * kBatchValuesPerLeaf; k += 13) {
+        double wide;
+        float narrow;
+        std::memcpy(&wide, f8.data() + 128 + k * sizeof wide, sizeof wide);
+        std::memcpy(&narrow, f4.data() + 128 + k * sizeof narrow, sizeof narrow);
+        ASSERT_EQ(narrow, static_cast<float>(wide)) << "value " << k;
+    }
+    ProcessResult csv = cli(dir, {"batch", "-i", "leaves.csv", "-o", "out.csv", "--dtype",
+                                  "float32"});
+    EXPECT_EQ(csv.status, 2);
+    EXPECT_THAT(csv.err, HasSubstr("--dtype float32: for .npy output only"));
+    EXPECT_FALSE(fs::exists(dir.file("out.csv")));
+}
+
 TEST(CliBatch, FormatOptionAndStandardOutput) {
     TempDir dir;
     writeFile(dir.file("leaves.csv"), leafTable(3));
@@ -208,6 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"BadRowAfterSeveralChunks", leafTable(3000) + "1.5,x\n", {}, 2,
                  "leaves.csv line 3002: field waterContent: \"x\" is not a number"},
         BadTable{"UnknownFormat", leafTable(2), {"--format", "xls"}, 2, "--format xls"},
+        BadTable{"UnknownDtype", leafTable(2), {"--dtype", "float16"}, 2,
+                 "--dtype float16: float64 or float32"},
         BadTable{"NegativeThreads", leafTable(2), {"--threads", "-1"}, 2, "--threads"},
         BadTable{"MissingCoefficientFile", leafTable(2), {"--coefficients", "nowhere"}, 1,
                  "Could not Open File nowhere/pigment.dat"}),

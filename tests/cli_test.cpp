@@ -346,6 +346,52 @@ TEST(CliPlot, AnUnwritablePictureIsAFileError) {
     EXPECT_THAT(plot.err, HasSubstr("Could not Write File " + dir.file("missing/leaf.png")));
 }
 
+// The toolkit's libraries cost the other commands their start-up: only the
+// plot command loads them, as its drawing module needs them.
+struct ToolkitCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool loadsToolkit;
+};
+void PrintTo(const ToolkitCase& c, std::ostream* os) { *os << c.name; }
+
+class CliLibraries : public testing::TestWithParam<ToolkitCase> {};
+
+TEST_P(CliLibraries, OnlyThePlotCommandLoadsTheToolkit) {
+    TempDir dir;
+    writeFile(dir.file("leaves.csv"), "leafThickness\n1.5\n");
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out"}).status, 0);  // a spectrum to fit
+    std::vector<std::string> args{"LD_DEBUG=libs", FOLIARA_CLI};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    ProcessResult r = runProcess("/usr/bin/env", args, dir.path().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_THAT(r.err, HasSubstr("calling init")) << "the loader's trace is missing";
+    EXPECT_EQ(r.err.find("libQt6") != std::string::npos, GetParam().loadsToolkit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CliLibraries,
+    testing::Values(ToolkitCase{"Version", {"--version"}, false},
+                    ToolkitCase{"Run", {"run", "-q"}, false},
+                    ToolkitCase{"Tables", {"tables", "-d", "t"}, false},
+                    ToolkitCase{"Batch", {"batch", "-q", "-i", "leaves.csv", "-o", "r.npy"}, false},
+                    ToolkitCase{"Fit", {"fit", "-q", "-m", "leaf.out", "-o", "fits.csv"}, false},
+                    ToolkitCase{"Plot", {"plot", "-q", "-o", "leaf.png"}, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CliPlot, WithoutItsDrawingModuleSaysSoAndKeepsTheResultFile) {
+    TempDir dir;
+    fs::copy_file(FOLIARA_CLI, dir.file("foliara-cli"));
+    fs::permissions(dir.file("foliara-cli"), fs::perms::owner_exec, fs::perm_options::add);
+    ProcessResult plot = runProcess(dir.file("foliara-cli"), {"plot", "-q", "-o", "leaf.png"},
+                                    dir.path().string());
+    EXPECT_EQ(plot.status, 1);
+    EXPECT_THAT(plot.err, HasSubstr("cannot load the drawing"));
+    EXPECT_THAT(plot.err, HasSubstr("foliara-plot-drawing.so"));
+    EXPECT_FALSE(fs::exists(dir.file("leaf.png")));
+    EXPECT_EQ(lines(readFile(dir.file("foliara.out"))).size(), 422u);
+}
+
 TEST(Cli, HelpAndVersion) {
     TempDir dir;
     ProcessResult help = cli(dir, {"--help"});

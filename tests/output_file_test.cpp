@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/test_support.h"
@@ -74,6 +75,32 @@ TEST(OutputFile, DeviceIsWrittenDirectlyAndAFullDiskIsReported) {
     EXPECT_TRUE(fs::is_character_file("/dev/full")) << "the device is never replaced";
     EXPECT_TRUE(writeText("/dev/null", "anything"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// Mapped bytes land between what was written before and after them, at an
+// offset that is not on a page; a file that cannot be rewritten maps nothing.
+TEST(OutputFile, MappedBytesAreFilledInPlaceBetweenTheWrites) {
+    TempDir dir;
+    std::string path = dir.file("r.out");
+    {
+        OutputFile file;
+        ASSERT_TRUE(file.open(path));
+        file.write("head");
+        char* first = file.appendMapped(5000);
+        char* second = file.appendMapped(3);
+        ASSERT_TRUE(first && second);
+        std::fill(first, first + 5000, 'a');
+        std::copy_n("xyz", 3, second);
+        file.releaseMapped(first, 5000);
+        file.releaseMapped(second, 3);
+        file.write("tail");
+        ASSERT_TRUE(file.rewrite(0, "HE"));
+        ASSERT_TRUE(file.commit());
+    }
+    EXPECT_EQ(readFile(path), "HEad" + std::string(5000, 'a') + "xyztail");
+    OutputFile device;
+    ASSERT_TRUE(device.open("/dev/null"));
+    EXPECT_EQ(device.appendMapped(10), nullptr);
 }
 
 TEST(OutputFile, MissingFolderAndFolderTargetCannotBeOpened) {

@@ -65,6 +65,7 @@ def simulate(*, coefficients: Optional[Spectra] = None, check_ranges: bool = Tru
 
 def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
                    check_ranges: bool = True, threads: Optional[int] = None,
+                   out: Optional[Any] = None, dtype: Optional[Any] = None,
                    as_xarray: bool = False) -> Any:
     """Many leaves at once, on all cores, other Python threads running meanwhile.
 
@@ -77,7 +78,13 @@ def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
         raises ValueError naming the leaf and the value.
     threads: threads to compute on, 1 or more; None for all cores (or
         OMP_NUM_THREADS).
-    as_xarray: False returns a float64 array of shape (leaves, 3, 421):
+    out: an array to fill and return instead of a new one: C-contiguous,
+        writeable, of shape (leaves, 3, 421) and of the results' dtype, else
+        ValueError.
+    dtype: numpy.float64 (the default, or out's dtype when out is given) or
+        numpy.float32, which rounds each value to the nearest float32 and
+        halves the memory.
+    as_xarray: False returns a float64 (or dtype) array of shape (leaves, 3, 421):
         infinite reflectance, reflectance, transmittance (fractions, 0 to 1)
         over WAVELENGTHS. True returns an xarray.Dataset laid out like the
         netCDF file of `foliara-cli batch -o table.nc`: the variables
@@ -87,7 +94,8 @@ def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
         installed; it is not needed otherwise.
     """
     results = _foliara.simulate_batch(table, coefficients=coefficients,
-                                      check_ranges=check_ranges, threads=threads)
+                                      check_ranges=check_ranges, threads=threads, out=out,
+                                      dtype=dtype)
     if not as_xarray:
         return results
     from ._dataset import batch_dataset

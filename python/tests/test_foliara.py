@@ -82,8 +82,7 @@ def test_batch_agrees_with_simulate_leaf_by_leaf():
     for k in range(25):
         one = foliara.simulate(check_ranges=False, **{f: table[f][k] for f in table})
         single = np.stack([one["infinite_reflectance"], one["reflectance"], one["transmittance"]])
-        np.testing.assert_allclose(batch[k], single, rtol=1e-12, atol=0, equal_nan=True)
-        np.testing.assert_array_equal(np.isnan(batch[k]), np.isnan(single))
+        np.testing.assert_array_equal(batch[k], single)
 
 
 def test_missing_fields_take_their_defaults():
@@ -93,6 +92,11 @@ def test_missing_fields_take_their_defaults():
     assert foliara.DEFAULTS["cellDiameter"] == 40
     assert foliara.RANGES["baselineAbsorption"] == (0.0004, 0.01)
     assert foliara.simulate_batch({"cellDiameter": []}).shape == (0, 3, 421)
+
+
+def read_only(array):
+    array.setflags(write=False)
+    return array
 
 
 @pytest.mark.parametrize(
@@ -107,13 +111,49 @@ def test_missing_fields_take_their_defaults():
          "has 1 values, the columns before it 2"),
         (lambda: foliara.simulate_batch(np.zeros((3, 8))), "9 columns"),
         (lambda: foliara.simulate_batch({"cellDiameter": [40]}, threads=-1), "threads"),
+        (lambda: foliara.simulate_batch({"cellDiameter": [40]}, dtype=np.int32),
+         "dtype must be numpy.float64 or numpy.float32, not int32"),
+        (lambda: foliara.simulate_batch({"cellDiameter": [40]}, out=[0.0] * 1263),
+         "out must be a numpy array of float64"),
+        (lambda: foliara.simulate_batch({"cellDiameter": [40]}, out=np.empty((1, 3, 421), np.float32),
+                                        dtype=np.float64),
+         "out has dtype float32, the results are float64"),
+        (lambda: foliara.simulate_batch({"cellDiameter": [40, 50]}, out=np.empty((1, 3, 421))),
+         "out must have shape (2, 3, 421)"),
+        (lambda: foliara.simulate_batch({"cellDiameter": [40]}, out=np.empty((1, 421, 3))),
+         "out must have shape (1, 3, 421)"),
+        (lambda: foliara.simulate_batch({"cellDiameter": [40]}, out=np.empty((1, 3, 421), order="F")),
+         "C-contiguous"),
+        (lambda: foliara.simulate_batch({"cellDiameter": [40]}, out=np.empty((1, 3, 842))[:, :, ::2]),
+         "C-contiguous"),
+        (lambda: foliara.simulate_batch({"cellDiameter": [40]}, out=read_only(np.empty((1, 3, 421)))),
+         "writeable"),
     ],
     ids=["below_range", "unknown_name", "batch_nan", "batch_unknown_name", "ragged_columns",
-         "wrong_column_count", "negative_threads"],
+         "wrong_column_count", "negative_threads", "integer_dtype", "out_not_an_array",
+         "out_of_another_dtype", "out_too_short", "out_transposed", "out_fortran_order",
+         "out_strided", "out_read_only"],
 )
 def test_refusals_raise_value_error_with_the_command_lines_message(call, message):
     with pytest.raises(ValueError, match=message.replace("(", r"\(").replace(")", r"\)")):
         call()
+
+
+def test_batch_into_a_callers_array_and_in_float32():
+    table = random_table(40, seed=8, widening=0.5)
+    fresh = foliara.simulate_batch(table, check_ranges=False)
+    out = np.full((40, 3, 421), -1.0)
+    assert foliara.simulate_batch(table, check_ranges=False, out=out) is out
+    np.testing.assert_array_equal(out, fresh)
+    single = foliara.simulate_batch(table, check_ranges=False, dtype=np.float32, threads=2)
+    assert single.dtype == np.float32 and single.shape == (40, 3, 421)
+    with np.errstate(over="ignore"):  # beyond the ranges some values pass float's largest
+        np.testing.assert_array_equal(single, fresh.astype(np.float32))
+    # Without dtype, a float32 out says which; "float32" as a name says it too.
+    out32 = np.zeros((40, 3, 421), np.float32)
+    assert foliara.simulate_batch(table, check_ranges=False, out=out32) is out32
+    np.testing.assert_array_equal(out32, single)
+    np.testing.assert_array_equal(foliara.simulate_batch(table, check_ranges=False, dtype="float32"), single)
 
 
 @pytest.mark.parametrize(

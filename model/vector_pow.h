@@ -1,0 +1,17 @@
+#pragma once
+// base^exponent lane by lane through the C library's vector pow, for the
+// single-sample path and the batch engine alike: both call this one function,
+// so both run the same variant that the loader picks for the processor, and
+// give the same doubles. glibc's vector pow is accurate to a few units in the
+// last place and handles NaN, infinities, zero and negative bases as the
+// scalar pow does.
+
+namespace foliara {
+
+// Whole vectors only: count must be a multiple of this.
+inline constexpr int kPowLanes = 4;
+
+// result[i] = base[i]^exponent[i] for i in [0, count); result may be base.
+void powLanes(const double* base, const double* exponent, double* result, int count);
+
+}  // namespace foliara
