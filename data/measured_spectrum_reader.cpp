@@ -406,7 +406,7 @@ SpectrumRowsReader::SpectrumRowsReader(std::istream& stream, std::string name,
             std::vector<double>& wavelengths = wavelengths_[q];
             if (!wavelengths.empty() && !(*w > wavelengths.back()))
                 throw MeasuredSpectrumError{name_ + " line " + std::to_string(lineNumber_) +
-                                            ": column " + std::string(cell) + " does not follow the " +
+                                            ": column " + quotedInput(cell) + " does not follow the " +
                                             kRowPrefixes[q] + " column before it (wavelengths must "
                                             "strictly increase)"};
             wavelengths.push_back(*w);

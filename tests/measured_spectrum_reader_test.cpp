@@ -214,7 +214,7 @@ TEST(SpectrumRowsReader, BatchRowsWithCarriedColumnsAndRinfIgnored) {
 TEST(SpectrumRowsReader, RefusesWhatIsNotASpectrumTable) {
     const std::pair<std::string, const char*> bad[] = {
         {"plot,height\na,3\n", "rows.csv line 1: no R_<nm> or T_<nm> columns"},
-        {"R_500,R_400\n0.1,0.1\n", "column R_400 does not follow the R_ column before it"},
+        {"R_500,R_400\n0.1,0.1\n", "column \"R_400\" does not follow the R_ column before it"},
         {"R_400,R_500\n0.1\n", "rows.csv line 2: 1 cells for the 2 columns"},
         {"R_400,R_500\n0.1,x\n", "rows.csv line 2, column R_500: \"x\" is not a number"},
         {"R_400,R_450\n0.1,0.2\n", "rows.csv line 2: 11 samples of the 400-2500 nm grid"},
@@ -260,6 +260,8 @@ TEST(MeasuredSpectrumReaders, AreBoundedAndQuoteInputEscaped) {
          "column R: \"\\x1b[2J\\x00\" is not a number", false},
         {"RowsControlBytesInACell", readRows, std::string("R_400,R_500\n0.1,\x1b]0;\a\n"),
          "column R_500: \"\\x1b]0;\\x07\" is not a number", false},
+        {"RowsControlBytesInAColumnName", readRows, std::string("R_500,R_\r400\n0.1,0.2\n"),
+         "column \"R_\\r400\" does not follow", false},
     };
     for (const Case& c : cases) {
         try {
