@@ -1,6 +1,7 @@
 #include "data/measured_spectrum_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -46,6 +47,14 @@ Role roleOf(std::string_view name) {
     for (const RoleName& entry : kRoleNames)
         if (entry.name == lower) return entry.role;
     return Role::Ignored;
+}
+
+// A wavelength as read, for a message: the number, not the cell, so that
+// whatever else the cell held never reaches the terminal.
+std::string wavelengthText(double wavelength) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, wavelength).ptr;
+    return std::string(text, end);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -285,7 +294,7 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
                                         " is not a wavelength"};
         if (!(wavelength > previous))
             throw MeasuredSpectrumError{where(*columns.wavelength) + ": " +
-                                        std::string(wavelengthCell) +
+                                        wavelengthText(wavelength) +
                                         " nm does not follow the line before (wavelengths must "
                                         "strictly increase)"};
         previous = wavelength;

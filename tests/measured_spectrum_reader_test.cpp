@@ -260,6 +260,8 @@ TEST(MeasuredSpectrumReaders, AreBoundedAndQuoteInputEscaped) {
          "column R: \"\\x1b[2J\\x00\" is not a number", false},
         {"RowsControlBytesInACell", readRows, std::string("R_400,R_500\n0.1,\x1b]0;\a\n"),
          "column R_500: \"\\x1b]0;\\x07\" is not a number", false},
+        {"ControlByteBeforeAWavelengthThatGoesBack", readOne, std::string("nm;R\n40;0.1\n\f10;0.2\n"),
+         "line 3, column nm: 10 nm does not follow the line before", false},
         {"RowsControlBytesInAColumnName", readRows, std::string("R_500,R_\r400\n0.1,0.2\n"),
          "column \"R_\\r400\" does not follow", false},
     };
