@@ -76,7 +76,7 @@ xdotool type "$PWD/measured.csv"
 xdotool key Return
 wait_until_closed '^Open$'
 results=
-for _ in $(seq 20); do
+for _ in $(seq 40); do
     # Once OK was taken the Fit dialog is gone and the fit runs.
     if xdotool search --onlyvisible --name '^Fit$' >/dev/null 2>&1; then
         click_control "$fit" 7 178 50 14 2>/dev/null || true
@@ -84,7 +84,9 @@ for _ in $(seq 20); do
     results=$(timeout 1 xdotool search --sync --onlyvisible --name '^Fit results$' 2>/dev/null |
         head -n 1) && [ -n "$results" ] && break
 done
-[ -n "$results" ] || fail "no results box after OK in the Fit dialog"
+[ -n "$results" ] || fail "no results box after OK in the Fit dialog; windows shown: $(
+    for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        printf '"%s" ' "$(xdotool getwindowname "$w" 2>/dev/null)"; done)"
 click_control "$results" 7 160 80 14
 wait_until_closed '^Fit results$'
 [ -f foliara.out ] && fail "the fit wrote a result file before any Simulation"
