@@ -2,8 +2,6 @@
 
 #include <bit>
 #include <charconv>
-#include <deque>
-#include <mutex>
 
 #include "model/batch_engine.h"
 
@@ -61,29 +59,16 @@ private:
     OutputFile& file_;
 };
 
+// The chunks are written from the buffers they were computed in. Computing
+// them in place in a shared mapping of the file costs more: the kernel then
+// adds the file's pages one at a time, all threads under the one lock of the
+// file's page cache, where write() adds them many at a time.
 class NpyOutput : public BatchOutput {
 public:
     NpyOutput(OutputFile& file, BatchDtype dtype, std::size_t knownTotal)
         : file_(file), dtype_(dtype), knownTotal_(knownTotal) {}
-    NpyOutput(const NpyOutput&) = delete;
-    NpyOutput& operator=(const NpyOutput&) = delete;
-    // What a stopped batch left unwritten.
-    ~NpyOutput() override {
-        for (const Mapped& region : inPlace_) file_.releaseMapped(region.data, region.size);
-    }
 
     bool begin() override { return file_.write(npyHeader(knownTotal_, dtype_)); }
-
-    void* resultsInPlace(std::size_t leaves) override {
-        if (!file_.canRewrite()) return nullptr;
-        std::size_t size = bytesOf(leaves);
-        char* place = file_.appendMapped(size);
-        if (place) {
-            std::lock_guard lock(mutex_);
-            inPlace_.push_back({place, size});
-        }
-        return place;
-    }
 
     bool write(std::span<const LeafParameters> leaves, const BatchResults& results,
                std::span<const std::string>) override {
@@ -91,14 +76,6 @@ public:
         auto data = reinterpret_cast<const char*>(
             dtype_ == BatchDtype::Float32 ? static_cast<const void*>(results.floats)
                                           : static_cast<const void*>(results.doubles));
-        {
-            std::lock_guard lock(mutex_);
-            if (!inPlace_.empty() && inPlace_.front().data == data) {
-                file_.releaseMapped(inPlace_.front().data, inPlace_.front().size);
-                inPlace_.pop_front();
-                return true;
-            }
-        }
         return file_.write({data, bytesOf(leaves.size())});
     }
 
@@ -113,17 +90,9 @@ private:
                (dtype_ == BatchDtype::Float32 ? sizeof(float) : sizeof(double));
     }
 
-    struct Mapped {
-        char* data;
-        std::size_t size;
-    };
-
     OutputFile& file_;
     BatchDtype dtype_;
     std::size_t knownTotal_;
-    // Mapped by the reader's thread, released by the writer's, in order.
-    std::mutex mutex_;
-    std::deque<Mapped> inPlace_;
 };
 
 class NetcdfOutput : public BatchOutput {

@@ -37,11 +37,6 @@ public:
     // The leaf's text (replacing what `text` held; its capacity is kept).
     virtual void formatLeaf(const LeafParameters&, const double* /*values*/,
                             std::string& /*text*/) const {}
-    // Where the results of the next `leaves` leaves may be computed in place,
-    // straight into the file, chunk after chunk in the file's order; null to
-    // compute them into a buffer and pass that to write(). write() is still
-    // called for them, in the same order.
-    virtual void* resultsInPlace(std::size_t /*leaves*/) { return nullptr; }
     // A chunk: its leaves, their results and, when formatsText(), their texts.
     virtual bool write(std::span<const LeafParameters> leaves, const BatchResults& results,
                        std::span<const std::string> texts) = 0;
@@ -53,9 +48,7 @@ public:
 
 // For the .npy format the leaf count goes into the header: when the file
 // cannot be rewritten (standard output, a device) it must be known at the
-// start, as knownTotal; otherwise the header is patched at the end, and the
-// results are computed in place in the file, from as many threads as compute
-// them, rather than copied into it by one.
+// start, as knownTotal; otherwise the header is patched at the end.
 // CSV takes doubles only; a float32 .npy takes floats.
 std::unique_ptr<BatchOutput> makeBatchOutput(BatchFormat format, BatchDtype dtype,
                                              OutputFile& file, std::size_t knownTotal);

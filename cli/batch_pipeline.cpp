@@ -34,18 +34,10 @@ struct Chunk {
         if (formatsText) texts.resize(leafCapacity);
     }
 
-    // Where this filling's results go: the buffers below, or the file itself.
-    void placeResults(void* inPlace) {
-        doubleResults = floats || !inPlace ? doubles.get() : static_cast<double*>(inPlace);
-        floatResults = !floats || !inPlace ? floats.get() : static_cast<float*>(inPlace);
-    }
-
     std::vector<LeafTableLine> lines;  // as read; parsed into leaves by the compute threads
     std::vector<LeafParameters> leaves;
     std::unique_ptr<double[]> doubles;
     std::unique_ptr<float[]> floats;
-    double* doubleResults = nullptr;
-    float* floatResults = nullptr;
     std::vector<std::string> texts;  // one CSV row a leaf, their capacity kept
     std::size_t bytesRead = 0;
     std::size_t count = 0;     // lines read, leaves[0..count) once parsed
@@ -121,32 +113,31 @@ std::optional<LeafTableError> computeBlock(const LeafTableReader& reader,
     }
     std::span leaves = std::span(chunk.leaves).subspan(block.first, block.count);
     std::size_t offset = block.first * kBatchValuesPerLeaf;
-    if (chunk.floatResults)
-        engine.computeOnThisThread(leaves, chunk.floatResults + offset);
+    if (chunk.floats)
+        engine.computeOnThisThread(leaves, chunk.floats.get() + offset);
     else
-        engine.computeOnThisThread(leaves, chunk.doubleResults + offset);
+        engine.computeOnThisThread(leaves, chunk.doubles.get() + offset);
     if (out.formatsText())
         for (std::size_t k = block.first; k < block.first + block.count; ++k)
-            out.formatLeaf(chunk.leaves[k], chunk.doubleResults + k * kBatchValuesPerLeaf,
+            out.formatLeaf(chunk.leaves[k], chunk.doubles.get() + k * kBatchValuesPerLeaf,
                            chunk.texts[k]);
     return std::nullopt;
 }
 
 // Fills a chunk with the next lines of the table; false at its end.
-bool readChunk(LeafTableReader& reader, BatchOutput& out, PipelineShape shape, Chunk& chunk) {
+bool readChunk(LeafTableReader& reader, PipelineShape shape, Chunk& chunk) {
     chunk.count = reader.readLines(shape.chunkLeaves, chunk.lines);
     if (chunk.count == 0) return false;
     chunk.bytesRead = reader.bytesRead();
     chunk.nextLeaf = chunk.doneLeaves = 0;
     chunk.badLine.reset();
-    chunk.placeResults(out.resultsInPlace(chunk.count));
     return true;
 }
 
 bool writeChunk(BatchOutput& out, const Chunk& chunk) {
     std::span leaves = std::span(chunk.leaves).first(chunk.count);
     std::span texts = std::span(chunk.texts).first(out.formatsText() ? chunk.count : 0);
-    return out.write(leaves, {chunk.doubleResults, chunk.floatResults}, texts);
+    return out.write(leaves, {chunk.doubles.get(), chunk.floats.get()}, texts);
 }
 
 // One thread does everything, chunk after chunk: for a team of one, which
@@ -162,7 +153,7 @@ PipelineOutcome runOnThisThread(LeafTableReader& reader, const BatchEngine& engi
         outcome.written = writeChunk(out, chunk);
         outcome.leaves += chunk.count;
         if (progress) progress(chunk.bytesRead, outcome.leaves);
-    } while (outcome.written && readChunk(reader, out, shape, chunk));
+    } while (outcome.written && readChunk(reader, shape, chunk));
     return outcome;
 }
 
@@ -195,7 +186,7 @@ PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& eng
     // The first chunk is read here: a table shorter than a chunk needs no
     // more threads than it has leaves.
     Chunk* first = free.pop();
-    if (!readChunk(reader, out, shape, *first)) return {};
+    if (!readChunk(reader, shape, *first)) return {};
     const int team = startableTeam(threads, first->count);
     if (team == 1) return runOnThisThread(reader, engine, out, progress, shape, *first);
     inOrder.push(first);
@@ -205,7 +196,7 @@ PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& eng
     std::thread readerThread = startThread([&] {
         try {
             while (Chunk* chunk = free.pop()) {
-                if (!readChunk(reader, out, shape, *chunk)) break;
+                if (!readChunk(reader, shape, *chunk)) break;
                 inOrder.push(chunk);
                 parsed.push(chunk);
             }

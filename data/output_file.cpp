@@ -1,13 +1,11 @@
 #include "data/output_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -89,8 +87,6 @@ bool followLinks(std::string path, std::string& target) {
     return false;
 }
 
-std::uintptr_t pageSize() { return static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)); }
-
 // The descriptor a name such as /dev/stdout or /dev/fd/63 stands for, or -1.
 // Its link text ("pipe:[1234]", "socket:[99]") is no path, and a socket
 // cannot be opened by name at all, so such names are written through the
@@ -170,6 +166,8 @@ bool OutputFile::open(const std::string& path) {
         return true;
     }
     if (path.empty()) return false;
+    unsent_ = 0;
+    sentUpTo_ = 0;
 
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
@@ -227,7 +225,26 @@ bool OutputFile::openReplacement(const struct ::stat* replaced) {
 bool OutputFile::write(std::string_view data) {
     if (mode_ == Mode::Closed) return false;
     if (std::fwrite(data.data(), 1, data.size(), stream_) != data.size()) failed_ = true;
+    unsent_ += data.size();
+    if (unsent_ >= kWritebackStep && canRewrite() && !failed_) startWriteback();
     return !failed_;
+}
+
+// Left to the kernel, a large file's pages wait in memory until commit's
+// fsync and are then written by one thread while the program waits; started
+// every few megabytes, the disk writes them while the next ones are computed.
+// SYNC_FILE_RANGE_WRITE only starts the writes: it waits for none of them.
+void OutputFile::startWriteback() {
+    unsent_ = 0;
+    if (std::fflush(stream_) != 0) {
+        failed_ = true;
+        return;
+    }
+    off_t end = ftello(stream_);
+    if (end > sentUpTo_) {
+        sync_file_range(fileno(stream_), sentUpTo_, end - sentUpTo_, SYNC_FILE_RANGE_WRITE);
+        sentUpTo_ = end;
+    }
 }
 
 bool OutputFile::rewrite(long offset, std::string_view data) {
@@ -236,34 +253,6 @@ bool OutputFile::rewrite(long offset, std::string_view data) {
     if (!failed_) write(data);
     if (std::fseek(stream_, 0, SEEK_END) != 0) failed_ = true;
     return !failed_;
-}
-
-char* OutputFile::appendMapped(std::size_t size) {
-    if (!canRewrite() || failed_ || size == 0) return nullptr;
-    failed_ = std::fflush(stream_) != 0 || std::fseek(stream_, 0, SEEK_END) != 0;
-    off_t offset = failed_ ? -1 : ftello(stream_);
-    int fd = fileno(stream_);
-    auto length = static_cast<off_t>(size);
-    if (offset < 0 || posix_fallocate(fd, offset, length) != 0) {
-        failed_ = true;
-        return nullptr;
-    }
-    // A mapping starts on a page; the bytes asked for start inside it.
-    off_t start = offset / static_cast<off_t>(pageSize()) * static_cast<off_t>(pageSize());
-    void* base = mmap(nullptr, size + static_cast<std::size_t>(offset - start),
-                      PROT_READ | PROT_WRITE, MAP_SHARED, fd, start);
-    if (base == MAP_FAILED || fseeko(stream_, offset + length, SEEK_SET) != 0) {
-        if (base != MAP_FAILED) munmap(base, size + static_cast<std::size_t>(offset - start));
-        failed_ = true;
-        return nullptr;
-    }
-    return static_cast<char*>(base) + (offset - start);
-}
-
-void OutputFile::releaseMapped(char* data, std::size_t size) {
-    auto address = reinterpret_cast<std::uintptr_t>(data);
-    std::uintptr_t start = address / pageSize() * pageSize();
-    munmap(reinterpret_cast<void*>(start), size + (address - start));
 }
 
 bool OutputFile::commit() {

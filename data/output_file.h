@@ -41,14 +41,6 @@ public:
     bool canRewrite() const { return mode_ == Mode::Replace || mode_ == Mode::InPlace; }
     // Overwrites data at offset from the start, then goes on at the end.
     bool rewrite(long offset, std::string_view data);
-    // When canRewrite(): `size` more bytes after what was written, reserved
-    // on the disk and mapped into memory, for any thread to fill in place
-    // without a copy; writing goes on after them. Null when the space cannot
-    // be reserved or mapped, after which commit() fails. Reserving first
-    // makes a full disk a failure here rather than a fault at a later store.
-    char* appendMapped(std::size_t size);
-    // Unmaps bytes appendMapped gave, once filled; they are written with the rest.
-    void releaseMapped(char* data, std::size_t size);
     // Flushes, closes and puts the file in place; false on any write or close
     // error, in which case a replaced target is left as it was.
     bool commit();
@@ -62,6 +54,10 @@ private:
     bool openDirect(const std::string& path);
     bool openInPlace();
     bool openReplacement(const struct ::stat* replaced);
+    void startWriteback();
+
+    // Bytes of a regular file after which the disk is asked to write what it got.
+    static constexpr std::size_t kWritebackStep = std::size_t{8} << 20;
 
     Mode mode_ = Mode::Closed;
     std::FILE* stream_ = nullptr;
@@ -69,6 +65,8 @@ private:
     std::string temporary_;  // Replace mode only
     int temporarySlot_ = -1;
     bool failed_ = false;
+    std::size_t unsent_ = 0;  // bytes written since the last writeback was started
+    off_t sentUpTo_ = 0;      // the file's bytes the disk was asked to write
 };
 
 // A temporary file for a writer that fills it by other means (a library that

@@ -77,30 +77,31 @@ TEST(OutputFile, DeviceIsWrittenDirectlyAndAFullDiskIsReported) {
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-// Mapped bytes land between what was written before and after them, at an
-// offset that is not on a page; a file that cannot be rewritten maps nothing.
-TEST(OutputFile, MappedBytesAreFilledInPlaceBetweenTheWrites) {
-    TempDir dir;
-    std::string path = dir.file("r.out");
-    {
+// A file of several writeback steps, written in pieces whose ends fall
+// inside the stream's buffer, then patched at its head: what reaches the disk
+// early is what the file holds in the end, also when written in place (a
+// file with a second name).
+TEST(OutputFile, LargeFileWrittenBehindReadsBackWholeWithItsPatchedHead) {
+    std::string piece(3 * 1024 * 1024 + 17, 'a');
+    for (std::size_t k = 0; k < piece.size(); k += 4099) piece[k] = static_cast<char>('b' + k % 23);
+    std::string expected = "HEad";
+    for (int k = 0; k < 8; ++k) expected += piece;
+    for (bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "in place" : "replacing");
+        TempDir dir;
+        std::string path = dir.file("r.out");
+        if (secondName) {
+            writeFile(path, "old");
+            fs::create_hard_link(path, dir.file("other name"));
+        }
         OutputFile file;
         ASSERT_TRUE(file.open(path));
         file.write("head");
-        char* first = file.appendMapped(5000);
-        char* second = file.appendMapped(3);
-        ASSERT_TRUE(first && second);
-        std::fill(first, first + 5000, 'a');
-        std::copy_n("xyz", 3, second);
-        file.releaseMapped(first, 5000);
-        file.releaseMapped(second, 3);
-        file.write("tail");
+        for (int k = 0; k < 8; ++k) ASSERT_TRUE(file.write(piece));
         ASSERT_TRUE(file.rewrite(0, "HE"));
         ASSERT_TRUE(file.commit());
+        EXPECT_TRUE(readFile(path) == expected) << "the file differs from what was written";
     }
-    EXPECT_EQ(readFile(path), "HEad" + std::string(5000, 'a') + "xyztail");
-    OutputFile device;
-    ASSERT_TRUE(device.open("/dev/null"));
-    EXPECT_EQ(device.appendMapped(10), nullptr);
 }
 
 TEST(OutputFile, MissingFolderAndFolderTargetCannotBeOpened) {
