@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -54,29 +55,75 @@ std::size_t valuesPerLeaf(std::size_t variable) {
     return variable < kBatchQuantities ? kSamples : 1;
 }
 
+// Eight doubles' bytes, one double a row, transposed: row j then holds byte j
+// of each, in their order. Swaps the off-diagonal halves, then quarters, then
+// single bytes, as the recursive transpose of an 8 x 8 matrix does.
+void transposeBytes(std::uint64_t (&rows)[8]) {
+    auto swap = [&](std::size_t a, std::size_t b, unsigned shift, std::uint64_t low) {
+        std::uint64_t x = rows[a], y = rows[b];
+        rows[a] = (x & low) | ((y << shift) & ~low);
+        rows[b] = ((x >> shift) & low) | (y & ~low);
+    };
+    for (std::size_t k = 0; k < 4; ++k) swap(k, k + 4, 32, 0x00000000FFFFFFFFull);
+    for (std::size_t k : {0, 1, 4, 5}) swap(k, k + 2, 16, 0x0000FFFF0000FFFFull);
+    for (std::size_t k : {0, 2, 4, 6}) swap(k, k + 1, 8, 0x00FF00FF00FF00FFull);
+}
+
 // HDF5's shuffle filter: byte j of element i goes to position j * n + i.
+// Eight elements at a time in registers, rather than a byte at a time.
 void shuffleBytes(const double* values, std::size_t n, unsigned char* out) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t rows[8];
+        std::memcpy(rows, values + i, sizeof rows);
+        transposeBytes(rows);
+        for (std::size_t j = 0; j < 8; ++j) std::memcpy(out + j * n + i, &rows[j], 8);
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(values);
-    for (std::size_t i = 0; i < n; ++i)
+    for (; i < n; ++i)
         for (std::size_t j = 0; j < sizeof(double); ++j) out[j * n + i] = bytes[i * sizeof(double) + j];
 }
 
-// The deflate filter's stream (zlib's format) of the shuffled chunk; empty on failure.
-std::vector<unsigned char> compressChunk(const std::vector<double>& values) {
-    std::vector<unsigned char> shuffled(values.size() * sizeof(double));
+// Byte planes (after the shuffle) at the start of a chunk of computed
+// spectra that deflate cannot shrink: the six low bytes of a double hold the
+// bits of the mantissa that the computation leaves all but random (deflate
+// keeps them within 0.1 % of their size, at 80 % of its time). They go into
+// the stream as stored blocks; the two high planes, the sign, exponent and
+// leading mantissa bits, which halve and vanish, are compressed. The
+// parameters, often round numbers read from a table, are compressed whole.
+constexpr std::size_t kStoredPlanes = 6;
+
+// The deflate filter's stream (zlib's format) of the shuffled chunk, its
+// first `storedPlanes` byte planes stored; empty on failure.
+std::vector<unsigned char> compressChunk(const std::vector<double>& values,
+                                         std::size_t storedPlanes) {
+    // Each compressing thread's own, kept from chunk to chunk: allocating
+    // and clearing them anew cost as much as the shuffle.
+    thread_local std::vector<unsigned char> shuffled, out;
+    shuffled.resize(values.size() * sizeof(double));
     shuffleBytes(values.data(), values.size(), shuffled.data());
+    std::size_t stored = storedPlanes * values.size();
     z_stream stream{};
-    if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return {};
-    std::vector<unsigned char> out(deflateBound(&stream, static_cast<uLong>(shuffled.size())));
+    if (deflateInit2(&stream, stored > 0 ? 0 : kDeflateLevel, Z_DEFLATED, 15, 8,
+                     stored > 0 ? Z_DEFAULT_STRATEGY : Z_RLE) != Z_OK)
+        return {};
+    // With room for the block that ends the stored planes.
+    out.resize(deflateBound(&stream, static_cast<uLong>(shuffled.size())) + 64);
     stream.next_in = shuffled.data();
-    stream.avail_in = static_cast<uInt>(shuffled.size());
     stream.next_out = out.data();
     stream.avail_out = static_cast<uInt>(out.size());
-    int status = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    out.shrink_to_fit();  // what waits to be written holds no unused bound
+    bool ok = true;
+    if (stored > 0) {
+        stream.avail_in = static_cast<uInt>(stored);
+        ok = deflate(&stream, Z_NO_FLUSH) == Z_OK &&
+             deflateParams(&stream, kDeflateLevel, Z_RLE) == Z_OK && stream.avail_in == 0;
+    }
+    stream.avail_in = static_cast<uInt>(shuffled.size() - stored);
+    ok = ok && deflate(&stream, Z_FINISH) == Z_STREAM_END;
     deflateEnd(&stream);
-    return status == Z_STREAM_END ? out : std::vector<unsigned char>{};
+    // What waits to be written holds no unused bound.
+    return ok ? std::vector<unsigned char>(out.begin(), out.begin() + stream.total_out)
+              : std::vector<unsigned char>{};
 }
 
 }  // namespace
@@ -267,7 +314,9 @@ std::string NetcdfTable::writeBatch(const std::vector<std::unique_ptr<Chunk>>& b
 #pragma omp parallel for schedule(dynamic) num_threads(team)
     for (std::ptrdiff_t job = 0; job < jobs; ++job) {
         auto j = static_cast<std::size_t>(job);
-        compressed[j] = compressChunk(batch[j / kVariables]->values[j % kVariables]);
+        std::size_t variable = j % kVariables;
+        compressed[j] = compressChunk(batch[j / kVariables]->values[variable],
+                                      variable < kBatchQuantities ? kStoredPlanes : 0);
     }
     std::size_t total = leaves_;
     for (const std::unique_ptr<Chunk>& chunk : batch) total += chunk->leaves;
