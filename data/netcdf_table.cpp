@@ -1,8 +1,10 @@
 #include "data/netcdf_table.h"
 
+#include <fcntl.h>
 #include <hdf5.h>
 #include <netcdf.h>
 #include <omp.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -171,6 +173,7 @@ bool NetcdfTable::open(const std::string& path, const std::vector<TableAttribute
     abandon();
     threads_ = threads > 0 ? threads : omp_get_max_threads();
     leaves_ = 0;
+    sentUpTo_ = 0;
     if (std::string reason = prepareReplacement(path, target_, temporary_); !reason.empty())
         return fail(reason);
 
@@ -334,7 +337,20 @@ std::string NetcdfTable::writeBatch(const std::vector<std::unique_ptr<Chunk>>& b
         }
     }
     leaves_ = total;
+    startWriteback();
     return {};
+}
+
+// As OutputFile does for a large file: the disk is asked to write each batch
+// while the next ones are computed, rather than all of them in commit's fsync.
+void NetcdfTable::startWriteback() {
+    void* handle = nullptr;
+    struct stat st;
+    if (H5Fget_vfd_handle(file_, H5P_DEFAULT, &handle) < 0 || !handle) return;
+    int descriptor = *static_cast<int*>(handle);  // the POSIX driver's descriptor
+    if (fstat(descriptor, &st) != 0 || st.st_size <= sentUpTo_) return;
+    sync_file_range(descriptor, sentUpTo_, st.st_size - sentUpTo_, SYNC_FILE_RANGE_WRITE);
+    sentUpTo_ = st.st_size;
 }
 
 std::unique_ptr<NetcdfTable::Chunk> NetcdfTable::nextChunk() {

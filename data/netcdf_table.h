@@ -70,6 +70,7 @@ private:
     void submit(Batch batch);
     void writeInBackground();
     std::string writeBatch(const Batch& batch);  // "" or the reason it failed
+    void startWriteback();
     bool failed();
     void stopWriter();
 
@@ -83,6 +84,7 @@ private:
     std::vector<std::int64_t> datasets_;  // the three quantities, then the nine parameters
     std::int64_t leafScale_ = -1;         // the dimension leaf's own dataset
     std::size_t leaves_ = 0;              // leaves written so far
+    long sentUpTo_ = 0;                   // the file's bytes the disk was asked to write
 
     // Shared with the writing thread.
     std::thread writer_;

@@ -131,7 +131,12 @@ bool TemporaryFile::create(const std::string& target) {
 }
 
 bool TemporaryFile::moveTo(const std::string& target) {
-    if (path_.empty() || std::rename(path_.c_str(), target.c_str()) != 0) {
+    // On the disk first, as OutputFile's commit does: renamed before, a
+    // crash could leave the target without its data.
+    int descriptor = path_.empty() ? -1 : ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    bool synced = descriptor >= 0 && fsync(descriptor) == 0;
+    if (descriptor >= 0) close(descriptor);
+    if (!synced || std::rename(path_.c_str(), target.c_str()) != 0) {
         drop();
         return false;
     }

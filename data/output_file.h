@@ -84,7 +84,8 @@ public:
     bool create(const std::string& target);
     const std::string& path() const { return path_; }
     bool empty() const { return path_.empty(); }
-    // Renames the file over `target`; false (the file then dropped) when it cannot.
+    // Puts the file's data on the disk and renames it over `target`; false
+    // (the file then dropped) when either fails.
     bool moveTo(const std::string& target);
     void drop();
 
