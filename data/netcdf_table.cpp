@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -95,37 +96,58 @@ void shuffleBytes(const double* values, std::size_t n, unsigned char* out) {
 // parameters, often round numbers read from a table, are compressed whole.
 constexpr std::size_t kStoredPlanes = 6;
 
-// The deflate filter's stream (zlib's format) of the shuffled chunk, its
-// first `storedPlanes` byte planes stored; empty on failure.
+// A stored deflate block holds at most this many bytes.
+constexpr std::size_t kStoredBlock = 65535;
+
+// Deflate blocks of `length` bytes stored as they are, at out; returns the end.
+unsigned char* storedBlocks(const unsigned char* data, std::size_t length, unsigned char* out) {
+    for (std::size_t at = 0; at < length; at += kStoredBlock) {
+        std::size_t size = std::min(kStoredBlock, length - at);
+        *out++ = 0;  // not the last block, stored; its header bits padded to the byte
+        for (std::size_t word : {size, ~size}) {
+            *out++ = static_cast<unsigned char>(word & 0xff);
+            *out++ = static_cast<unsigned char>((word >> 8) & 0xff);
+        }
+        std::memcpy(out, data + at, size);
+        out += size;
+    }
+    return out;
+}
+
+// The deflate filter's stream of the shuffled chunk in zlib's format: its
+// two-byte header, its first `storedPlanes` byte planes as stored blocks
+// (written here, a copy, where zlib's own stored level is several times
+// slower), the rest compressed by zlib, then the Adler-32 of the whole.
+// Empty on failure.
 std::vector<unsigned char> compressChunk(const std::vector<double>& values,
                                          std::size_t storedPlanes) {
     // Each compressing thread's own, kept from chunk to chunk: allocating
     // and clearing them anew cost as much as the shuffle.
     thread_local std::vector<unsigned char> shuffled, out;
-    shuffled.resize(values.size() * sizeof(double));
-    shuffleBytes(values.data(), values.size(), shuffled.data());
+    std::size_t size = values.size() * sizeof(double);
     std::size_t stored = storedPlanes * values.size();
+    shuffled.resize(size);
+    shuffleBytes(values.data(), values.size(), shuffled.data());
     z_stream stream{};
-    if (deflateInit2(&stream, stored > 0 ? 0 : kDeflateLevel, Z_DEFLATED, 15, 8,
-                     stored > 0 ? Z_DEFAULT_STRATEGY : Z_RLE) != Z_OK)
-        return {};
-    // With room for the block that ends the stored planes.
-    out.resize(deflateBound(&stream, static_cast<uLong>(shuffled.size())) + 64);
-    stream.next_in = shuffled.data();
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    bool ok = true;
-    if (stored > 0) {
-        stream.avail_in = static_cast<uInt>(stored);
-        ok = deflate(&stream, Z_NO_FLUSH) == Z_OK &&
-             deflateParams(&stream, kDeflateLevel, Z_RLE) == Z_OK && stream.avail_in == 0;
-    }
-    stream.avail_in = static_cast<uInt>(shuffled.size() - stored);
-    ok = ok && deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return {};
+    std::size_t storedSize = stored + 5 * ((stored + kStoredBlock - 1) / kStoredBlock);
+    out.resize(2 + storedSize + deflateBound(&stream, static_cast<uLong>(size - stored)) + 4);
+    unsigned char* end = out.data();
+    *end++ = 0x78;  // deflate, 32 KB window
+    *end++ = 0x01;  // the fastest level; 0x7801 is a multiple of 31, as the header's check asks
+    end = storedBlocks(shuffled.data(), stored, end);
+    stream.next_in = shuffled.data() + stored;
+    stream.avail_in = static_cast<uInt>(size - stored);
+    stream.next_out = end;
+    stream.avail_out = static_cast<uInt>(out.data() + out.size() - 4 - end);
+    bool ok = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    end = stream.next_out;
     deflateEnd(&stream);
+    if (!ok) return {};
+    uLong check = adler32_z(adler32_z(0, nullptr, 0), shuffled.data(), size);
+    for (int shift : {24, 16, 8, 0}) *end++ = static_cast<unsigned char>((check >> shift) & 0xff);
     // What waits to be written holds no unused bound.
-    return ok ? std::vector<unsigned char>(out.begin(), out.begin() + stream.total_out)
-              : std::vector<unsigned char>{};
+    return std::vector<unsigned char>(out.data(), end);
 }
 
 }  // namespace
@@ -137,6 +159,12 @@ struct NetcdfTable::Chunk {
     std::size_t leaves = 0;
     Chunk() {
         for (std::size_t v = 0; v < kVariables; ++v) values[v].assign(kLeafChunk * valuesPerLeaf(v), 0);
+    }
+    // Zeros after the last leaf, where a chunk used before holds old ones.
+    void padRows() {
+        for (std::size_t v = 0; v < kVariables; ++v)
+            std::fill(values[v].begin() + static_cast<std::ptrdiff_t>(leaves * valuesPerLeaf(v)),
+                      values[v].end(), 0.0);
     }
 };
 
@@ -305,37 +333,59 @@ bool NetcdfTable::failed() {
 }
 
 std::string NetcdfTable::writeBatch(const std::vector<std::unique_ptr<Chunk>>& batch) {
-    // Every chunk of every variable compressed at once, on all cores.
-    std::vector<std::vector<unsigned char>> compressed(batch.size() * kVariables);
-    auto jobs = static_cast<std::ptrdiff_t>(compressed.size());
-    int team = 1;
-    try {
-        team = startableTeam(threads_, compressed.size());
-    } catch (const ThreadStartError& e) {
-        return e.message;  // on the writer thread: reported as the table's failure
-    }
-#pragma omp parallel for schedule(dynamic) num_threads(team)
-    for (std::ptrdiff_t job = 0; job < jobs; ++job) {
-        auto j = static_cast<std::size_t>(job);
-        std::size_t variable = j % kVariables;
-        compressed[j] = compressChunk(batch[j / kVariables]->values[variable],
-                                      variable < kBatchQuantities ? kStoredPlanes : 0);
-    }
     std::size_t total = leaves_;
     for (const std::unique_ptr<Chunk>& chunk : batch) total += chunk->leaves;
     const hsize_t extent[2] = {total, kSamples};
     for (hid_t dataset : datasets_)
         if (H5Dset_extent(dataset, extent) < 0) return "cannot extend the file";
     if (leafScale_ >= 0 && H5Dset_extent(leafScale_, extent) < 0) return "cannot extend the file";
-    for (std::size_t c = 0; c < batch.size(); ++c) {
-        const hsize_t offset[2] = {leaves_ + c * kLeafChunk, 0};
-        for (std::size_t v = 0; v < kVariables; ++v) {
-            const std::vector<unsigned char>& data = compressed[c * kVariables + v];
-            if (data.empty()) return "cannot compress the results";
-            if (H5Dwrite_chunk(datasets_[v], H5P_DEFAULT, 0, offset, data.size(), data.data()) < 0)
-                return "cannot write the file (is the disk full?)";
+
+    // Every chunk of every variable is a job, compressed on all cores; each
+    // is written, in order, as soon as it is compressed, so that the disk is
+    // written while the rest are compressed, and is then let go.
+    const std::size_t jobs = batch.size() * kVariables;
+    std::vector<std::vector<unsigned char>> compressed(jobs);
+    auto ready = std::make_unique<std::atomic<bool>[]>(jobs);
+    std::atomic<std::size_t> nextJob{0};
+    auto compressNext = [&] {  // false once every job is taken
+        std::size_t job = nextJob.fetch_add(1);
+        if (job >= jobs) return false;
+        std::size_t variable = job % kVariables;
+        compressed[job] = compressChunk(batch[job / kVariables]->values[variable],
+                                        variable < kBatchQuantities ? kStoredPlanes : 0);
+        ready[job].store(true, std::memory_order_release);
+        ready[job].notify_one();
+        return true;
+    };
+    int team = 1;
+    try {
+        team = startableTeam(threads_, jobs);
+    } catch (const ThreadStartError& e) {
+        return e.message;  // on the writer thread: reported as the table's failure
+    }
+    std::string failure;
+#pragma omp parallel num_threads(team)
+    if (omp_get_thread_num() == 0) {
+        // The one thread that calls HDF5; it compresses while the next
+        // chunk to write is not ready.
+        for (std::size_t job = 0; job < jobs; ++job) {
+            while (!ready[job].load(std::memory_order_acquire))
+                if (!compressNext()) ready[job].wait(false, std::memory_order_acquire);
+            const std::vector<unsigned char>& data = compressed[job];
+            const hsize_t offset[2] = {leaves_ + job / kVariables * kLeafChunk, 0};
+            if (!failure.empty()) continue;
+            if (data.empty())
+                failure = "cannot compress the results";
+            else if (H5Dwrite_chunk(datasets_[job % kVariables], H5P_DEFAULT, 0, offset,
+                                    data.size(), data.data()) < 0)
+                failure = "cannot write the file (is the disk full?)";
+            compressed[job] = {};
+        }
+    } else {
+        while (compressNext()) {
         }
     }
+    if (!failure.empty()) return failure;
     leaves_ = total;
     startWriteback();
     return {};
@@ -363,8 +413,7 @@ std::unique_ptr<NetcdfTable::Chunk> NetcdfTable::nextChunk() {
         }
     }
     if (!chunk) return std::make_unique<Chunk>();
-    chunk->leaves = 0;
-    for (std::vector<double>& values : chunk->values) std::fill(values.begin(), values.end(), 0.0);
+    chunk->leaves = 0;  // its rows are overwritten, and padded in commit if the last
     return chunk;
 }
 
@@ -381,6 +430,7 @@ void NetcdfTable::stopWriter() {
 bool NetcdfTable::commit() {
     if (file_ < 0) return false;
     if (chunks_.back()->leaves == 0) chunks_.pop_back();
+    if (!chunks_.empty()) chunks_.back()->padRows();
     if (!chunks_.empty()) submit(std::move(chunks_));
     chunks_.clear();
     stopWriter();
