@@ -47,7 +47,8 @@ BatchDtype dtypeOf(const BatchState& state, BatchFormat format) {
     if (state.dtype == "float64") return BatchDtype::Float64;
     if (state.dtype != "float32")
         throw UsageError{"--dtype " + state.dtype + ": float64 or float32"};
-    if (format != BatchFormat::Npy) throw UsageError{"--dtype float32: for .npy output only"};
+    if (format == BatchFormat::Csv)
+        throw UsageError{"--dtype float32: for .npy and .nc output (CSV holds the doubles whole)"};
     return BatchDtype::Float32;
 }
 
@@ -127,7 +128,7 @@ void runBatch(BatchState& state) {
                                tableProvenance(version::kDottedVersion, "foliara-cli batch",
                                                state.options.useBuiltinSpectra,
                                                state.options.paths),
-                               threads);
+                               threads, dtype);
         if (!out->begin())
             throw FileError{{couldNotOpenMessage(state.output) + ": " + out->failure()}};
     } else {
@@ -183,7 +184,7 @@ void addBatchCommand(CLI::App& app) {
         ->type_name("csv|npy|nc");
     batch->add_option("--dtype", state->dtype,
                       "float64 (default) or float32: each value rounded to the nearest float, "
-                      "half the size (.npy only)")
+                      "half the size (.npy and .nc; CSV holds the doubles)")
         ->type_name("float64|float32");
     batch->add_option("--threads", state->threads,
                       "Threads to use (default: all cores; never more than the processors)")

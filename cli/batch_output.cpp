@@ -97,13 +97,19 @@ private:
 
 class NetcdfOutput : public BatchOutput {
 public:
-    NetcdfOutput(std::string path, std::vector<TableAttribute> attributes, int threads)
-        : path_(std::move(path)), attributes_(std::move(attributes)), threads_(threads) {}
+    NetcdfOutput(std::string path, std::vector<TableAttribute> attributes, int threads,
+                 BatchDtype dtype)
+        : path_(std::move(path)), attributes_(std::move(attributes)), threads_(threads),
+          dtype_(dtype) {}
 
-    bool begin() override { return table_.open(path_, attributes_, threads_); }
+    bool begin() override {
+        return table_.open(path_, attributes_, threads_,
+                           dtype_ == BatchDtype::Float32 ? TableValues::Float : TableValues::Double);
+    }
     bool write(std::span<const LeafParameters> leaves, const BatchResults& results,
                std::span<const std::string>) override {
-        return table_.append(leaves, results.doubles);
+        return dtype_ == BatchDtype::Float32 ? table_.append(leaves, results.floats)
+                                             : table_.append(leaves, results.doubles);
     }
     bool finish(std::size_t) override { return table_.commit(); }
     std::string failure() const override { return table_.error(); }
@@ -112,6 +118,7 @@ private:
     std::string path_;
     std::vector<TableAttribute> attributes_;
     int threads_;
+    BatchDtype dtype_;
     NetcdfTable table_;
 };
 
@@ -159,8 +166,8 @@ std::unique_ptr<BatchOutput> makeBatchOutput(BatchFormat format, BatchDtype dtyp
 
 std::unique_ptr<BatchOutput> makeNetcdfOutput(const std::string& path,
                                               std::vector<TableAttribute> attributes,
-                                              int threads) {
-    return std::make_unique<NetcdfOutput>(path, std::move(attributes), threads);
+                                              int threads, BatchDtype dtype) {
+    return std::make_unique<NetcdfOutput>(path, std::move(attributes), threads, dtype);
 }
 
 }  // namespace foliara::cli

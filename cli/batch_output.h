@@ -20,7 +20,7 @@ enum class BatchFormat { Csv, Npy, Nc };
 enum class BatchDtype { Float64, Float32 };
 
 // A chunk's results from the batch engine, leaves * kBatchValuesPerLeaf of
-// them: as doubles, or for a float32 .npy as floats.
+// them: as doubles, or for float32 as floats.
 struct BatchResults {
     const double* doubles = nullptr;
     const float* floats = nullptr;
@@ -49,14 +49,15 @@ public:
 // For the .npy format the leaf count goes into the header: when the file
 // cannot be rewritten (standard output, a device) it must be known at the
 // start, as knownTotal; otherwise the header is patched at the end.
-// CSV takes doubles only; a float32 .npy takes floats.
+// CSV takes doubles only; float32 outputs take floats.
 std::unique_ptr<BatchOutput> makeBatchOutput(BatchFormat format, BatchDtype dtype,
                                              OutputFile& file, std::size_t knownTotal);
 
-// The netCDF table at path, with these global attributes; begin() creates it.
+// The netCDF table at path, with these global attributes, its spectra of
+// dtype; begin() creates it.
 std::unique_ptr<BatchOutput> makeNetcdfOutput(const std::string& path,
                                               std::vector<TableAttribute> attributes,
-                                              int threads);
+                                              int threads, BatchDtype dtype);
 
 // "Rinf_400", "R_400", "T_400", ...: the CSV header after the nine field names.
 std::string csvHeader();

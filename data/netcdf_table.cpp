@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -54,47 +55,64 @@ int putText(int file, int variable, const char* name, const std::string& text) {
     return nc_put_att_text(file, variable, name, text.size(), text.c_str());
 }
 
-std::size_t valuesPerLeaf(std::size_t variable) {
-    return variable < kBatchQuantities ? kSamples : 1;
+// A leaf's bytes in a variable: a spectrum of floats or doubles, or one parameter.
+std::size_t leafBytes(std::size_t variable, std::size_t spectrumValueSize) {
+    return variable < kBatchQuantities ? kSamples * spectrumValueSize : sizeof(double);
 }
 
-// Eight doubles' bytes, one double a row, transposed: row j then holds byte j
-// of each, in their order. Swaps the off-diagonal halves, then quarters, then
-// single bytes, as the recursive transpose of an 8 x 8 matrix does.
-void transposeBytes(std::uint64_t (&rows)[8]) {
-    auto swap = [&](std::size_t a, std::size_t b, unsigned shift, std::uint64_t low) {
-        std::uint64_t x = rows[a], y = rows[b];
-        rows[a] = (x & low) | ((y << shift) & ~low);
-        rows[b] = ((x >> shift) & low) | (y & ~low);
-    };
-    for (std::size_t k = 0; k < 4; ++k) swap(k, k + 4, 32, 0x00000000FFFFFFFFull);
-    for (std::size_t k : {0, 1, 4, 5}) swap(k, k + 2, 16, 0x0000FFFF0000FFFFull);
-    for (std::size_t k : {0, 2, 4, 6}) swap(k, k + 1, 8, 0x00FF00FF00FF00FFull);
-}
-
-// HDF5's shuffle filter: byte j of element i goes to position j * n + i.
-// Eight elements at a time in registers, rather than a byte at a time.
-void shuffleBytes(const double* values, std::size_t n, unsigned char* out) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t rows[8];
-        std::memcpy(rows, values + i, sizeof rows);
-        transposeBytes(rows);
-        for (std::size_t j = 0; j < 8; ++j) std::memcpy(out + j * n + i, &rows[j], 8);
+// The bytes of sizeof(Word) values, one value a row, transposed: row j then
+// holds byte j of each, in their order. Swaps the off-diagonal halves, then
+// quarters, and so on down to single bytes, as the recursive transpose of a
+// square matrix does.
+template <typename Word>
+void transposeBytes(Word (&rows)[sizeof(Word)]) {
+    constexpr std::size_t n = sizeof(Word);
+    for (unsigned shift = 4 * n; shift >= 8; shift /= 2) {
+        Word low = 0;  // the low `shift` bits of every 2 * shift
+        for (unsigned at = 0; at < 8 * n; at += 2 * shift) low |= ((Word{1} << shift) - 1) << at;
+        std::size_t apart = shift / 8;
+        for (std::size_t a = 0; a < n; ++a) {
+            if (a & apart) continue;
+            Word x = rows[a], y = rows[a + apart];
+            rows[a] = (x & low) | ((y << shift) & ~low);
+            rows[a + apart] = ((x >> shift) & low) | (y & ~low);
+        }
     }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(values);
-    for (; i < n; ++i)
-        for (std::size_t j = 0; j < sizeof(double); ++j) out[j * n + i] = bytes[i * sizeof(double) + j];
 }
 
-// Byte planes (after the shuffle) at the start of a chunk of computed
-// spectra that deflate cannot shrink: the six low bytes of a double hold the
-// bits of the mantissa that the computation leaves all but random (deflate
-// keeps them within 0.1 % of their size, at 80 % of its time). They go into
-// the stream as stored blocks; the two high planes, the sign, exponent and
-// leading mantissa bits, which halve and vanish, are compressed. The
-// parameters, often round numbers read from a table, are compressed whole.
-constexpr std::size_t kStoredPlanes = 6;
+// HDF5's shuffle filter on n values of `size` bytes: byte j of value i goes
+// to position j * n + i. As many values at a time in registers as they have
+// bytes, rather than a byte at a time.
+template <typename Word>
+void shuffleWords(const unsigned char* bytes, std::size_t n, unsigned char* out) {
+    constexpr std::size_t size = sizeof(Word);
+    std::size_t i = 0;
+    for (; i + size <= n; i += size) {
+        Word rows[size];
+        std::memcpy(rows, bytes + i * size, sizeof rows);
+        transposeBytes(rows);
+        for (std::size_t j = 0; j < size; ++j) std::memcpy(out + j * n + i, &rows[j], size);
+    }
+    for (; i < n; ++i)
+        for (std::size_t j = 0; j < size; ++j) out[j * n + i] = bytes[i * size + j];
+}
+
+void shuffleBytes(const unsigned char* bytes, std::size_t n, std::size_t size, unsigned char* out) {
+    if (size == sizeof(std::uint64_t))
+        shuffleWords<std::uint64_t>(bytes, n, out);
+    else
+        shuffleWords<std::uint32_t>(bytes, n, out);
+}
+
+// Byte planes (after the shuffle) at the end of a chunk of computed spectra
+// that deflate can shrink: the high two, the sign, the exponent and the
+// leading bits of the mantissa (of a double they halve and vanish, of a
+// float they keep 90 % and 3 %). The other planes hold the bits of the
+// mantissa that the computation leaves all but random: deflate kept them at
+// 100.0 % of their size, at 80 % of its time. They go into the stream as
+// stored blocks. The parameters, often round numbers read from a table, are
+// compressed whole.
+constexpr std::size_t kCompressedPlanes = 2;
 
 // A stored deflate block holds at most this many bytes.
 constexpr std::size_t kStoredBlock = 65535;
@@ -119,15 +137,15 @@ unsigned char* storedBlocks(const unsigned char* data, std::size_t length, unsig
 // (written here, a copy, where zlib's own stored level is several times
 // slower), the rest compressed by zlib, then the Adler-32 of the whole.
 // Empty on failure.
-std::vector<unsigned char> compressChunk(const std::vector<double>& values,
-                                         std::size_t storedPlanes) {
+std::vector<unsigned char> compressChunk(const std::vector<unsigned char>& values,
+                                         std::size_t valueSize, std::size_t storedPlanes) {
     // Each compressing thread's own, kept from chunk to chunk: allocating
     // and clearing them anew cost as much as the shuffle.
     thread_local std::vector<unsigned char> shuffled, out;
-    std::size_t size = values.size() * sizeof(double);
-    std::size_t stored = storedPlanes * values.size();
+    std::size_t size = values.size();
+    std::size_t stored = storedPlanes * (size / valueSize);
     shuffled.resize(size);
-    shuffleBytes(values.data(), values.size(), shuffled.data());
+    shuffleBytes(values.data(), size / valueSize, valueSize, shuffled.data());
     z_stream stream{};
     if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return {};
     std::size_t storedSize = stored + 5 * ((stored + kStoredBlock - 1) / kStoredBlock);
@@ -152,19 +170,21 @@ std::vector<unsigned char> compressChunk(const std::vector<double>& values,
 
 }  // namespace
 
-// The values of up to kLeafChunk leaves for each variable, in the chunk's
-// layout; a partial last chunk is padded with zeros, as HDF5 stores it.
+// The values of up to kLeafChunk leaves for each variable, as bytes in the
+// chunk's layout; a partial last chunk is padded with zeros, as HDF5 stores it.
 struct NetcdfTable::Chunk {
-    std::vector<double> values[kVariables];
+    std::vector<unsigned char> values[kVariables];
     std::size_t leaves = 0;
-    Chunk() {
-        for (std::size_t v = 0; v < kVariables; ++v) values[v].assign(kLeafChunk * valuesPerLeaf(v), 0);
+    explicit Chunk(std::size_t spectrumValueSize) {
+        for (std::size_t v = 0; v < kVariables; ++v)
+            values[v].assign(kLeafChunk * leafBytes(v, spectrumValueSize), 0);
     }
     // Zeros after the last leaf, where a chunk used before holds old ones.
-    void padRows() {
+    void padRows(std::size_t spectrumValueSize) {
         for (std::size_t v = 0; v < kVariables; ++v)
-            std::fill(values[v].begin() + static_cast<std::ptrdiff_t>(leaves * valuesPerLeaf(v)),
-                      values[v].end(), 0.0);
+            std::fill(values[v].begin() +
+                          static_cast<std::ptrdiff_t>(leaves * leafBytes(v, spectrumValueSize)),
+                      values[v].end(), 0);
     }
 };
 
@@ -197,8 +217,9 @@ void NetcdfTable::abandon() {
 }
 
 bool NetcdfTable::open(const std::string& path, const std::vector<TableAttribute>& attributes,
-                       int threads) {
+                       int threads, TableValues values) {
     abandon();
+    spectrumValueSize_ = values == TableValues::Float ? sizeof(float) : sizeof(double);
     threads_ = threads > 0 ? threads : omp_get_max_threads();
     leaves_ = 0;
     sentUpTo_ = 0;
@@ -226,7 +247,8 @@ bool NetcdfTable::open(const std::string& path, const std::vector<TableAttribute
                                         : std::string(kParameterTable[v - kBatchQuantities].field);
         const std::size_t chunk[2] = {kLeafChunk, kSamples};
         int id = -1;
-        if (!check(nc_def_var(nc, variable.c_str(), NC_DOUBLE, spectrum ? 2 : 1, spectrumDims, &id)) ||
+        nc_type type = spectrum && values == TableValues::Float ? NC_FLOAT : NC_DOUBLE;
+        if (!check(nc_def_var(nc, variable.c_str(), type, spectrum ? 2 : 1, spectrumDims, &id)) ||
             !check(nc_def_var_chunking(nc, id, NC_CHUNKED, chunk)) ||
             !check(nc_def_var_deflate(nc, id, 1, 1, kDeflateLevel)))
             return failed();
@@ -274,16 +296,29 @@ bool NetcdfTable::open(const std::string& path, const std::vector<TableAttribute
 
 
 bool NetcdfTable::append(std::span<const LeafParameters> leaves, const double* results) {
+    assert(spectrumValueSize_ == sizeof(double));
+    return appendBytes(leaves, reinterpret_cast<const unsigned char*>(results));
+}
+
+bool NetcdfTable::append(std::span<const LeafParameters> leaves, const float* results) {
+    assert(spectrumValueSize_ == sizeof(float));
+    return appendBytes(leaves, reinterpret_cast<const unsigned char*>(results));
+}
+
+bool NetcdfTable::appendBytes(std::span<const LeafParameters> leaves, const unsigned char* results) {
     if (file_ < 0) return false;
+    const std::size_t spectrumBytes = kSamples * spectrumValueSize_;
     for (std::size_t k = 0; k < leaves.size(); ++k) {
         Chunk& chunk = *chunks_.back();
         std::size_t row = chunk.leaves++;
-        for (std::size_t q = 0; q < kBatchQuantities; ++q) {
-            const double* spectrum = results + (k * kBatchQuantities + q) * kSamples;
-            std::memcpy(chunk.values[q].data() + row * kSamples, spectrum, kSamples * sizeof(double));
+        for (std::size_t q = 0; q < kBatchQuantities; ++q)
+            std::memcpy(chunk.values[q].data() + row * spectrumBytes,
+                        results + (k * kBatchQuantities + q) * spectrumBytes, spectrumBytes);
+        for (std::size_t p = 0; p < kParameters; ++p) {
+            double value = leaves[k].*kParameterTable[p].member;
+            std::memcpy(chunk.values[kBatchQuantities + p].data() + row * sizeof(double), &value,
+                        sizeof(double));
         }
-        for (std::size_t p = 0; p < kParameters; ++p)
-            chunk.values[kBatchQuantities + p][row] = leaves[k].*kParameterTable[p].member;
         if (chunk.leaves == kLeafChunk) chunks_.push_back(nextChunk());
     }
     if (chunks_.size() > kChunksPerBatch) {
@@ -351,8 +386,10 @@ std::string NetcdfTable::writeBatch(const std::vector<std::unique_ptr<Chunk>>& b
         std::size_t job = nextJob.fetch_add(1);
         if (job >= jobs) return false;
         std::size_t variable = job % kVariables;
-        compressed[job] = compressChunk(batch[job / kVariables]->values[variable],
-                                        variable < kBatchQuantities ? kStoredPlanes : 0);
+        bool spectrum = variable < kBatchQuantities;
+        std::size_t valueSize = spectrum ? spectrumValueSize_ : sizeof(double);
+        compressed[job] = compressChunk(batch[job / kVariables]->values[variable], valueSize,
+                                        spectrum ? valueSize - kCompressedPlanes : 0);
         ready[job].store(true, std::memory_order_release);
         ready[job].notify_one();
         return true;
@@ -412,7 +449,7 @@ std::unique_ptr<NetcdfTable::Chunk> NetcdfTable::nextChunk() {
             spare_.pop_back();
         }
     }
-    if (!chunk) return std::make_unique<Chunk>();
+    if (!chunk) return std::make_unique<Chunk>(spectrumValueSize_);
     chunk->leaves = 0;  // its rows are overwritten, and padded in commit if the last
     return chunk;
 }
@@ -430,7 +467,7 @@ void NetcdfTable::stopWriter() {
 bool NetcdfTable::commit() {
     if (file_ < 0) return false;
     if (chunks_.back()->leaves == 0) chunks_.pop_back();
-    if (!chunks_.empty()) chunks_.back()->padRows();
+    if (!chunks_.empty()) chunks_.back()->padRows(spectrumValueSize_);
     if (!chunks_.empty()) submit(std::move(chunks_));
     chunks_.clear();
     stopWriter();

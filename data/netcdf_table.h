@@ -38,6 +38,10 @@ namespace foliara {
 // A global attribute: name and text.
 using TableAttribute = std::pair<std::string, std::string>;
 
+// The type of the spectra's variables: doubles, or floats (each value
+// rounded to the nearest, half the size). The parameters stay doubles.
+enum class TableValues { Double, Float };
+
 class NetcdfTable {
 public:
     NetcdfTable();
@@ -49,10 +53,12 @@ public:
     // false when the file cannot be created (error() says why). Chunks are
     // compressed on `threads` threads (0: all cores).
     bool open(const std::string& path, const std::vector<TableAttribute>& attributes,
-              int threads = 0);
+              int threads = 0, TableValues values = TableValues::Double);
     // Appends leaves with their results: leaves.size() * kBatchValuesPerLeaf
-    // doubles in the batch engine's order. False on a write error.
+    // values in the batch engine's order, doubles or floats as the table
+    // was opened for. False on a write error.
     bool append(std::span<const LeafParameters> leaves, const double* results);
+    bool append(std::span<const LeafParameters> leaves, const float* results);
     // Closes the file and puts it in place; false on any error, the target
     // then left as it was.
     bool commit();
@@ -66,6 +72,7 @@ private:
     bool check(int status);
     bool fail(const std::string& reason);
     void abandon();
+    bool appendBytes(std::span<const LeafParameters> leaves, const unsigned char* results);
     std::unique_ptr<Chunk> nextChunk();
     void submit(Batch batch);
     void writeInBackground();
@@ -77,6 +84,7 @@ private:
     std::string target_;
     TemporaryFile temporary_;
     int threads_ = 0;
+    std::size_t spectrumValueSize_ = sizeof(double);
     Batch chunks_;  // filled by append; the last one filling up
 
     // Used by the writing thread alone while it runs.

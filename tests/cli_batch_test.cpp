@@ -136,7 +136,7 @@ TEST(CliBatch, Float32NpyHoldsTheDoublesRoundedToNearest) {
     ProcessResult csv = cli(dir, {"batch", "-i", "leaves.csv", "-o", "out.csv", "--dtype",
                                   "float32"});
     EXPECT_EQ(csv.status, 2);
-    EXPECT_THAT(csv.err, HasSubstr("--dtype float32: for .npy output only"));
+    EXPECT_THAT(csv.err, HasSubstr("--dtype float32: for .npy and .nc output"));
     EXPECT_FALSE(fs::exists(dir.file("out.csv")));
 }
 

@@ -40,6 +40,27 @@ def test_every_number_is_the_npys(batch):
         np.testing.assert_array_equal(dataset[name].values, table[name])
 
 
+def test_a_float32_table_holds_the_float32_npy_under_the_same_names(batch, tmp_path):
+    table, _, doubles = batch
+    write_table_csv(tmp_path / "leaves.csv", table)
+    for name in ["out.npy", "out.nc"]:
+        done = cli("batch", "-q", "--no-range-check", "--dtype", "float32", "-i", "leaves.csv",
+                   "-o", name, cwd=tmp_path)
+        assert done.returncode == 0, done.stderr
+    npy = np.load(tmp_path / "out.npy")
+    assert npy.dtype == np.float32
+    with xarray.open_dataset(tmp_path / "out.nc") as dataset:
+        for q, name in enumerate(QUANTITIES):
+            assert dataset[name].dtype == np.float32
+            assert dataset[name].attrs == doubles[name].attrs
+            assert dataset[name].encoding["zlib"] and dataset[name].encoding["shuffle"]
+            np.testing.assert_array_equal(dataset[name].values, npy[:, q, :])
+        for name in foliara.FIELDS:  # the parameters as read, whole
+            assert dataset[name].dtype == np.float64
+            np.testing.assert_array_equal(dataset[name].values, table[name])
+        assert list(dataset.variables) == list(doubles.variables)
+
+
 def test_units_names_and_coordinates(batch):
     _, _, dataset = batch
     wavelength = dataset["wavelength"]
