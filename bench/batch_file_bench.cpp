@@ -1,14 +1,16 @@
 // foliara-cli batch writing a million leaves, as a user runs it: to a netCDF
 // table and, in the same run, to the .npy array, the format it is measured
-// against. Each pass runs the two commands in turn on all cores and reports
-// their leaves per second, their ratio and their peak memory (the processes'
-// own maximum resident set). FOLIARA_BENCH_LEAVES changes the count.
+// against. Each pass runs the two commands in turn on all cores; reported are
+// their leaves per second (of their median times), the median of the passes'
+// throughput ratios and their peak memory (the processes' own maximum
+// resident set). FOLIARA_BENCH_LEAVES changes the count.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +47,12 @@ void writeLeaves(const fs::path& path, std::size_t count) {
     }
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 struct Run {
     double seconds = 0;
     double peakMegabytes = 0;
@@ -76,7 +84,8 @@ void BM_BatchFileNetcdfAgainstNpy(benchmark::State& state) {
     fs::path folder = fs::temp_directory_path() / ("foliara-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
     writeLeaves(folder / "leaves.csv", count);
-    double netcdfSeconds = 0, npySeconds = 0, netcdfPeak = 0, npyPeak = 0;
+    std::vector<double> netcdfSeconds, npySeconds, ratios;
+    double netcdfPeak = 0, npyPeak = 0;
     for (auto _ : state) {
         Run npy = runBatch(folder, "leaves.npy");
         Run netcdf = runBatch(folder, "leaves.nc");
@@ -85,22 +94,24 @@ void BM_BatchFileNetcdfAgainstNpy(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(netcdf.seconds);
-        netcdfSeconds += netcdf.seconds;
-        npySeconds += npy.seconds;
+        netcdfSeconds.push_back(netcdf.seconds);
+        npySeconds.push_back(npy.seconds);
+        ratios.push_back(npy.seconds / netcdf.seconds);
         netcdfPeak = std::max(netcdfPeak, netcdf.peakMegabytes);
         npyPeak = std::max(npyPeak, npy.peakMegabytes);
     }
     fs::remove_all(folder);
-    auto leaves = static_cast<double>(count * state.iterations());
-    state.counters["leaves"] = static_cast<double>(count);
-    state.counters["nc_leaves/s"] = leaves / netcdfSeconds;
-    state.counters["npy_leaves/s"] = leaves / npySeconds;
-    state.counters["nc/npy_throughput"] = npySeconds / netcdfSeconds;
+    if (ratios.empty()) return;
+    auto leaves = static_cast<double>(count);
+    state.counters["leaves"] = leaves;
+    state.counters["nc_leaves/s"] = leaves / median(netcdfSeconds);
+    state.counters["npy_leaves/s"] = leaves / median(npySeconds);
+    state.counters["nc/npy_throughput"] = median(ratios);
     state.counters["nc_peak_MB"] = netcdfPeak;
     state.counters["npy_peak_MB"] = npyPeak;
 }
 
-BENCHMARK(BM_BatchFileNetcdfAgainstNpy)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_BatchFileNetcdfAgainstNpy)->Iterations(5)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace foliara
