@@ -10,7 +10,7 @@ batch: `foliara-cli batch` of a table of leaves on all cores, against the
   processes). Both write .npy (and, with --csv, CSV) into a temporary folder.
 
 Usage: PYTHONPATH=build/python bench/cli_bench.py --cli build/cli/foliara-cli [--baseline OTHER/foliara-cli]
-                          [--leaves 100000] [--runs 5] [--csv]
+                          [--leaves 100000] [--runs 5] [--csv] [--fresh]
 """
 
 import argparse
@@ -25,8 +25,19 @@ import foliara  # the parameter table, for leaves inside the valid ranges (PYTHO
 
 
 
-def wall(commands):
+def remove_outputs(commands):
+    """Deletes the files the commands write (after `-o`) and waits for the disk."""
+    for c in commands:
+        output = c[c.index("-o") + 1]
+        if os.path.exists(output):
+            os.remove(output)
+    os.sync()
+
+
+def wall(commands, fresh=False):
     """Seconds from starting every command together to the last one's exit."""
+    if fresh:
+        remove_outputs(commands)
     start = time.perf_counter()
     processes = [subprocess.Popen(c, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) for c in commands]
     for p, c in zip(processes, commands):
@@ -36,12 +47,12 @@ def wall(commands):
     return time.perf_counter() - start
 
 
-def side_by_side(name, a, b, runs, label_a, label_b):
+def side_by_side(name, a, b, runs, label_a, label_b, fresh=False):
     """Runs a and b in turn; prints their medians and the median of the pairwise ratios a/b."""
     times_a, times_b, ratios = [], [], []
     wall(a), wall(b)  # warm-up: page cache, loader
     for _ in range(runs):
-        ta, tb = wall(a), wall(b)
+        ta, tb = wall(a, fresh), wall(b, fresh)
         times_a.append(ta)
         times_b.append(tb)
         ratios.append(ta / tb)
@@ -86,7 +97,8 @@ def batch(args, folder):
                   "-o", os.path.join(folder, f"result{k}.{extension}")] for k in range(cores)]
         side_by_side(f"batch of {args.leaves} leaves to .{extension} on {cores} cores "
                      f"(ratio: the batch's speed as a share of the ceiling's)",
-                     parts, whole, args.runs, f"{cores} one-thread processes", "one batch")
+                     parts, whole, args.runs, f"{cores} one-thread processes", "one batch",
+                     args.fresh)
 
 
 def main():
@@ -96,6 +108,8 @@ def main():
     parser.add_argument("--leaves", type=int, default=100_000)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--csv", action="store_true", help="also time CSV output")
+    parser.add_argument("--fresh", action="store_true",
+                        help="delete the previous results before each run, outside the timing")
     parser.add_argument("--only", choices=["startup", "batch"])
     parser.add_argument("--folder", help="where the tables and results go (default: a temporary folder)")
     args = parser.parse_args()
