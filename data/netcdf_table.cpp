@@ -109,7 +109,7 @@ void shuffleBytes(const unsigned char* bytes, std::size_t n, std::size_t size, u
 // leading bits of the mantissa (of a double they halve and vanish, of a
 // float they keep 90 % and 3 %). The other planes hold the bits of the
 // mantissa that the computation leaves all but random: deflate kept them at
-// 100.0 % of their size, at 80 % of its time. They go into the stream as
+// 100.0 % of their size, at some 85 % of its time. They go into the stream as
 // stored blocks. The parameters, often round numbers read from a table, are
 // compressed whole.
 constexpr std::size_t kCompressedPlanes = 2;

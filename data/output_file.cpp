@@ -238,7 +238,8 @@ bool OutputFile::write(std::string_view data) {
 // Left to the kernel, a large file's pages wait in memory until commit's
 // fsync and are then written by one thread while the program waits; started
 // every few megabytes, the disk writes them while the next ones are computed.
-// SYNC_FILE_RANGE_WRITE only starts the writes: it waits for none of them.
+// SYNC_FILE_RANGE_WRITE only starts the writes and waits for none of them to
+// end (a full queue of the disk may still hold it back a little).
 void OutputFile::startWriteback() {
     unsent_ = 0;
     if (std::fflush(stream_) != 0) {

@@ -34,7 +34,8 @@ public:
 
     // False when the target cannot be created or may not be written.
     bool open(const std::string& path);
-    // False on a write error (a full disk); commit() then fails too.
+    // False on a write error (a full disk); commit() then fails too. What a
+    // regular file gets is sent to the disk behind, every few megabytes.
     bool write(std::string_view data);
     // True when what was written can be rewritten in place (a regular
     // file); standard output and devices cannot be.
