@@ -307,6 +307,12 @@ void BatchEngine::cellAbsorptions(const LeafParameters& leaf, double* a) const {
     std::copy(w.a, w.a + tables_->samples, a);
 }
 
+void BatchEngine::cellAbsorptionSlopes(const LeafParameters& leaf, double LeafParameters::*member,
+                                       double* slope) const {
+    for (int i = 0; i < tables_->samples; ++i)
+        slope[i] = cellAbsorptionSlope(leaf, member, [&](std::size_t j) { return tables_->k[j][i]; });
+}
+
 void BatchEngine::computeFromAbsorption(const double* a, double x, double L,
                                         double* results) const {
     LeafWork& w = threadWork();

@@ -64,6 +64,9 @@ public:
     void computeFromAbsorption(const double* a, double x, double L, double* results) const;
     // The absorption terms compute() forms for a leaf, at the engine's samples.
     void cellAbsorptions(const LeafParameters& leaf, double* a) const;
+    // cellAbsorptionSlope of the parameter `member` at the engine's samples.
+    void cellAbsorptionSlopes(const LeafParameters& leaf, double LeafParameters::*member,
+                              double* slope) const;
 
     struct SampleTables;
 
