@@ -26,6 +26,8 @@ LeafResiduals::LeafResiduals(const BatchEngine& engine, const FitSamples& sample
     for (std::size_t j = 0; j < free.size(); ++j)
         (actsBesidesAbsorption(kParameterTable[free.indices[j]].member) ? directFree_ : absorptionFree_)
             .push_back(j);
+    for (std::size_t j : absorptionFree_)
+        diameterFree_ = diameterFree_ || kParameterTable[free.indices[j]].member == &LeafParameters::cellDiameter;
     const auto m = static_cast<std::size_t>(engine.sampleCount());
     a_.resize(m);
     shiftedA_.resize(m);
@@ -69,11 +71,16 @@ bool LeafResiduals::absorptionColumns(const LeafParameters& leaf, const std::vec
     engine_.computeFromAbsorption(shiftedA_.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
                                   perturbed_.data());
     ++evaluations_;
-    for (std::size_t c = 0; c < absorptionFree_.size(); ++c) {
-        const int index = free_.indices[absorptionFree_[c]];
-        engine_.cellAbsorptionSlopes(leaf, kParameterTable[index].member, slope_.data() + c * m);
-        // In unit coordinates: a unit of u is a range width of the parameter.
-        for (std::size_t i = 0; i < m; ++i) slope_[c * m + i] *= unitScale(index);
+    // The slopes of the contents and the baseline change with the cell
+    // diameter alone; the diameter's own with everything that absorbs.
+    if (!(leaf.cellDiameter == slopeDiameter_ && !diameterFree_)) {
+        for (std::size_t c = 0; c < absorptionFree_.size(); ++c) {
+            const int index = free_.indices[absorptionFree_[c]];
+            engine_.cellAbsorptionSlopes(leaf, kParameterTable[index].member, slope_.data() + c * m);
+            // In unit coordinates: a unit of u is a range width of the parameter.
+            for (std::size_t i = 0; i < m; ++i) slope_[c * m + i] *= unitScale(index);
+        }
+        slopeDiameter_ = leaf.cellDiameter;
     }
     for (std::size_t k = 0; k < samples_.samples.size(); ++k) {
         const FitSample& s = samples_.samples[k];

@@ -23,6 +23,7 @@
 
 #include <ceres/cost_function.h>
 
+#include <limits>
 #include <vector>
 
 #include "inversion/fit_samples.h"
@@ -72,6 +73,8 @@ private:
     const FreeParameters& free_;
     std::vector<std::size_t> absorptionFree_;  // free parameters acting through a alone
     std::vector<std::size_t> directFree_;      // the others: air space, thickness
+    bool diameterFree_ = false;
+    mutable double slopeDiameter_ = std::numeric_limits<double>::quiet_NaN();  // of slope_
     // One fit runs on one thread: the buffers are reused from call to call.
     mutable std::vector<double> a_, shiftedA_, slope_;
     mutable std::vector<double> results_;
