@@ -49,6 +49,9 @@ constexpr int kSettlingIterations = 3;
 // Two points closer than this (root mean square over the unit coordinates)
 // lie in one basin.
 constexpr double kSameBasin = 0.02;
+// A solution on the thinned samples lies this close to the same basin's
+// solution on all the samples.
+constexpr double kSameBasinAcrossSamplings = 0.05;
 // Rounds of holding parameters on bounds and releasing them again.
 constexpr int kActiveSetRounds = 8;
 
@@ -362,6 +365,11 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
         const std::vector<double>* known = std::isfinite(best.cost) ? &best.u : nullptr;
         Refinement finished = finish(search, free, std::move(given), known);
         iterations += finished.iterations;
+        // Ended this close to the table's solution on the thinned samples,
+        // it would end on it on all of them.
+        if (known != nullptr && std::isfinite(finished.cost) &&
+            rmsDistance(*known, finished.u) < kSameBasinAcrossSamplings)
+            finished.cost = std::numeric_limits<double>::infinity();
         if (thin && std::isfinite(finished.cost)) {
             finished.at = {};
             finished = finish(residuals, free, std::move(finished), known);
