@@ -32,13 +32,4 @@ struct FitSamples {
 FitSamples selectSamples(const MeasuredSpectrum& spectrum, const FitSettings& settings,
                          std::size_t freeCount);
 
-// Every `stride`-th sample of the grid (0, stride, 2 stride, ...): the
-// samples of the engine a fit's first steps run on.
-std::vector<int> everyNthSample(int stride);
-
-// The selected samples that lie on every `stride`-th sample of the grid, with
-// offsets into the results of an engine for everyNthSample(stride), each
-// measured value smoothed with its neighbours (see smoothedAt).
-FitSamples thinnedSamples(const FitSamples& samples, int stride);
-
 }  // namespace foliara

@@ -12,9 +12,12 @@ namespace {
 // square root of the double precision's resolution, where truncation and
 // rounding errors of a difference quotient balance for values of order one.
 constexpr double kStep = 1e-7;
-// The same for the absorption terms, relative to each: a spans thousandths
-// to tens across the samples, and a relative step means the same at all.
-constexpr double kRelativeAbsorptionStep = 1e-7;
+// The same for the absorption terms, relative to each, since a spans
+// thousandths to tens across the samples; larger, because where a is small
+// (the near infrared) the last bits of R and T are noise of the
+// ill-conditioned 49th iterate of Rinf, which a step of 1e-7 a amplifies to
+// errors of 1e-3 of a derivative, and 1e-5 to about 1e-5.
+constexpr double kRelativeAbsorptionStep = 1e-5;
 
 }  // namespace
 
@@ -28,12 +31,12 @@ LeafResiduals::LeafResiduals(const BatchEngine& engine, const FitSamples& sample
             .push_back(j);
     for (std::size_t j : absorptionFree_)
         diameterFree_ = diameterFree_ || kParameterTable[free.indices[j]].member == &LeafParameters::cellDiameter;
-    const auto m = static_cast<std::size_t>(engine.sampleCount());
+    constexpr auto m = static_cast<std::size_t>(kSampleCount);
     a_.resize(m);
     shiftedA_.resize(m);
     slope_.resize(m * absorptionFree_.size());
-    results_.resize(engine.valuesPerLeaf());
-    perturbed_.resize(std::max(engine.valuesPerLeaf(), samples.samples.size()));
+    results_.resize(kBatchValuesPerLeaf);
+    perturbed_.resize(std::max(kBatchValuesPerLeaf, samples.samples.size()));
     model_.resize(samples.samples.size());
 }
 
@@ -65,7 +68,7 @@ bool LeafResiduals::recall(const ResidualsAt& memory, const double* u, double* r
 bool LeafResiduals::absorptionColumns(const LeafParameters& leaf, const std::vector<double>& model,
                                       double* jacobian) const {
     if (absorptionFree_.empty()) return true;
-    const auto m = static_cast<std::size_t>(engine_.sampleCount());
+    constexpr auto m = static_cast<std::size_t>(kSampleCount);
     const std::size_t p = free_.size();
     for (std::size_t i = 0; i < m; ++i) shiftedA_[i] = a_[i] * (1 + kRelativeAbsorptionStep);
     engine_.computeFromAbsorption(shiftedA_.data(), leaf.airSpaceDeterminant, leaf.leafThickness,

@@ -33,15 +33,6 @@ constexpr std::size_t kTableStarts = 5;
 constexpr int kScreeningIterations = 2;
 constexpr int kMaximumIterations = 100;
 
-// The starts are screened, and the given one refined most of its way, on
-// every fourth sample of the grid, at a quarter of the cost of a whole
-// spectrum: leaf spectra vary over tens of nanometres, and the thinned
-// values are smoothed so that they rank basins as the whole spectrum does.
-constexpr int kSearchStride = 4;
-// With fewer thinned samples than this (a short or much excluded spectrum)
-// every step runs on all the samples.
-constexpr std::size_t kFewestSearchSamples = 40;
-
 // A free parameter this close to a bound (unit coordinates) is on it.
 constexpr double kOnBound = 1e-10;
 // A parameter that stays on a bound for this many steps is held there.
@@ -49,9 +40,6 @@ constexpr int kSettlingIterations = 3;
 // Two points closer than this (root mean square over the unit coordinates)
 // lie in one basin.
 constexpr double kSameBasin = 0.02;
-// A solution on the thinned samples lies this close to the same basin's
-// solution on all the samples.
-constexpr double kSameBasinAcrossSamplings = 0.05;
 // Rounds of holding parameters on bounds and releasing them again.
 constexpr int kActiveSetRounds = 8;
 
@@ -61,7 +49,6 @@ struct Refinement {
     bool converged = false;
     int iterations = 0;
     ResidualsAt at;  // the residuals and Jacobian at u, where known
-    std::vector<bool> held;  // the parameters held on a bound at u, if any
 };
 
 ceres::Solver::Options solverOptions(int iterations) {
@@ -180,7 +167,7 @@ Refinement screen(LeafResiduals& residuals, const FreeParameters& free, std::vec
     std::vector<bool> held(free.size(), false);
     SolverRun run = solve(residuals, free, u, held, kScreeningIterations, false);
     return {std::move(u), run.cost, run.termination == ceres::CONVERGENCE, run.iterations,
-            residuals.lastWithJacobian(), {}};
+            residuals.lastWithJacobian()};
 }
 
 // The gradient of the cost, J^T r, at u; empty where the model is not finite.
@@ -208,8 +195,7 @@ Refinement activeSetSearch(LeafResiduals& residuals, const FreeParameters& free,
     result.converged = false;
     result.iterations = 0;
     residuals.remember(std::move(result.at));
-    std::vector<bool> held = result.held, released(free.size(), false);
-    held.resize(free.size(), false);
+    std::vector<bool> held(free.size(), false), released(free.size(), false);
     int used = 0;
     for (int round = 0; round < kActiveSetRounds && used < kMaximumIterations; ++round) {
         SolverRun run = solve(residuals, free, result.u, held, kMaximumIterations - used, true, known);
@@ -223,7 +209,6 @@ Refinement activeSetSearch(LeafResiduals& residuals, const FreeParameters& free,
         bool holding = false;
         for (std::size_t j = 0; j < free.size(); ++j)
             if (!held[j] && onBound(free, result.u, j)) held[j] = holding = true;
-        result.held = held;
         if (run.termination == ceres::USER_SUCCESS && holding) continue;
         if (run.termination != ceres::CONVERGENCE && run.termination != ceres::USER_SUCCESS)
             return result;
@@ -239,7 +224,6 @@ Refinement activeSetSearch(LeafResiduals& residuals, const FreeParameters& free,
                 if (held[j] && inward && !released[j]) held[j] = false, released[j] = releasing = true;
             }
         }
-        result.held = held;
         if (!releasing) {
             result.converged = true;
             return result;
@@ -306,13 +290,11 @@ struct SpectrumFitter::Impl {
     Impl(const CoefficientSpectra& spectra, FitSettings s, int threads)
         : settings((validateSettings(s), std::move(s))),
           engine(spectra),
-          searchEngine(spectra, everyNthSample(kSearchStride)),
           free(freeParametersOf(settings)),
           table(engine, free, kTableEntries, threads) {}
 
     FitSettings settings;
     BatchEngine engine;
-    BatchEngine searchEngine;  // every kSearchStride-th sample
     FreeParameters free;
     StartTable table;
 };
@@ -328,53 +310,33 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
     const FreeParameters& free = impl_->free;
     FitSamples samples = selectSamples(spectrum, impl_->settings, free.size());
     LeafResiduals residuals(impl_->engine, samples, free);
-    FitSamples thinned = thinnedSamples(samples, kSearchStride);
-    const bool thin = thinned.samples.size() >= std::max(kFewestSearchSamples, 4 * free.size());
-    LeafResiduals thinResiduals(impl_->searchEngine, thinned, free);
-    LeafResiduals& search = thin ? thinResiduals : residuals;
 
     std::vector<std::vector<double>> starts = impl_->table.bestStarts(samples, kTableStarts);
     starts.push_back(givenStart(free));
-    // Every start is screened on the thinned samples, the given one last.
+    // The given start is screened last; it is finished whether or not it
+    // ranks first, so that the basin a refinement from it reaches is always
+    // among the candidates.
     std::vector<Refinement> screened;
     int iterations = 0;
     for (std::vector<double>& start : starts) {
-        screened.push_back(screen(search, free, std::move(start)));
+        screened.push_back(screen(residuals, free, std::move(start)));
         iterations += screened.back().iterations;
     }
     Refinement given = std::move(screened.back());
     screened.pop_back();
     auto bestScreened = std::min_element(screened.begin(), screened.end(),
                                          [](const Refinement& a, const Refinement& b) { return a.cost < b.cost; });
+    std::vector<Refinement> candidates;
+    if (bestScreened != screened.end() && std::isfinite(bestScreened->cost))
+        candidates.push_back(std::move(*bestScreened));
+    if (std::isfinite(given.cost)) candidates.push_back(std::move(given));
     Refinement best;
     best.u = givenStart(free);
-    // The best of the table's starts is refined on all the samples.
-    if (bestScreened != screened.end() && std::isfinite(bestScreened->cost)) {
-        Refinement start = std::move(*bestScreened);
-        start.at = {};  // screened on other residuals
-        Refinement finished = finish(residuals, free, std::move(start), nullptr);
-        iterations += finished.iterations;
-        if (std::isfinite(finished.cost)) best = std::move(finished);
-    }
-    // The given start (the defaults unless changed) is refined whether or
-    // not it ranked first, so that the basin a refinement from it reaches is
-    // always among the candidates: most of its way on the thinned samples,
-    // the rest on all of them. It gives up where it reaches the table's
-    // solution.
-    if (std::isfinite(given.cost)) {
+    for (Refinement& candidate : candidates) {
+        // The second candidate gives up where it reaches the first one's solution.
         const std::vector<double>* known = std::isfinite(best.cost) ? &best.u : nullptr;
-        Refinement finished = finish(search, free, std::move(given), known);
+        Refinement finished = finish(residuals, free, std::move(candidate), known);
         iterations += finished.iterations;
-        // Ended this close to the table's solution on the thinned samples,
-        // it would end on it on all of them.
-        if (known != nullptr && std::isfinite(finished.cost) &&
-            rmsDistance(*known, finished.u) < kSameBasinAcrossSamplings)
-            finished.cost = std::numeric_limits<double>::infinity();
-        if (thin && std::isfinite(finished.cost)) {
-            finished.at = {};
-            finished = finish(residuals, free, std::move(finished), known);
-            iterations += finished.iterations;
-        }
         if (finished.cost < best.cost) best = std::move(finished);
     }
     FitResult result;
@@ -396,7 +358,7 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
     const double* point = best.u.data();
     double* jacobian = solution.jacobian.data();
     bool finite = residuals.Evaluate(&point, solution.residuals.data(), &jacobian);
-    result.evaluations = residuals.evaluations() + (thin ? thinResiduals.evaluations() : 0);
+    result.evaluations = residuals.evaluations();
     if (!finite) {
         result.status = FitStatus::NotConverged;
         result.rmseReflectance = result.rmseTransmittance = result.cost = kNaN;

@@ -3,10 +3,8 @@
 #include <omp.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "model/cell_optics.h"
 #include "model/interface_reflectance.h"
@@ -42,42 +40,27 @@ struct alignas(64) LeafWork {
 struct alignas(64) BatchEngine::SampleTables {
     Lanes k[kAbsorbers.size()];  // the coefficients, in the order of kAbsorbers
     Lanes re, ri;              // external and internal interface reflectance
-    int samples = kSampleCount;  // the engine's samples, in the first lanes
-    int lanes = kLanes;          // samples padded to a multiple of eight
 };
 
 namespace {
 
-int lanesFor(int samples) { return (samples + 7) / 8 * 8; }
-
-// The whole grid's loops are compiled for its lane count, which the
-// compiler then unrolls and schedules as it sees fit (a count known only at
-// run time costs the whole-grid engine a seventh of its speed); Fixed = 0
-// compiles them for any count.
-template <int Fixed>
-constexpr int laneCount(int lanes) {
-    return Fixed > 0 ? Fixed : lanes;
-}
+int sampleOfLane(int lane) { return std::min(lane, kSampleCount - 1); }
 
 // The cells' absorption terms of a leaf.
-template <int Fixed>
 FOLIARA_VECTOR_CLONES
 void absorptionSteps(const BatchEngine::SampleTables& s, const LeafParameters& p, double* a) {
-    const int lanes = laneCount<Fixed>(s.lanes);
 #pragma omp simd
-    for (int i = 0; i < lanes; ++i)
+    for (int i = 0; i < kLanes; ++i)
         a[i] = cellAbsorption(p, [&](std::size_t j) { return s.k[j][i]; });
 }
 
 // From the absorption terms in w.a up to the quadratic of Rinf and the unit
 // layer's reflectance.
-template <int Fixed>
 FOLIARA_VECTOR_CLONES
 void cellSteps(const BatchEngine::SampleTables& s, double x, LeafWork& w) {
-    const int lanes = laneCount<Fixed>(s.lanes);
-    for (int i = 0; i < lanes; ++i) w.attenuation[i] = cellAttenuation(w.a[i]);
+    for (int i = 0; i < kLanes; ++i) w.attenuation[i] = cellAttenuation(w.a[i]);
 #pragma omp simd
-    for (int i = 0; i < lanes; ++i) {
+    for (int i = 0; i < kLanes; ++i) {
         double t = cellTransmission(w.a[i], w.attenuation[i]);
         double M = cellEmergence(s.ri[i], t);
         double X = airSpaceFactor(x, M);
@@ -92,23 +75,19 @@ void cellSteps(const BatchEngine::SampleTables& s, double x, LeafWork& w) {
 
 // The iterations run over all samples side by side, so that the divisions of
 // different samples overlap instead of each waiting for the one before.
-template <int Fixed>
 FOLIARA_VECTOR_CLONES
-void infiniteReflectanceSteps(int count, LeafWork& w) {
-    const int lanes = laneCount<Fixed>(count);
+void infiniteReflectanceSteps(LeafWork& w) {
     for (int k = 0; k < kInfiniteReflectanceIterations; ++k) {
 #pragma omp simd
-        for (int i = 0; i < lanes; ++i)
+        for (int i = 0; i < kLanes; ++i)
             w.Rinf[i] = infiniteReflectanceStep(w.Rinf[i], {w.K0[i], w.K1[i], w.K2[i]});
     }
 }
 
-template <int Fixed>
 FOLIARA_VECTOR_CLONES
-void lastLayerSteps(int count, double f, LeafWork& w) {
-    const int lanes = laneCount<Fixed>(count);
+void lastLayerSteps(double f, LeafWork& w) {
 #pragma omp simd
-    for (int i = 0; i < lanes; ++i) {
+    for (int i = 0; i < kLanes; ++i) {
         double tau = layerTransmittance(w.rho[i], w.Rinf[i]);
         PartialLayerPowers base = partialLayerBases(w.rho[i], tau);
         w.tau[i] = tau;
@@ -118,17 +97,17 @@ void lastLayerSteps(int count, double f, LeafWork& w) {
     }
     const PartialLayerPowers exponent = partialLayerExponents(f);
 #pragma omp simd
-    for (int i = 0; i < lanes; ++i) {
+    for (int i = 0; i < kLanes; ++i) {
         w.exponent1[i] = exponent.first;
         w.exponent2[i] = exponent.second;
         w.exponent3[i] = exponent.third;
     }
-    powLanes(w.base1, w.exponent1, w.base1, lanes);
-    powLanes(w.base2, w.exponent2, w.base2, lanes);
-    powLanes(w.base3, w.exponent3, w.base3, lanes);
+    powLanes(w.base1, w.exponent1, w.base1, kLanes);
+    powLanes(w.base2, w.exponent2, w.base2, kLanes);
+    powLanes(w.base3, w.exponent3, w.base3, kLanes);
     const double h = partialLayerCorrection(f);
 #pragma omp simd
-    for (int i = 0; i < lanes; ++i) {
+    for (int i = 0; i < kLanes; ++i) {
         ReflectanceTransmittance last =
             partialLayer(w.rho[i], w.tau[i], h, {w.base1[i], w.base2[i], w.base3[i]});
         w.rhoF[i] = last.reflectance;
@@ -141,16 +120,14 @@ void lastLayerSteps(int count, double f, LeafWork& w) {
 // One more unit layer on every sample; false once no sample changed, after
 // which no further layer changes any (each sample stops at its own fixed
 // point in the single-sample path, and going on there gives the same doubles).
-template <int Fixed>
 FOLIARA_VECTOR_CLONES
-bool stackStep(int count, LeafWork& w) {
-    const int lanes = laneCount<Fixed>(count);
+bool stackStep(LeafWork& w) {
     // As wide as a double, so that the flags of a vector of samples reduce
     // in a vector register of their own. Left to the compiler's own
     // vectoriser: the simd pragma would keep the two records per sample in
     // memory, one lane apart, which it cannot vectorise.
     std::int64_t changed = 0;
-    for (int i = 0; i < lanes; ++i) {
+    for (int i = 0; i < kLanes; ++i) {
         ReflectanceTransmittance stack{w.Rs[i], w.Ts[i]};
         ReflectanceTransmittance next = addUnitLayer(stack, w.rho[i], w.tau[i]);
         changed |= isStackFixedPoint(stack, next) ? 0 : 1;
@@ -161,12 +138,12 @@ bool stackStep(int count, LeafWork& w) {
 }
 
 FOLIARA_VECTOR_CLONES
-void leafSteps(int samples, const LeafWork& w, double* results) {
+void leafSteps(const LeafWork& w, double* results) {
     double* Rinf = results;
-    double* R = results + samples;
-    double* T = results + 2 * samples;
+    double* R = results + kSampleCount;
+    double* T = results + 2 * kSampleCount;
 #pragma omp simd
-    for (int i = 0; i < samples; ++i) {
+    for (int i = 0; i < kSampleCount; ++i) {
         ReflectanceTransmittance leaf = placeLastLayer({w.Rs[i], w.Ts[i]}, {w.rhoF[i], w.tauF[i]});
         Rinf[i] = w.Rinf[i];
         R[i] = leaf.reflectance;
@@ -175,54 +152,29 @@ void leafSteps(int samples, const LeafWork& w, double* results) {
 }
 
 FOLIARA_VECTOR_CLONES
-void roundToFloat(std::size_t count, const double* values, float* results) {
+void roundToFloat(const double* values, float* results) {
 #pragma omp simd
-    for (std::size_t k = 0; k < count; ++k) results[k] = static_cast<float>(values[k]);
+    for (std::size_t k = 0; k < kBatchValuesPerLeaf; ++k)
+        results[k] = static_cast<float>(values[k]);
 }
 
 // A leaf from its cells' absorption terms, already in w.a.
-template <int Fixed>
-void computeCellsOf(const BatchEngine::SampleTables& s, double x, double L, LeafWork& w,
-                    double* results) {
-    cellSteps<Fixed>(s, x, w);
-    infiniteReflectanceSteps<Fixed>(s.lanes, w);
-    ThicknessSplit split = splitThickness(L);
-    lastLayerSteps<Fixed>(s.lanes, split.f, w);
-    if (stacksUnitLayers(split))
-        for (double k = 1; k < split.N; ++k)
-            if (!stackStep<Fixed>(s.lanes, w)) break;
-    leafSteps(s.samples, w, results);
-}
-
 void computeCells(const BatchEngine::SampleTables& s, double x, double L, LeafWork& w,
                   double* results) {
-    if (s.lanes == kLanes)
-        computeCellsOf<kLanes>(s, x, L, w, results);
-    else
-        computeCellsOf<0>(s, x, L, w, results);
-}
-
-void cellAbsorptionsOf(const BatchEngine::SampleTables& s, const LeafParameters& p, double* a) {
-    if (s.lanes == kLanes)
-        absorptionSteps<kLanes>(s, p, a);
-    else
-        absorptionSteps<0>(s, p, a);
+    cellSteps(s, x, w);
+    infiniteReflectanceSteps(w);
+    ThicknessSplit split = splitThickness(L);
+    lastLayerSteps(split.f, w);
+    if (stacksUnitLayers(split))
+        for (double k = 1; k < split.N; ++k)
+            if (!stackStep(w)) break;
+    leafSteps(w, results);
 }
 
 void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, LeafWork& w,
                  double* results) {
-    cellAbsorptionsOf(s, p, w.a);
+    absorptionSteps(s, p, w.a);
     computeCells(s, p.airSpaceDeterminant, p.leafThickness, w, results);
-}
-
-void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, LeafWork& w,
-                 float* results) {
-    computeLeaf(s, p, w, w.leaf);
-    roundToFloat(static_cast<std::size_t>(kBatchQuantities) * s.samples, w.leaf, results);
-}
-
-std::size_t valuesPerLeafOf(const BatchEngine::SampleTables& s) {
-    return static_cast<std::size_t>(kBatchQuantities) * static_cast<std::size_t>(s.samples);
 }
 
 // Each thread's work space for the one-leaf entries, allocated once.
@@ -231,26 +183,30 @@ LeafWork& threadWork() {
     return *work;
 }
 
+void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, LeafWork& w,
+                 float* results) {
+    computeLeaf(s, p, w, w.leaf);
+    roundToFloat(w.leaf, results);
+}
+
 // This thread's share of the leaves, among the threads of the parallel region.
 template <class Value>
 void computeShare(const BatchEngine::SampleTables& s, std::span<const LeafParameters> leaves,
                   Value* results) {
     const auto count = static_cast<std::ptrdiff_t>(leaves.size());
-    const std::size_t values = valuesPerLeafOf(s);
     auto work = std::make_unique<LeafWork>();
 #pragma omp for schedule(dynamic, 1)
     for (std::ptrdiff_t k = 0; k < count; ++k)
         computeLeaf(s, leaves[static_cast<std::size_t>(k)], *work,
-                    results + static_cast<std::size_t>(k) * values);
+                    results + static_cast<std::size_t>(k) * kBatchValuesPerLeaf);
 }
 
 template <class Value>
 void computeOnOneThread(const BatchEngine::SampleTables& s,
                         std::span<const LeafParameters> leaves, Value* results) {
-    const std::size_t values = valuesPerLeafOf(s);
     auto work = std::make_unique<LeafWork>();
     for (std::size_t k = 0; k < leaves.size(); ++k)
-        computeLeaf(s, leaves[k], *work, results + k * values);
+        computeLeaf(s, leaves[k], *work, results + k * kBatchValuesPerLeaf);
 }
 
 template <class Value>
@@ -267,27 +223,10 @@ void computeLeaves(const BatchEngine::SampleTables& s, std::span<const LeafParam
 
 int defaultBatchThreads() { return omp_get_max_threads(); }
 
-namespace {
-
-std::vector<int> everySample() {
-    std::vector<int> samples(kSampleCount);
-    for (int i = 0; i < kSampleCount; ++i) samples[static_cast<std::size_t>(i)] = i;
-    return samples;
-}
-
-}  // namespace
-
-BatchEngine::BatchEngine(const CoefficientSpectra& spectra) : BatchEngine(spectra, everySample()) {}
-
-BatchEngine::BatchEngine(const CoefficientSpectra& spectra, std::span<const int> samples)
+BatchEngine::BatchEngine(const CoefficientSpectra& spectra)
     : tables_(std::make_unique<SampleTables>()) {
-    assert(!samples.empty() && samples.size() <= static_cast<std::size_t>(kSampleCount));
-    tables_->samples = static_cast<int>(samples.size());
-    tables_->lanes = lanesFor(tables_->samples);
-    for (int lane = 0; lane < tables_->lanes; ++lane) {
-        // The spare lanes repeat the last sample.
-        int i = samples[static_cast<std::size_t>(std::min(lane, tables_->samples - 1))];
-        assert(i >= 0 && i < kSampleCount);
+    for (int lane = 0; lane < kLanes; ++lane) {
+        int i = sampleOfLane(lane);
         for (std::size_t j = 0; j < kAbsorbers.size(); ++j)
             tables_->k[j][lane] = (spectra.*kAbsorbers[j].spectrum)[i];
         tables_->re[lane] = interfaceReflectance(i).external;
@@ -297,31 +236,6 @@ BatchEngine::BatchEngine(const CoefficientSpectra& spectra, std::span<const int>
 
 BatchEngine::~BatchEngine() = default;
 
-int BatchEngine::sampleCount() const { return tables_->samples; }
-
-std::size_t BatchEngine::valuesPerLeaf() const { return valuesPerLeafOf(*tables_); }
-
-void BatchEngine::cellAbsorptions(const LeafParameters& leaf, double* a) const {
-    LeafWork& w = threadWork();
-    cellAbsorptionsOf(*tables_, leaf, w.a);
-    std::copy(w.a, w.a + tables_->samples, a);
-}
-
-void BatchEngine::cellAbsorptionSlopes(const LeafParameters& leaf, double LeafParameters::*member,
-                                       double* slope) const {
-    for (int i = 0; i < tables_->samples; ++i)
-        slope[i] = cellAbsorptionSlope(leaf, member, [&](std::size_t j) { return tables_->k[j][i]; });
-}
-
-void BatchEngine::computeFromAbsorption(const double* a, double x, double L,
-                                        double* results) const {
-    LeafWork& w = threadWork();
-    std::copy(a, a + tables_->samples, w.a);
-    // The spare lanes repeat the last sample, as everywhere.
-    std::fill(w.a + tables_->samples, w.a + tables_->lanes, a[tables_->samples - 1]);
-    computeCells(*tables_, x, L, w, results);
-}
-
 void BatchEngine::compute(std::span<const LeafParameters> leaves, double* results,
                           int threads) const {
     computeLeaves(*tables_, leaves, results, threads);
@@ -330,6 +244,27 @@ void BatchEngine::compute(std::span<const LeafParameters> leaves, double* result
 void BatchEngine::compute(std::span<const LeafParameters> leaves, float* results,
                           int threads) const {
     computeLeaves(*tables_, leaves, results, threads);
+}
+
+void BatchEngine::cellAbsorptions(const LeafParameters& leaf, double* a) const {
+    LeafWork& w = threadWork();
+    absorptionSteps(*tables_, leaf, w.a);
+    std::copy(w.a, w.a + kSampleCount, a);
+}
+
+void BatchEngine::cellAbsorptionSlopes(const LeafParameters& leaf, double LeafParameters::*member,
+                                       double* slope) const {
+    for (int i = 0; i < kSampleCount; ++i)
+        slope[i] = cellAbsorptionSlope(leaf, member, [&](std::size_t j) { return tables_->k[j][i]; });
+}
+
+void BatchEngine::computeFromAbsorption(const double* a, double x, double L,
+                                        double* results) const {
+    LeafWork& w = threadWork();
+    std::copy(a, a + kSampleCount, w.a);
+    // The spare lanes repeat the last sample, as everywhere.
+    std::fill(w.a + kSampleCount, w.a + kLanes, a[kSampleCount - 1]);
+    computeCells(*tables_, x, L, w, results);
 }
 
 void BatchEngine::computeOnThisThread(std::span<const LeafParameters> leaves,

@@ -29,12 +29,6 @@ class BatchEngine {
 public:
     // Tabulates everything that depends on the sample alone, once.
     explicit BatchEngine(const CoefficientSpectra& spectra);
-    // An engine for some of the grid's samples only (indices 0..420, at
-    // least one): its results hold kBatchQuantities x samples.size() values a
-    // leaf, quantity-major as above, each the very double the whole grid's
-    // engine gives at that sample. A fit's first steps run on such an engine,
-    // at a fraction of the cost of a whole spectrum.
-    BatchEngine(const CoefficientSpectra& spectra, std::span<const int> samples);
     ~BatchEngine();
     BatchEngine(const BatchEngine&) = delete;
     BatchEngine& operator=(const BatchEngine&) = delete;
@@ -53,18 +47,15 @@ public:
     void computeOnThisThread(std::span<const LeafParameters> leaves, double* results) const;
     void computeOnThisThread(std::span<const LeafParameters> leaves, float* results) const;
 
-    int sampleCount() const;           // kSampleCount for the whole grid
-    std::size_t valuesPerLeaf() const;  // kBatchQuantities * sampleCount()
-
     // One leaf's results on the calling thread from its cells' absorption
-    // terms a[0..sampleCount()), its air-space determinant x and thickness L:
+    // terms a[0..kSampleCount), its air-space determinant x and thickness L:
     // what compute() gives for a leaf whose absorption at each sample is a[i].
     // A derivative with respect to any parameter that enters through the
     // absorption alone needs only one such leaf with a perturbed a.
     void computeFromAbsorption(const double* a, double x, double L, double* results) const;
-    // The absorption terms compute() forms for a leaf, at the engine's samples.
+    // The absorption terms compute() forms for a leaf, at every sample.
     void cellAbsorptions(const LeafParameters& leaf, double* a) const;
-    // cellAbsorptionSlope of the parameter `member` at the engine's samples.
+    // cellAbsorptionSlope of the parameter `member` at every sample.
     void cellAbsorptionSlopes(const LeafParameters& leaf, double LeafParameters::*member,
                               double* slope) const;
 

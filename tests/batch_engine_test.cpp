@@ -210,41 +210,21 @@ TEST(BatchEngine, PhysicalLeavesWithinATinyDistanceOfTheScalarPowers) {
     EXPECT_GT(changed, 0u);
 }
 
-// An engine for some samples, and a leaf computed from its cells' absorption
-// terms, give the whole grid's doubles at those samples, NaN where it does.
-TEST(BatchEngine, SomeSamplesAndGivenAbsorptionGiveTheWholeGridsDoubles) {
+// A leaf computed from its cells' absorption terms gives compute()'s
+// doubles, NaN where it does.
+TEST(BatchEngine, LeafFromItsAbsorptionTermsGivesTheSameDoubles) {
     CoefficientSpectra spectra = builtinSpectra();
     std::vector<LeafParameters> leaves = testLeaves();
-    std::vector<double> whole = batchResults(BatchEngine(spectra), leaves, 0);
-    std::vector<int> everyFourth;
-    for (int i = 0; i < kSampleCount; i += 4) everyFourth.push_back(i);
-    std::vector<int> all;
-    for (int i = 0; i < kSampleCount; ++i) all.push_back(i);
-    const std::vector<std::vector<int>> sampleSets = {
-        {0}, {420}, {420, 3, 17}, {5, 6, 7, 8, 9, 10, 11, 12, 13}, everyFourth, all};
-    for (const std::vector<int>& samples : sampleSets) {
-        BatchEngine engine(spectra, samples);
-        const std::size_t m = samples.size();
-        ASSERT_EQ(engine.sampleCount(), static_cast<int>(m));
-        ASSERT_EQ(engine.valuesPerLeaf(), kBatchQuantities * m);
-        std::vector<double> some(leaves.size() * engine.valuesPerLeaf());
-        engine.compute(leaves, some.data(), 3);
-        std::vector<double> a(m), fromAbsorption(engine.valuesPerLeaf());
-        for (std::size_t k = 0; k < leaves.size(); ++k) {
-            engine.cellAbsorptions(leaves[k], a.data());
-            engine.computeFromAbsorption(a.data(), leaves[k].airSpaceDeterminant,
-                                         leaves[k].leafThickness, fromAbsorption.data());
-            for (int q = 0; q < kBatchQuantities; ++q)
-                for (std::size_t j = 0; j < m; ++j) {
-                    double expected = whole[k * kBatchValuesPerLeaf +
-                                            static_cast<std::size_t>(q * kSampleCount + samples[j])];
-                    ASSERT_TRUE(sameDouble(some[k * engine.valuesPerLeaf() + q * m + j], expected))
-                        << m << " samples, leaf " << k << " quantity " << q << " sample " << samples[j];
-                    ASSERT_TRUE(sameDouble(fromAbsorption[q * m + j], expected))
-                        << "from absorption, " << m << " samples, leaf " << k << " quantity " << q
-                        << " sample " << samples[j];
-                }
-        }
+    BatchEngine engine(spectra);
+    std::vector<double> whole = batchResults(engine, leaves, 0);
+    std::vector<double> a(kSampleCount), fromAbsorption(kBatchValuesPerLeaf);
+    for (std::size_t k = 0; k < leaves.size(); ++k) {
+        engine.cellAbsorptions(leaves[k], a.data());
+        engine.computeFromAbsorption(a.data(), leaves[k].airSpaceDeterminant,
+                                     leaves[k].leafThickness, fromAbsorption.data());
+        for (std::size_t v = 0; v < kBatchValuesPerLeaf; ++v)
+            ASSERT_TRUE(sameDouble(fromAbsorption[v], whole[k * kBatchValuesPerLeaf + v]))
+                << "leaf " << k << " value " << v;
     }
 }
 
