@@ -108,8 +108,13 @@ bool LeafResiduals::directColumn(std::size_t j, const std::vector<double>& point
     std::vector<double> shifted = point;
     shifted[j] += step;
     LeafParameters leaf = leafAt(free_, shifted.data());
-    engine_.computeFromAbsorption(a_.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
-                                  results_.data());
+    // The point's cells, kept when it was computed, give the same doubles
+    // for less.
+    if (layersAt_ == point)
+        engine_.computeFromLayers(layers_, leaf.airSpaceDeterminant, leaf.leafThickness, results_.data());
+    else
+        engine_.computeFromAbsorption(a_.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
+                                      results_.data());
     ++evaluations_;
     if (!residualsOf(results_.data(), perturbed_.data())) return false;
     for (std::size_t k = 0; k < samples_.samples.size(); ++k)
@@ -140,7 +145,8 @@ bool LeafResiduals::Evaluate(double const* const* parameters, double* residuals,
         memory.finite = true;
     } else {
         engine_.computeFromAbsorption(a_.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
-                                      results_.data());
+                                      results_.data(), &layers_);
+        layersAt_ = point;
         ++evaluations_;
         memory.residuals.resize(n);
         memory.finite = residualsOf(results_.data(), memory.residuals.data());

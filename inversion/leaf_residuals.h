@@ -80,6 +80,8 @@ private:
     mutable std::vector<double> results_;
     mutable std::vector<double> perturbed_;
     mutable std::vector<double> model_;
+    mutable BatchEngine::CellLayers layers_;  // of the last point computed,
+    mutable std::vector<double> layersAt_;     // this one
     mutable ResidualsAt last_, withJacobian_;
     mutable int evaluations_ = 0;
 };

@@ -30,7 +30,7 @@ using Lanes = double[kLanes];
 
 // The per-leaf values of every sample, side by side.
 struct alignas(64) LeafWork {
-    Lanes a, attenuation, K0, K1, K2, Rinf, rho, tau, base1, base2, base3, exponent1, exponent2,
+    Lanes a, attenuation, M, K0, K1, K2, Rinf, rho, tau, base1, base2, base3, exponent1, exponent2,
         exponent3, rhoF, tauF, Rs, Ts;
     double leaf[kBatchValuesPerLeaf];  // one leaf's results before they are rounded to float
 };
@@ -54,8 +54,20 @@ void absorptionSteps(const BatchEngine::SampleTables& s, const LeafParameters& p
         a[i] = cellAbsorption(p, [&](std::size_t j) { return s.k[j][i]; });
 }
 
+// The unit layer at air space x from the cells' emergence M.
+struct UnitLayerStart {
+    double K0, K1, K2, rho;
+};
+
+inline UnitLayerStart unitLayerStart(double x, double M, double re) {
+    double X = airSpaceFactor(x, M);
+    InfiniteReflectanceQuadratic q = infiniteReflectanceQuadratic(M, X, re);
+    return {q.K0, q.K1, q.K2, layerReflectance(M, X, re)};
+}
+
 // From the absorption terms in w.a up to the quadratic of Rinf and the unit
-// layer's reflectance.
+// layer's reflectance, keeping the cells' emergence M (what the air space
+// acts on) in w.M.
 FOLIARA_VECTOR_CLONES
 void cellSteps(const BatchEngine::SampleTables& s, double x, LeafWork& w) {
     for (int i = 0; i < kLanes; ++i) w.attenuation[i] = cellAttenuation(w.a[i]);
@@ -63,12 +75,26 @@ void cellSteps(const BatchEngine::SampleTables& s, double x, LeafWork& w) {
     for (int i = 0; i < kLanes; ++i) {
         double t = cellTransmission(w.a[i], w.attenuation[i]);
         double M = cellEmergence(s.ri[i], t);
-        double X = airSpaceFactor(x, M);
-        InfiniteReflectanceQuadratic q = infiniteReflectanceQuadratic(M, X, s.re[i]);
-        w.K0[i] = q.K0;
-        w.K1[i] = q.K1;
-        w.K2[i] = q.K2;
-        w.rho[i] = layerReflectance(M, X, s.re[i]);
+        UnitLayerStart start = unitLayerStart(x, M, s.re[i]);
+        w.M[i] = M;
+        w.K0[i] = start.K0;
+        w.K1[i] = start.K1;
+        w.K2[i] = start.K2;
+        w.rho[i] = start.rho;
+        w.Rinf[i] = kInfiniteReflectanceStart;
+    }
+}
+
+// The same from the emergence already in w.M, at another air space.
+FOLIARA_VECTOR_CLONES
+void airSpaceSteps(const BatchEngine::SampleTables& s, double x, LeafWork& w) {
+#pragma omp simd
+    for (int i = 0; i < kLanes; ++i) {
+        UnitLayerStart start = unitLayerStart(x, w.M[i], s.re[i]);
+        w.K0[i] = start.K0;
+        w.K1[i] = start.K1;
+        w.K2[i] = start.K2;
+        w.rho[i] = start.rho;
         w.Rinf[i] = kInfiniteReflectanceStart;
     }
 }
@@ -158,17 +184,22 @@ void roundToFloat(const double* values, float* results) {
         results[k] = static_cast<float>(values[k]);
 }
 
-// A leaf from its cells' absorption terms, already in w.a.
-void computeCells(const BatchEngine::SampleTables& s, double x, double L, LeafWork& w,
-                  double* results) {
-    cellSteps(s, x, w);
-    infiniteReflectanceSteps(w);
+// A leaf of thickness L from its unit layer, w.rho and w.Rinf.
+void thicknessSteps(double L, LeafWork& w, double* results) {
     ThicknessSplit split = splitThickness(L);
     lastLayerSteps(split.f, w);
     if (stacksUnitLayers(split))
         for (double k = 1; k < split.N; ++k)
             if (!stackStep(w)) break;
     leafSteps(w, results);
+}
+
+// A leaf from its cells' absorption terms, already in w.a.
+void computeCells(const BatchEngine::SampleTables& s, double x, double L, LeafWork& w,
+                  double* results) {
+    cellSteps(s, x, w);
+    infiniteReflectanceSteps(w);
+    thicknessSteps(L, w, results);
 }
 
 void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, LeafWork& w,
@@ -258,13 +289,36 @@ void BatchEngine::cellAbsorptionSlopes(const LeafParameters& leaf, double LeafPa
         slope[i] = cellAbsorptionSlope(leaf, member, [&](std::size_t j) { return tables_->k[j][i]; });
 }
 
-void BatchEngine::computeFromAbsorption(const double* a, double x, double L,
-                                        double* results) const {
+void BatchEngine::computeFromAbsorption(const double* a, double x, double L, double* results,
+                                        CellLayers* layers) const {
     LeafWork& w = threadWork();
     std::copy(a, a + kSampleCount, w.a);
     // The spare lanes repeat the last sample, as everywhere.
     std::fill(w.a + kSampleCount, w.a + kLanes, a[kSampleCount - 1]);
-    computeCells(*tables_, x, L, w, results);
+    cellSteps(*tables_, x, w);
+    infiniteReflectanceSteps(w);
+    if (layers != nullptr) {
+        layers->airSpace = x;
+        layers->emergence.assign(w.M, w.M + kLanes);
+        layers->reflectance.assign(w.rho, w.rho + kLanes);
+        layers->infiniteReflectance.assign(w.Rinf, w.Rinf + kLanes);
+    }
+    thicknessSteps(L, w, results);
+}
+
+void BatchEngine::computeFromLayers(const CellLayers& layers, double x, double L,
+                                    double* results) const {
+    LeafWork& w = threadWork();
+    if (x == layers.airSpace) {
+        std::copy(layers.reflectance.begin(), layers.reflectance.end(), w.rho);
+        std::copy(layers.infiniteReflectance.begin(), layers.infiniteReflectance.end(), w.Rinf);
+        thicknessSteps(L, w, results);
+        return;
+    }
+    std::copy(layers.emergence.begin(), layers.emergence.end(), w.M);
+    airSpaceSteps(*tables_, x, w);
+    infiniteReflectanceSteps(w);
+    thicknessSteps(L, w, results);
 }
 
 void BatchEngine::computeOnThisThread(std::span<const LeafParameters> leaves,
