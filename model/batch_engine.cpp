@@ -65,6 +65,15 @@ inline UnitLayerStart unitLayerStart(double x, double M, double re) {
     return {q.K0, q.K1, q.K2, layerReflectance(M, X, re)};
 }
 
+// Lane i of w from there, with Rinf at the iterations' start.
+inline void startUnitLayer(LeafWork& w, int i, const UnitLayerStart& start) {
+    w.K0[i] = start.K0;
+    w.K1[i] = start.K1;
+    w.K2[i] = start.K2;
+    w.rho[i] = start.rho;
+    w.Rinf[i] = kInfiniteReflectanceStart;
+}
+
 // From the absorption terms in w.a up to the quadratic of Rinf and the unit
 // layer's reflectance, keeping the cells' emergence M (what the air space
 // acts on) in w.M.
@@ -75,13 +84,8 @@ void cellSteps(const BatchEngine::SampleTables& s, double x, LeafWork& w) {
     for (int i = 0; i < kLanes; ++i) {
         double t = cellTransmission(w.a[i], w.attenuation[i]);
         double M = cellEmergence(s.ri[i], t);
-        UnitLayerStart start = unitLayerStart(x, M, s.re[i]);
         w.M[i] = M;
-        w.K0[i] = start.K0;
-        w.K1[i] = start.K1;
-        w.K2[i] = start.K2;
-        w.rho[i] = start.rho;
-        w.Rinf[i] = kInfiniteReflectanceStart;
+        startUnitLayer(w, i, unitLayerStart(x, M, s.re[i]));
     }
 }
 
@@ -89,14 +93,7 @@ void cellSteps(const BatchEngine::SampleTables& s, double x, LeafWork& w) {
 FOLIARA_VECTOR_CLONES
 void airSpaceSteps(const BatchEngine::SampleTables& s, double x, LeafWork& w) {
 #pragma omp simd
-    for (int i = 0; i < kLanes; ++i) {
-        UnitLayerStart start = unitLayerStart(x, w.M[i], s.re[i]);
-        w.K0[i] = start.K0;
-        w.K1[i] = start.K1;
-        w.K2[i] = start.K2;
-        w.rho[i] = start.rho;
-        w.Rinf[i] = kInfiniteReflectanceStart;
-    }
+    for (int i = 0; i < kLanes; ++i) startUnitLayer(w, i, unitLayerStart(x, w.M[i], s.re[i]));
 }
 
 // The iterations run over all samples side by side, so that the divisions of
