@@ -125,23 +125,24 @@ struct CellCheck {
 };
 
 
-// The value as a fraction, NaN for a skipped one; a refusal names `where`.
-double checkedValue(double value, const std::string& where, const CellCheck& check,
-                    std::string_view text) {
+// The value as a fraction, NaN for a skipped one; a refusal names where()
+// and quotes text(), both made only for a refusal, since most values pass.
+template <class Where, class Text>
+double checkedValue(double value, const Where& where, const CellCheck& check, const Text& text) {
     if (std::isnan(value)) return kNaN;
     if (!std::isfinite(value))
-        throw MeasuredSpectrumError{where + ": " + quotedInput(text) + " is not a finite number"};
-    if (value < 0) throw MeasuredSpectrumError{where + ": " + quotedInput(text) + " is negative"};
+        throw MeasuredSpectrumError{where() + ": " + quotedInput(text()) + " is not a finite number"};
+    if (value < 0) throw MeasuredSpectrumError{where() + ": " + quotedInput(text()) + " is negative"};
     if (check.options.percent) value /= 100;
     if (check.isSigma) {
         if (value == 0)
-            throw MeasuredSpectrumError{where + ": a standard deviation of 0 gives the sample "
-                                                "infinite weight"};
+            throw MeasuredSpectrumError{where() + ": a standard deviation of 0 gives the sample "
+                                                  "infinite weight"};
         return value;
     }
     if (value > kLargestFraction)
         throw MeasuredSpectrumError{
-            where + ": " + quotedInput(text) + " is above " + generalText(kLargestFraction) +
+            where() + ": " + quotedInput(text()) + " is above " + generalText(kLargestFraction) +
             (check.options.percent ? " even as a percentage"
                                    : "; values are fractions (" + check.options.percentHint +
                                          " reads percentages)")};
@@ -153,7 +154,7 @@ double cellValue(std::string_view cell, const std::string& where, const CellChec
     double value;
     if (!parseNumber(cell, value))
         throw MeasuredSpectrumError{where + ": " + quotedInput(cell) + " is not a number"};
-    return checkedValue(value, where, check, cell);
+    return checkedValue(value, [&] { return where; }, check, [&] { return cell; });
 }
 
 // The column's usable points: wavelength and value (and sigma) where the
@@ -363,11 +364,12 @@ MeasuredSpectrum spectrumFromArrays(const SpectrumArrays& arrays, const std::str
         const Given& s = given[q + 2];
         if (v.values.empty()) continue;
         for (std::size_t k = 0; k < n; ++k) {
-            auto where = [&](const Given& g) { return name + ": " + g.label + "[" + std::to_string(k) + "]"; };
-            double value = checkedValue(v.values[k], where(v), valueCheck, std::to_string(v.values[k]));
-            double sigma = s.values.empty() ? kNaN
-                                            : checkedValue(s.values[k], where(s), sigmaCheck,
-                                                           std::to_string(s.values[k]));
+            auto at = [&](const Given& g) {
+                return [&] { return name + ": " + g.label + "[" + std::to_string(k) + "]"; };
+            };
+            auto text = [&](const Given& g) { return [&] { return std::to_string(g.values[k]); }; };
+            double value = checkedValue(v.values[k], at(v), valueCheck, text(v));
+            double sigma = s.values.empty() ? kNaN : checkedValue(s.values[k], at(s), sigmaCheck, text(s));
             addPoint(points[q], arrays.wavelength[k], value, sigma, !s.values.empty());
         }
     }
