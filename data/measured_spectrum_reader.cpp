@@ -149,12 +149,14 @@ double checkedValue(double value, const Where& where, const CellCheck& check, co
     return value;
 }
 
-double cellValue(std::string_view cell, const std::string& where, const CellCheck& check) {
+// where() names the cell in a refusal.
+template <class Where>
+double cellValue(std::string_view cell, const Where& where, const CellCheck& check) {
     if (isSkipped(cell)) return kNaN;
     double value;
     if (!parseNumber(cell, value))
-        throw MeasuredSpectrumError{where + ": " + quotedInput(cell) + " is not a number"};
-    return checkedValue(value, [&] { return where; }, check, [&] { return cell; });
+        throw MeasuredSpectrumError{where() + ": " + quotedInput(cell) + " is not a number"};
+    return checkedValue(value, where, check, [&] { return cell; });
 }
 
 // The column's usable points: wavelength and value (and sigma) where the
@@ -300,7 +302,7 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
                                         "strictly increase)"};
         previous = wavelength;
         auto value = [&](const std::optional<std::size_t>& column, const CellCheck& check) {
-            return column ? cellValue(cells[*column], where(*column), check) : kNaN;
+            return column ? cellValue(cells[*column], [&] { return where(*column); }, check) : kNaN;
         };
         addPoint(pointsR, wavelength, value(columns.reflectance, valueCheck),
                  value(columns.sigmaR, sigmaCheck), columns.sigmaR.has_value());
@@ -455,7 +457,8 @@ SpectrumRow SpectrumRowsReader::parseRow(const std::string& line) {
         if (roles_[k] != kRowReflectance && roles_[k] != kRowTransmittance) continue;
         int q = roles_[k] == kRowReflectance ? 0 : 1;
         double w = wavelengths_[q][next[q]++];
-        addPoint(points[q], w, cellValue(cells[k], prefix + kRowPrefixes[q] + generalText(w), check),
+        addPoint(points[q], w,
+                 cellValue(cells[k], [&] { return prefix + kRowPrefixes[q] + generalText(w); }, check),
                  kNaN, false);
     }
     row.spectrum.source = name_ + " row " + std::to_string(row.row);
