@@ -11,6 +11,9 @@
 
 #include "bench/noisy_spectra.h"
 #include "data/coefficient_spectra.h"
+#include "inversion/fit_samples.h"
+#include "inversion/free_parameters.h"
+#include "inversion/leaf_residuals.h"
 #include "inversion/spectrum_fit.h"
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
@@ -75,8 +78,10 @@ void BM_StartTable(benchmark::State& state) {
     }
 }
 
-// One Jacobian of a fit of eight free parameters: the point and its eight
-// perturbations, in one batch-engine call (what the fit does), leaf by leaf
+// One Jacobian of a fit of eight free parameters: as the fit computes it
+// (the point and three perturbed leaves: the absorption terms, the air space
+// and the thickness, the six absorbers' columns by the chain rule); and the
+// point with its eight perturbations, in one batch-engine call, leaf by leaf
 // through the batch engine, and through the single-sample path.
 std::vector<LeafParameters> jacobianLeaves() {
     std::vector<LeafParameters> leaves(9);
@@ -120,6 +125,26 @@ void BM_JacobianSingleSamplePath(benchmark::State& state) {
     }
 }
 
+void BM_JacobianThroughTheAbsorption(benchmark::State& state) {
+    BatchEngine engine(builtinSpectra());
+    FitSettings settings;
+    FreeParameters free = freeParametersOf(settings);
+    FitSamples samples = selectSamples(noisySpectra().front(), settings, free.size());
+    LeafResiduals residuals(engine, samples, free);
+    std::vector<double> u(free.size(), 0.5), r(samples.samples.size()),
+        jacobian(samples.samples.size() * free.size());
+    double* block = jacobian.data();
+    for (auto _ : state) {
+        // A new point each time: the residuals remember the last one.
+        u[0] = u[0] == 0.5 ? 0.5 + 1e-3 : 0.5;
+        const double* point = u.data();
+        benchmark::DoNotOptimize(residuals.Evaluate(&point, r.data(), &block));
+    }
+    state.counters["leaves/Jacobian"] =
+        static_cast<double>(residuals.evaluations()) / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(BM_JacobianThroughTheAbsorption)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JacobianOneBatchCall)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JacobianLeafByLeaf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JacobianSingleSamplePath)->Unit(benchmark::kMicrosecond);

@@ -73,8 +73,9 @@ def main():
     start = time.perf_counter()
     one_core = foliara.fit_batch(wavelength, r, t, threads=1)
     one_core_seconds = time.perf_counter() - start
-    # All cores need more spectra than cores to be busy: the same set, repeated.
-    repeats = max(1, (4 * cores) // args.spectra + 1)
+    # All cores need many more spectra than cores, or the last few fits leave
+    # most cores idle: the same set, repeated to at least 40 fits a core.
+    repeats = max(1, -(-40 * cores // args.spectra))
     start = time.perf_counter()
     foliara.fit_batch(wavelength, np.tile(r, (repeats, 1)), np.tile(t, (repeats, 1)))
     all_cores_seconds = (time.perf_counter() - start) / repeats

@@ -125,35 +125,38 @@ struct CellCheck {
 };
 
 
-// The value as a fraction, NaN for a skipped one; a refusal names `where`.
-double checkedValue(double value, const std::string& where, const CellCheck& check,
-                    std::string_view text) {
+// The value as a fraction, NaN for a skipped one; a refusal names where()
+// and quotes text(), both made only for a refusal, since most values pass.
+template <class Where, class Text>
+double checkedValue(double value, const Where& where, const CellCheck& check, const Text& text) {
     if (std::isnan(value)) return kNaN;
     if (!std::isfinite(value))
-        throw MeasuredSpectrumError{where + ": " + quotedInput(text) + " is not a finite number"};
-    if (value < 0) throw MeasuredSpectrumError{where + ": " + quotedInput(text) + " is negative"};
+        throw MeasuredSpectrumError{where() + ": " + quotedInput(text()) + " is not a finite number"};
+    if (value < 0) throw MeasuredSpectrumError{where() + ": " + quotedInput(text()) + " is negative"};
     if (check.options.percent) value /= 100;
     if (check.isSigma) {
         if (value == 0)
-            throw MeasuredSpectrumError{where + ": a standard deviation of 0 gives the sample "
-                                                "infinite weight"};
+            throw MeasuredSpectrumError{where() + ": a standard deviation of 0 gives the sample "
+                                                  "infinite weight"};
         return value;
     }
     if (value > kLargestFraction)
         throw MeasuredSpectrumError{
-            where + ": " + quotedInput(text) + " is above " + generalText(kLargestFraction) +
+            where() + ": " + quotedInput(text()) + " is above " + generalText(kLargestFraction) +
             (check.options.percent ? " even as a percentage"
                                    : "; values are fractions (" + check.options.percentHint +
                                          " reads percentages)")};
     return value;
 }
 
-double cellValue(std::string_view cell, const std::string& where, const CellCheck& check) {
+// where() names the cell in a refusal.
+template <class Where>
+double cellValue(std::string_view cell, const Where& where, const CellCheck& check) {
     if (isSkipped(cell)) return kNaN;
     double value;
     if (!parseNumber(cell, value))
-        throw MeasuredSpectrumError{where + ": " + quotedInput(cell) + " is not a number"};
-    return checkedValue(value, where, check, cell);
+        throw MeasuredSpectrumError{where() + ": " + quotedInput(cell) + " is not a number"};
+    return checkedValue(value, where, check, [&] { return cell; });
 }
 
 // The column's usable points: wavelength and value (and sigma) where the
@@ -299,7 +302,7 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
                                         "strictly increase)"};
         previous = wavelength;
         auto value = [&](const std::optional<std::size_t>& column, const CellCheck& check) {
-            return column ? cellValue(cells[*column], where(*column), check) : kNaN;
+            return column ? cellValue(cells[*column], [&] { return where(*column); }, check) : kNaN;
         };
         addPoint(pointsR, wavelength, value(columns.reflectance, valueCheck),
                  value(columns.sigmaR, sigmaCheck), columns.sigmaR.has_value());
@@ -363,11 +366,12 @@ MeasuredSpectrum spectrumFromArrays(const SpectrumArrays& arrays, const std::str
         const Given& s = given[q + 2];
         if (v.values.empty()) continue;
         for (std::size_t k = 0; k < n; ++k) {
-            auto where = [&](const Given& g) { return name + ": " + g.label + "[" + std::to_string(k) + "]"; };
-            double value = checkedValue(v.values[k], where(v), valueCheck, std::to_string(v.values[k]));
-            double sigma = s.values.empty() ? kNaN
-                                            : checkedValue(s.values[k], where(s), sigmaCheck,
-                                                           std::to_string(s.values[k]));
+            auto at = [&](const Given& g) {
+                return [&] { return name + ": " + g.label + "[" + std::to_string(k) + "]"; };
+            };
+            auto text = [&](const Given& g) { return [&] { return std::to_string(g.values[k]); }; };
+            double value = checkedValue(v.values[k], at(v), valueCheck, text(v));
+            double sigma = s.values.empty() ? kNaN : checkedValue(s.values[k], at(s), sigmaCheck, text(s));
             addPoint(points[q], arrays.wavelength[k], value, sigma, !s.values.empty());
         }
     }
@@ -453,7 +457,8 @@ SpectrumRow SpectrumRowsReader::parseRow(const std::string& line) {
         if (roles_[k] != kRowReflectance && roles_[k] != kRowTransmittance) continue;
         int q = roles_[k] == kRowReflectance ? 0 : 1;
         double w = wavelengths_[q][next[q]++];
-        addPoint(points[q], w, cellValue(cells[k], prefix + kRowPrefixes[q] + generalText(w), check),
+        addPoint(points[q], w,
+                 cellValue(cells[k], [&] { return prefix + kRowPrefixes[q] + generalText(w); }, check),
                  kNaN, false);
     }
     row.spectrum.source = name_ + " row " + std::to_string(row.row);

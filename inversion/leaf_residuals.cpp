@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/cell_optics.h"
+
 namespace foliara {
 namespace {
 
@@ -10,6 +12,12 @@ namespace {
 // square root of the double precision's resolution, where truncation and
 // rounding errors of a difference quotient balance for values of order one.
 constexpr double kStep = 1e-7;
+// The same for the absorption terms, relative to each, since a spans
+// thousandths to tens across the samples; larger, because where a is small
+// (the near infrared) the last bits of R and T are noise of the
+// ill-conditioned 49th iterate of Rinf, which a step of 1e-7 a amplifies to
+// errors of 1e-3 of a derivative, and 1e-5 to about 1e-5.
+constexpr double kRelativeAbsorptionStep = 1e-5;
 
 }  // namespace
 
@@ -18,9 +26,17 @@ LeafResiduals::LeafResiduals(const BatchEngine& engine, const FitSamples& sample
     : engine_(engine), samples_(samples), free_(free) {
     set_num_residuals(static_cast<int>(samples.samples.size()));
     mutable_parameter_block_sizes()->push_back(static_cast<int>(free.size()));
-    leaves_.resize(free.size() + 1);
-    results_.resize((free.size() + 1) * kBatchValuesPerLeaf);
-    perturbed_.resize(samples.samples.size());
+    for (std::size_t j = 0; j < free.size(); ++j)
+        (actsBesidesAbsorption(kParameterTable[free.indices[j]].member) ? directFree_ : absorptionFree_)
+            .push_back(j);
+    for (std::size_t j : absorptionFree_)
+        diameterFree_ = diameterFree_ || kParameterTable[free.indices[j]].member == &LeafParameters::cellDiameter;
+    constexpr auto m = static_cast<std::size_t>(kSampleCount);
+    a_.resize(m);
+    shiftedA_.resize(m);
+    slope_.resize(m * absorptionFree_.size());
+    results_.resize(kBatchValuesPerLeaf);
+    perturbed_.resize(std::max(kBatchValuesPerLeaf, samples.samples.size()));
     model_.resize(samples.samples.size());
 }
 
@@ -47,6 +63,65 @@ bool LeafResiduals::recall(const ResidualsAt& memory, const double* u, double* r
     return true;
 }
 
+// The columns of the parameters that act through a alone, from one leaf with
+// every absorption term a little larger; a_ holds the point's terms.
+bool LeafResiduals::absorptionColumns(const LeafParameters& leaf, const std::vector<double>& model,
+                                      double* jacobian) const {
+    if (absorptionFree_.empty()) return true;
+    constexpr auto m = static_cast<std::size_t>(kSampleCount);
+    const std::size_t p = free_.size();
+    for (std::size_t i = 0; i < m; ++i) shiftedA_[i] = a_[i] * (1 + kRelativeAbsorptionStep);
+    engine_.computeFromAbsorption(shiftedA_.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
+                                  perturbed_.data());
+    ++evaluations_;
+    // The slopes of the contents and the baseline change with the cell
+    // diameter alone; the diameter's own with everything that absorbs.
+    if (!(leaf.cellDiameter == slopeDiameter_ && !diameterFree_)) {
+        for (std::size_t c = 0; c < absorptionFree_.size(); ++c) {
+            const int index = free_.indices[absorptionFree_[c]];
+            engine_.cellAbsorptionSlopes(leaf, kParameterTable[index].member, slope_.data() + c * m);
+            // In unit coordinates: a unit of u is a range width of the parameter.
+            for (std::size_t i = 0; i < m; ++i) slope_[c * m + i] *= unitScale(index);
+        }
+        slopeDiameter_ = leaf.cellDiameter;
+    }
+    for (std::size_t k = 0; k < samples_.samples.size(); ++k) {
+        const FitSample& s = samples_.samples[k];
+        const auto i = static_cast<std::size_t>(s.offset) % m;
+        // The step actually taken, not the one meant: a * (1 + h) rounds.
+        double perAbsorption = (perturbed_[s.offset] - model[k]) / (shiftedA_[i] - a_[i]) * s.weight;
+        if (!std::isfinite(perAbsorption)) return false;
+        for (std::size_t c = 0; c < absorptionFree_.size(); ++c)
+            jacobian[k * p + absorptionFree_[c]] = perAbsorption * slope_[c * m + i];
+    }
+    return true;
+}
+
+// The column of free parameter j that acts besides the absorption, from one
+// leaf with it a little shifted; its cells absorb as the point's do.
+bool LeafResiduals::directColumn(std::size_t j, const std::vector<double>& point,
+                                 const double* residuals, double* jacobian) const {
+    const std::size_t p = free_.size();
+    // Step away from an upper bound, so that the model is never asked for a
+    // leaf outside the bounds.
+    const double step = point[j] + kStep > free_.upper[j] ? -kStep : kStep;
+    std::vector<double> shifted = point;
+    shifted[j] += step;
+    LeafParameters leaf = leafAt(free_, shifted.data());
+    // The point's cells, kept when it was computed, give the same doubles
+    // for less.
+    if (layersAt_ == point)
+        engine_.computeFromLayers(layers_, leaf.airSpaceDeterminant, leaf.leafThickness, results_.data());
+    else
+        engine_.computeFromAbsorption(a_.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
+                                      results_.data());
+    ++evaluations_;
+    if (!residualsOf(results_.data(), perturbed_.data())) return false;
+    for (std::size_t k = 0; k < samples_.samples.size(); ++k)
+        jacobian[k * p + j] = (perturbed_[k] - residuals[k]) / step;
+    return true;
+}
+
 bool LeafResiduals::Evaluate(double const* const* parameters, double* residuals,
                              double** jacobians) const {
     const double* u = parameters[0];
@@ -59,21 +134,8 @@ bool LeafResiduals::Evaluate(double const* const* parameters, double* residuals,
     const bool known = jacobian != nullptr && last_.finite && last_.u.size() == p &&
                        std::equal(last_.u.begin(), last_.u.end(), u);
     std::vector<double> point(u, u + p);
-    std::vector<double> step(p, kStep);
-    std::size_t count = 0;
-    if (!known) leaves_[count++] = leafAt(free_, point.data());
-    if (jacobian != nullptr) {
-        for (std::size_t j = 0; j < p; ++j) {
-            // Step away from an upper bound, so that the model is never asked
-            // for a leaf outside the bounds.
-            if (point[j] + kStep > free_.upper[j]) step[j] = -kStep;
-            std::vector<double> shifted = point;
-            shifted[j] += step[j];
-            leaves_[count++] = leafAt(free_, shifted.data());
-        }
-    }
-    engine_.compute(std::span(leaves_.data(), count), results_.data(), 1);
-    evaluations_ += static_cast<int>(count);
+    const LeafParameters leaf = leafAt(free_, point.data());
+    engine_.cellAbsorptions(leaf, a_.data());
     ResidualsAt& memory = jacobian != nullptr ? withJacobian_ : last_;
     memory.u = point;
     memory.jacobian.clear();
@@ -82,6 +144,10 @@ bool LeafResiduals::Evaluate(double const* const* parameters, double* residuals,
         memory.model = last_.model;
         memory.finite = true;
     } else {
+        engine_.computeFromAbsorption(a_.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
+                                      results_.data(), &layers_);
+        layersAt_ = point;
+        ++evaluations_;
         memory.residuals.resize(n);
         memory.finite = residualsOf(results_.data(), memory.residuals.data());
         if (!memory.finite) return false;
@@ -91,14 +157,12 @@ bool LeafResiduals::Evaluate(double const* const* parameters, double* residuals,
     std::copy(memory.residuals.begin(), memory.residuals.end(), residuals);
     model_ = memory.model;
     if (jacobian == nullptr) return true;
-    const double* perturbedLeaves = results_.data() + (known ? 0 : kBatchValuesPerLeaf);
-    for (std::size_t j = 0; j < p; ++j) {
-        if (!residualsOf(perturbedLeaves + j * kBatchValuesPerLeaf, perturbed_.data())) {
-            memory.u.clear();  // the point's residuals are finite, its Jacobian is not
-            return false;
-        }
-        for (std::size_t k = 0; k < n; ++k)
-            jacobian[k * p + j] = (perturbed_[k] - residuals[k]) / step[j];
+    bool finite = absorptionColumns(leaf, memory.model, jacobian);
+    for (std::size_t j : directFree_)
+        finite = finite && directColumn(j, point, residuals, jacobian);
+    if (!finite) {
+        memory.u.clear();  // the point's residuals are finite, its Jacobian is not
+        return false;
     }
     memory.jacobian.assign(jacobian, jacobian + n * p);
     return true;

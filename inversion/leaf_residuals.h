@@ -1,9 +1,14 @@
 #pragma once
 // The fit's cost function for the solver: weighted residuals model - measured
 // at the chosen samples, as a function of the free parameters in unit
-// coordinates. The model and its Jacobian come from the batch engine, the
-// point and one forward perturbation per free parameter in a single call, so
-// that the derivatives run the very formulas the model runs.
+// coordinates. The model and its Jacobian come from the batch engine, so that
+// the derivatives run the very formulas the model runs, by forward
+// differences. Every parameter but the air space and the thickness changes a
+// leaf only through its cells' absorption a, sample by sample, so one leaf
+// with every a perturbed gives the derivative with respect to a at every
+// sample, and the chain rule (the slope of a, exact) the columns of all of
+// them: a Jacobian costs at most three leaves beyond the point, however many
+// parameters are free.
 //
 // A sample where the model gives NaN or infinity (the quadratic of Rinf has
 // no real root) makes the evaluation fail, which the solver takes as a
@@ -18,6 +23,7 @@
 
 #include <ceres/cost_function.h>
 
+#include <limits>
 #include <vector>
 
 #include "inversion/fit_samples.h"
@@ -57,15 +63,25 @@ public:
 private:
     bool residualsOf(const double* leafResults, double* residuals) const;
     bool recall(const ResidualsAt& memory, const double* u, double* residuals, double* jacobian) const;
+    bool absorptionColumns(const LeafParameters& leaf, const std::vector<double>& model,
+                           double* jacobian) const;
+    bool directColumn(std::size_t j, const std::vector<double>& point, const double* residuals,
+                      double* jacobian) const;
 
     const BatchEngine& engine_;
     const FitSamples& samples_;
     const FreeParameters& free_;
+    std::vector<std::size_t> absorptionFree_;  // free parameters acting through a alone
+    std::vector<std::size_t> directFree_;      // the others: air space, thickness
+    bool diameterFree_ = false;
+    mutable double slopeDiameter_ = std::numeric_limits<double>::quiet_NaN();  // of slope_
     // One fit runs on one thread: the buffers are reused from call to call.
-    mutable std::vector<LeafParameters> leaves_;
+    mutable std::vector<double> a_, shiftedA_, slope_;
     mutable std::vector<double> results_;
     mutable std::vector<double> perturbed_;
     mutable std::vector<double> model_;
+    mutable BatchEngine::CellLayers layers_;  // of the last point computed,
+    mutable std::vector<double> layersAt_;     // this one
     mutable ResidualsAt last_, withJacobian_;
     mutable int evaluations_ = 0;
 };

@@ -54,7 +54,7 @@ struct Refinement {
 ceres::Solver::Options solverOptions(int iterations) {
     ceres::Solver::Options options;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-    options.linear_solver_type = ceres::DENSE_QR;
+    options.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
     options.max_num_iterations = iterations;
     options.num_threads = 1;  // spectra run in parallel instead
     options.logging_type = ceres::SILENT;

@@ -34,28 +34,34 @@ StartTable::StartTable(const BatchEngine& engine, const FreeParameters& free, st
     }
     std::vector<double> results(entries * kBatchValuesPerLeaf);
     engine.compute(leaves, results.data(), threads);
-    // Single precision is plenty to rank starts and halves the memory read per spectrum.
+    // Single precision is plenty to rank starts and halves the memory read
+    // per spectrum; value-major, so that a spectrum's misfit to every entry
+    // at once runs through contiguous entries, a vector of them at a time.
     spectra_.resize(entries * kValuesPerEntry);
     for (std::size_t e = 0; e < entries; ++e)
         for (std::size_t v = 0; v < kValuesPerEntry; ++v)
-            spectra_[e * kValuesPerEntry + v] =
+            spectra_[v * entries + e] =
                 static_cast<float>(results[e * kBatchValuesPerLeaf + kSampleCount + v]);
 }
 
 std::vector<std::vector<double>> StartTable::bestStarts(const FitSamples& samples,
                                                          std::size_t count) const {
     const std::size_t entries = size();
-    std::vector<double> misfit(entries);
-    for (std::size_t e = 0; e < entries; ++e) {
-        const float* spectrum = spectra_.data() + e * kValuesPerEntry;
-        double sum = 0;
-        for (std::size_t k = 0; k < samples.samples.size(); k += kMatchStride) {
-            const FitSample& s = samples.samples[k];
-            double r = (spectrum[s.offset - kSampleCount] - s.measured) * s.weight;
-            sum += r * r;
+    std::vector<float> sums(entries, 0.0f);
+    for (std::size_t k = 0; k < samples.samples.size(); k += kMatchStride) {
+        const FitSample& s = samples.samples[k];
+        const float* values = spectra_.data() + static_cast<std::size_t>(s.offset - kSampleCount) * entries;
+        const auto measured = static_cast<float>(s.measured);
+        const auto weight = static_cast<float>(s.weight);
+#pragma omp simd
+        for (std::size_t e = 0; e < entries; ++e) {
+            float r = (values[e] - measured) * weight;
+            sums[e] += r * r;
         }
-        misfit[e] = std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
     }
+    std::vector<double> misfit(entries);
+    for (std::size_t e = 0; e < entries; ++e)
+        misfit[e] = std::isfinite(sums[e]) ? sums[e] : std::numeric_limits<double>::infinity();
     std::vector<std::size_t> order(entries);
     std::iota(order.begin(), order.end(), std::size_t{0});
     // The close neighbours of the best entry are skipped, so rank more than `count`.

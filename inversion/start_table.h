@@ -29,7 +29,7 @@ public:
 private:
     std::size_t dimensions_;
     std::vector<double> points_;   // entry-major, unit coordinates
-    std::vector<float> spectra_;   // entry-major, R then T of the 421 samples
+    std::vector<float> spectra_;   // R then T of the 421 samples, value-major: value v of entry e at v * size() + e
 };
 
 }  // namespace foliara

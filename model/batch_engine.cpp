@@ -30,7 +30,7 @@ using Lanes = double[kLanes];
 
 // The per-leaf values of every sample, side by side.
 struct alignas(64) LeafWork {
-    Lanes a, attenuation, K0, K1, K2, Rinf, rho, tau, base1, base2, base3, exponent1, exponent2,
+    Lanes a, attenuation, M, K0, K1, K2, Rinf, rho, tau, base1, base2, base3, exponent1, exponent2,
         exponent3, rhoF, tauF, Rs, Ts;
     double leaf[kBatchValuesPerLeaf];  // one leaf's results before they are rounded to float
 };
@@ -46,26 +46,54 @@ namespace {
 
 int sampleOfLane(int lane) { return std::min(lane, kSampleCount - 1); }
 
-// Everything up to the quadratic of Rinf and the unit layer's reflectance.
+// The cells' absorption terms of a leaf.
 FOLIARA_VECTOR_CLONES
-void cellSteps(const BatchEngine::SampleTables& s, const LeafParameters& p, LeafWork& w) {
-    const double x = p.airSpaceDeterminant;
+void absorptionSteps(const BatchEngine::SampleTables& s, const LeafParameters& p, double* a) {
 #pragma omp simd
     for (int i = 0; i < kLanes; ++i)
-        w.a[i] = cellAbsorption(p, [&](std::size_t j) { return s.k[j][i]; });
+        a[i] = cellAbsorption(p, [&](std::size_t j) { return s.k[j][i]; });
+}
+
+// The unit layer at air space x from the cells' emergence M.
+struct UnitLayerStart {
+    double K0, K1, K2, rho;
+};
+
+inline UnitLayerStart unitLayerStart(double x, double M, double re) {
+    double X = airSpaceFactor(x, M);
+    InfiniteReflectanceQuadratic q = infiniteReflectanceQuadratic(M, X, re);
+    return {q.K0, q.K1, q.K2, layerReflectance(M, X, re)};
+}
+
+// Lane i of w from there, with Rinf at the iterations' start.
+inline void startUnitLayer(LeafWork& w, int i, const UnitLayerStart& start) {
+    w.K0[i] = start.K0;
+    w.K1[i] = start.K1;
+    w.K2[i] = start.K2;
+    w.rho[i] = start.rho;
+    w.Rinf[i] = kInfiniteReflectanceStart;
+}
+
+// From the absorption terms in w.a up to the quadratic of Rinf and the unit
+// layer's reflectance, keeping the cells' emergence M (what the air space
+// acts on) in w.M.
+FOLIARA_VECTOR_CLONES
+void cellSteps(const BatchEngine::SampleTables& s, double x, LeafWork& w) {
     for (int i = 0; i < kLanes; ++i) w.attenuation[i] = cellAttenuation(w.a[i]);
 #pragma omp simd
     for (int i = 0; i < kLanes; ++i) {
         double t = cellTransmission(w.a[i], w.attenuation[i]);
         double M = cellEmergence(s.ri[i], t);
-        double X = airSpaceFactor(x, M);
-        InfiniteReflectanceQuadratic q = infiniteReflectanceQuadratic(M, X, s.re[i]);
-        w.K0[i] = q.K0;
-        w.K1[i] = q.K1;
-        w.K2[i] = q.K2;
-        w.rho[i] = layerReflectance(M, X, s.re[i]);
-        w.Rinf[i] = kInfiniteReflectanceStart;
+        w.M[i] = M;
+        startUnitLayer(w, i, unitLayerStart(x, M, s.re[i]));
     }
+}
+
+// The same from the emergence already in w.M, at another air space.
+FOLIARA_VECTOR_CLONES
+void airSpaceSteps(const BatchEngine::SampleTables& s, double x, LeafWork& w) {
+#pragma omp simd
+    for (int i = 0; i < kLanes; ++i) startUnitLayer(w, i, unitLayerStart(x, w.M[i], s.re[i]));
 }
 
 // The iterations run over all samples side by side, so that the divisions of
@@ -153,16 +181,34 @@ void roundToFloat(const double* values, float* results) {
         results[k] = static_cast<float>(values[k]);
 }
 
-void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, LeafWork& w,
-                 double* results) {
-    cellSteps(s, p, w);
-    infiniteReflectanceSteps(w);
-    ThicknessSplit split = splitThickness(p.leafThickness);
+// A leaf of thickness L from its unit layer, w.rho and w.Rinf.
+void thicknessSteps(double L, LeafWork& w, double* results) {
+    ThicknessSplit split = splitThickness(L);
     lastLayerSteps(split.f, w);
     if (stacksUnitLayers(split))
         for (double k = 1; k < split.N; ++k)
             if (!stackStep(w)) break;
     leafSteps(w, results);
+}
+
+// A leaf from its cells' absorption terms, already in w.a.
+void computeCells(const BatchEngine::SampleTables& s, double x, double L, LeafWork& w,
+                  double* results) {
+    cellSteps(s, x, w);
+    infiniteReflectanceSteps(w);
+    thicknessSteps(L, w, results);
+}
+
+void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, LeafWork& w,
+                 double* results) {
+    absorptionSteps(s, p, w.a);
+    computeCells(s, p.airSpaceDeterminant, p.leafThickness, w, results);
+}
+
+// Each thread's work space for the one-leaf entries, allocated once.
+LeafWork& threadWork() {
+    thread_local std::unique_ptr<LeafWork> work = std::make_unique<LeafWork>();
+    return *work;
 }
 
 void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, LeafWork& w,
@@ -226,6 +272,50 @@ void BatchEngine::compute(std::span<const LeafParameters> leaves, double* result
 void BatchEngine::compute(std::span<const LeafParameters> leaves, float* results,
                           int threads) const {
     computeLeaves(*tables_, leaves, results, threads);
+}
+
+void BatchEngine::cellAbsorptions(const LeafParameters& leaf, double* a) const {
+    LeafWork& w = threadWork();
+    absorptionSteps(*tables_, leaf, w.a);
+    std::copy(w.a, w.a + kSampleCount, a);
+}
+
+void BatchEngine::cellAbsorptionSlopes(const LeafParameters& leaf, double LeafParameters::*member,
+                                       double* slope) const {
+    for (int i = 0; i < kSampleCount; ++i)
+        slope[i] = cellAbsorptionSlope(leaf, member, [&](std::size_t j) { return tables_->k[j][i]; });
+}
+
+void BatchEngine::computeFromAbsorption(const double* a, double x, double L, double* results,
+                                        CellLayers* layers) const {
+    LeafWork& w = threadWork();
+    std::copy(a, a + kSampleCount, w.a);
+    // The spare lanes repeat the last sample, as everywhere.
+    std::fill(w.a + kSampleCount, w.a + kLanes, a[kSampleCount - 1]);
+    cellSteps(*tables_, x, w);
+    infiniteReflectanceSteps(w);
+    if (layers != nullptr) {
+        layers->airSpace = x;
+        layers->emergence.assign(w.M, w.M + kLanes);
+        layers->reflectance.assign(w.rho, w.rho + kLanes);
+        layers->infiniteReflectance.assign(w.Rinf, w.Rinf + kLanes);
+    }
+    thicknessSteps(L, w, results);
+}
+
+void BatchEngine::computeFromLayers(const CellLayers& layers, double x, double L,
+                                    double* results) const {
+    LeafWork& w = threadWork();
+    if (x == layers.airSpace) {
+        std::copy(layers.reflectance.begin(), layers.reflectance.end(), w.rho);
+        std::copy(layers.infiniteReflectance.begin(), layers.infiniteReflectance.end(), w.Rinf);
+        thicknessSteps(L, w, results);
+        return;
+    }
+    std::copy(layers.emergence.begin(), layers.emergence.end(), w.M);
+    airSpaceSteps(*tables_, x, w);
+    infiniteReflectanceSteps(w);
+    thicknessSteps(L, w, results);
 }
 
 void BatchEngine::computeOnThisThread(std::span<const LeafParameters> leaves,

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "model/absorption_coefficients.h"
 #include "model/leaf_parameters.h"
@@ -46,6 +47,35 @@ public:
     // in: for callers that share leaves among threads of their own.
     void computeOnThisThread(std::span<const LeafParameters> leaves, double* results) const;
     void computeOnThisThread(std::span<const LeafParameters> leaves, float* results) const;
+
+    // One leaf's results on the calling thread from its cells' absorption
+    // terms a[0..kSampleCount), its air-space determinant x and thickness L:
+    // what compute() gives for a leaf whose absorption at each sample is a[i].
+    // A derivative with respect to any parameter that enters through the
+    // absorption alone needs only one such leaf with a perturbed a.
+    // With `layers`, it keeps there what other leaves of the same cells share.
+    struct CellLayers;
+    void computeFromAbsorption(const double* a, double x, double L, double* results,
+                               CellLayers* layers = nullptr) const;
+    // A leaf of the cells `layers` were kept for, at air space x and
+    // thickness L: the doubles computeFromAbsorption gives, without the
+    // steps the two leaves share (the cells' exponentials, and at the same
+    // air space the 49 iterations of Rinf too). For a derivative with
+    // respect to the air space or the thickness.
+    void computeFromLayers(const CellLayers& layers, double x, double L, double* results) const;
+    // The absorption terms compute() forms for a leaf, at every sample.
+    void cellAbsorptions(const LeafParameters& leaf, double* a) const;
+    // cellAbsorptionSlope of the parameter `member` at every sample.
+    void cellAbsorptionSlopes(const LeafParameters& leaf, double LeafParameters::*member,
+                              double* slope) const;
+
+    // What leaves of the same cells share: the cells' emergence at every
+    // lane (all the air space acts on), and at airSpace the unit layer's
+    // reflectance and Rinf (all the thickness acts on).
+    struct CellLayers {
+        double airSpace = 0;
+        std::vector<double> emergence, reflectance, infiniteReflectance;
+    };
 
     struct SampleTables;
 

@@ -33,6 +33,28 @@ inline double cellAbsorption(const LeafParameters& p, Coefficient coefficient) {
     return p.cellDiameter * (sum + p.baselineAbsorption);
 }
 
+// How cellAbsorption changes with the parameter `member`, the others held:
+// zero for the two that act elsewhere (the air space and the thickness). Any
+// other parameter changes a leaf through a alone, so its effect on every
+// result is the result's derivative with respect to a times this slope.
+template <class Coefficient>
+inline double cellAbsorptionSlope(const LeafParameters& p, double LeafParameters::*member,
+                                  Coefficient coefficient) {
+    if (member == &LeafParameters::baselineAbsorption) return p.cellDiameter;
+    for (std::size_t j = 0; j < kAbsorbers.size(); ++j)
+        if (member == kAbsorbers[j].weight) return p.cellDiameter * coefficient(j);
+    if (member != &LeafParameters::cellDiameter) return 0;
+    double sum = p.*kAbsorbers[0].weight * coefficient(0);
+    for (std::size_t j = 1; j < kAbsorbers.size(); ++j)
+        sum = sum + p.*kAbsorbers[j].weight * coefficient(j);
+    return sum + p.baselineAbsorption;
+}
+
+// The parameters that act on a leaf other than through its cells' absorption.
+inline bool actsBesidesAbsorption(double LeafParameters::*member) {
+    return member == &LeafParameters::airSpaceDeterminant || member == &LeafParameters::leafThickness;
+}
+
 inline double cellAbsorption(const LeafParameters& p, const CoefficientSpectra& s, int i) {
     return cellAbsorption(p, [&](std::size_t j) { return (s.*kAbsorbers[j].spectrum)[i]; });
 }

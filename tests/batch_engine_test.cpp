@@ -210,6 +210,43 @@ TEST(BatchEngine, PhysicalLeavesWithinATinyDistanceOfTheScalarPowers) {
     EXPECT_GT(changed, 0u);
 }
 
+// A leaf computed from its cells' absorption terms gives compute()'s
+// doubles, NaN where it does; and so does a leaf of the same cells at
+// another thickness or air space from what the first one kept.
+TEST(BatchEngine, LeafFromItsAbsorptionTermsGivesTheSameDoubles) {
+    CoefficientSpectra spectra = builtinSpectra();
+    std::vector<LeafParameters> leaves = testLeaves();
+    std::vector<LeafParameters> thicker = leaves, airier = leaves;
+    for (LeafParameters& leaf : thicker) leaf.leafThickness += 0.7;
+    for (LeafParameters& leaf : airier) leaf.airSpaceDeterminant *= 1.1;
+    BatchEngine engine(spectra);
+    struct Case {
+        const char* name;
+        const std::vector<LeafParameters>& leaves;
+        std::vector<double> expected;
+    };
+    Case cases[] = {{"as given", leaves, batchResults(engine, leaves, 0)},
+                    {"thicker", thicker, batchResults(engine, thicker, 0)},
+                    {"more air space", airier, batchResults(engine, airier, 0)}};
+    std::vector<double> a(kSampleCount), results(kBatchValuesPerLeaf);
+    BatchEngine::CellLayers layers;
+    for (std::size_t k = 0; k < leaves.size(); ++k) {
+        engine.cellAbsorptions(leaves[k], a.data());
+        for (const Case& c : cases) {
+            const LeafParameters& leaf = c.leaves[k];
+            if (&c == &cases[0])
+                engine.computeFromAbsorption(a.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
+                                             results.data(), &layers);
+            else
+                engine.computeFromLayers(layers, leaf.airSpaceDeterminant, leaf.leafThickness,
+                                         results.data());
+            for (std::size_t v = 0; v < kBatchValuesPerLeaf; ++v)
+                ASSERT_TRUE(sameDouble(results[v], c.expected[k * kBatchValuesPerLeaf + v]))
+                    << c.name << ", leaf " << k << " value " << v;
+        }
+    }
+}
+
 TEST(BatchEngine, ResultsDoNotDependOnTheThreadCount) {
     CoefficientSpectra spectra = builtinSpectra();
     std::vector<LeafParameters> leaves = testLeaves();

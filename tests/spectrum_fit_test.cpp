@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "data/coefficient_spectra.h"
+#include "inversion/fit_samples.h"
+#include "inversion/free_parameters.h"
 #include "inversion/leaf_residuals.h"
 #include "inversion/spectrum_fit.h"
 #include "model/leaf_optics.h"
@@ -285,7 +287,8 @@ TEST(LeafResiduals, RememberedEvaluationsEqualFreshOnesAndCostOnlyWhatIsMissing)
     const std::vector<double> a = unitPoint(leafWith({{"leafThickness", 1.5}}));
     const std::vector<double> b = unitPoint(leafWith({{"leafThickness", 1.6}}));
     const std::vector<double> nan = unitPoint(leafWith({{"airSpaceDeterminant", 0.07}}));
-    const int p = static_cast<int>(free.size());
+    // The absorption terms, the air space and the thickness perturbed.
+    const int p = 3;
     struct Step {
         const char* what;
         const std::vector<double>& u;
@@ -323,6 +326,63 @@ TEST(LeafResiduals, RememberedEvaluationsEqualFreshOnesAndCostOnlyWhatIsMissing)
         EXPECT_EQ(remembering.modelValues(), fresh.modelValues());
         if (step.jacobian) {
             EXPECT_EQ(j, freshJ);
+        }
+    }
+}
+
+// The Jacobian through the absorption terms (three perturbed leaves and the
+// chain rule) against central differences of each free parameter on its
+// own, for sets of free parameters that take every path: the default eight,
+// the cell diameter free, the structure alone, the absorbers alone.
+TEST(LeafResiduals, JacobianEqualsEachParametersOwnDifferences) {
+    const BatchEngine engine(builtinSpectra());
+    const LeafParameters leaf = leafWith({{"chlorophyllContent", 45}, {"waterContent", 120}, {"leafThickness", 2.3}});
+    const std::vector<std::vector<const char*>> freeSets = {
+        {"airSpaceDeterminant", "leafThickness", "chlorophyllContent", "waterContent",
+         "ligninCelluloseContent", "nitrogenContent", "albinoAbsorption", "baselineAbsorption"},
+        {"cellDiameter", "leafThickness", "chlorophyllContent", "baselineAbsorption"},
+        {"airSpaceDeterminant", "leafThickness"},
+        {"waterContent", "albinoAbsorption"},
+    };
+    for (const auto& names : freeSets) {
+        FitSettings settings;
+        settings.values = leaf;
+        settings.free.fill(false);
+        for (const char* name : names)
+            settings.free[static_cast<std::size_t>(findParameter(name) - kParameterTable.data())] = true;
+        const FreeParameters free = freeParametersOf(settings);
+        const FitSamples samples = selectSamples(spectrumOf(LeafParameters{}, kRT), settings, free.size());
+        LeafResiduals residuals(engine, samples, free);
+        const std::size_t n = samples.samples.size(), p = free.size();
+        std::vector<double> u;
+        for (int k : free.indices) u.push_back(toUnit(k, leaf.*kParameterTable[k].member));
+        std::vector<double> r(n), jacobian(n * p);
+        const double* point = u.data();
+        double* block = jacobian.data();
+        ASSERT_TRUE(residuals.Evaluate(&point, r.data(), &block));
+        constexpr double h = 1e-5;
+        for (std::size_t j = 0; j < p; ++j) {
+            std::vector<LeafParameters> shifted(2);
+            for (int side = 0; side < 2; ++side) {
+                std::vector<double> v = u;
+                v[j] += side == 0 ? h : -h;
+                shifted[static_cast<std::size_t>(side)] = leafAt(free, v.data());
+            }
+            std::vector<double> results(2 * kBatchValuesPerLeaf);
+            engine.compute(shifted, results.data(), 1);
+            double largest = 0, worst = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                const int offset = samples.samples[k].offset;
+                double central = (results[offset] - results[kBatchValuesPerLeaf + offset]) / (2 * h);
+                largest = std::max(largest, std::abs(central));
+                worst = std::max(worst, std::abs(jacobian[k * p + j] - central));
+            }
+            // Forward against central differences of a model whose last
+            // bits are noise where absorption is small (the 49th iterate):
+            // both agree to about 1e-5 of the column's largest entry.
+            EXPECT_LT(worst, 1e-4 * largest)
+                << names.size() << " free, column of " << kParameterTable[free.indices[j]].field;
+            EXPECT_GT(largest, 0) << kParameterTable[free.indices[j]].field;
         }
     }
 }
