@@ -44,7 +44,9 @@ bool LeafResiduals::residualsOf(const double* leafResults, double* residuals) co
     for (std::size_t k = 0; k < samples_.samples.size(); ++k) {
         const FitSample& s = samples_.samples[k];
         double r = (leafResults[s.offset] - s.measured) * s.weight;
-        if (!std::isfinite(r)) return false;
+        // Its square too: some leaves out in the model's domain give R or T
+        // near the largest double, whose cost would be infinite.
+        if (!std::isfinite(r * r)) return false;
         residuals[k] = r;
     }
     return true;
@@ -64,18 +66,15 @@ bool LeafResiduals::recall(const ResidualsAt& memory, const double* u, double* r
 }
 
 // The columns of the parameters that act through a alone, from one leaf with
-// every absorption term a little larger; a_ holds the point's terms.
+// every absorption term a little larger (or, where that leaf is not finite
+// at the edge of the model's domain, a little smaller); a_ holds the point's
+// terms.
 bool LeafResiduals::absorptionColumns(const LeafParameters& leaf, const std::vector<double>& model,
                                       double* jacobian) const {
     if (absorptionFree_.empty()) return true;
-    constexpr auto m = static_cast<std::size_t>(kSampleCount);
-    const std::size_t p = free_.size();
-    for (std::size_t i = 0; i < m; ++i) shiftedA_[i] = a_[i] * (1 + kRelativeAbsorptionStep);
-    engine_.computeFromAbsorption(shiftedA_.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
-                                  perturbed_.data());
-    ++evaluations_;
     // The slopes of the contents and the baseline change with the cell
     // diameter alone; the diameter's own with everything that absorbs.
+    constexpr auto m = static_cast<std::size_t>(kSampleCount);
     if (!(leaf.cellDiameter == slopeDiameter_ && !diameterFree_)) {
         for (std::size_t c = 0; c < absorptionFree_.size(); ++c) {
             const int index = free_.indices[absorptionFree_[c]];
@@ -85,26 +84,51 @@ bool LeafResiduals::absorptionColumns(const LeafParameters& leaf, const std::vec
         }
         slopeDiameter_ = leaf.cellDiameter;
     }
+    for (double step : {kRelativeAbsorptionStep, -kRelativeAbsorptionStep})
+        if (absorptionColumnsWith(step, leaf, model, jacobian)) return true;
+    return false;
+}
+
+bool LeafResiduals::absorptionColumnsWith(double step, const LeafParameters& leaf,
+                                          const std::vector<double>& model, double* jacobian) const {
+    constexpr auto m = static_cast<std::size_t>(kSampleCount);
+    const std::size_t p = free_.size();
+    for (std::size_t i = 0; i < m; ++i) shiftedA_[i] = a_[i] * (1 + step);
+    engine_.computeFromAbsorption(shiftedA_.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
+                                  perturbed_.data());
+    ++evaluations_;
     for (std::size_t k = 0; k < samples_.samples.size(); ++k) {
         const FitSample& s = samples_.samples[k];
         const auto i = static_cast<std::size_t>(s.offset) % m;
         // The step actually taken, not the one meant: a * (1 + h) rounds.
         double perAbsorption = (perturbed_[s.offset] - model[k]) / (shiftedA_[i] - a_[i]) * s.weight;
-        if (!std::isfinite(perAbsorption)) return false;
-        for (std::size_t c = 0; c < absorptionFree_.size(); ++c)
+        for (std::size_t c = 0; c < absorptionFree_.size(); ++c) {
             jacobian[k * p + absorptionFree_[c]] = perAbsorption * slope_[c * m + i];
+            if (!std::isfinite(jacobian[k * p + absorptionFree_[c]])) return false;
+        }
     }
     return true;
 }
 
 // The column of free parameter j that acts besides the absorption, from one
-// leaf with it a little shifted; its cells absorb as the point's do.
+// leaf with it a little shifted (the other way where that leaf is not finite
+// at the edge of the model's domain, if the bounds allow); its cells absorb
+// as the point's do.
 bool LeafResiduals::directColumn(std::size_t j, const std::vector<double>& point,
                                  const double* residuals, double* jacobian) const {
+    // Away from an upper bound first, so that the model is never asked for
+    // a leaf outside the bounds.
+    const double first = point[j] + kStep > free_.upper[j] ? -kStep : kStep;
+    for (double step : {first, -first}) {
+        if (point[j] + step < free_.lower[j] || point[j] + step > free_.upper[j]) continue;
+        if (directColumnWith(j, step, point, residuals, jacobian)) return true;
+    }
+    return false;
+}
+
+bool LeafResiduals::directColumnWith(std::size_t j, double step, const std::vector<double>& point,
+                                     const double* residuals, double* jacobian) const {
     const std::size_t p = free_.size();
-    // Step away from an upper bound, so that the model is never asked for a
-    // leaf outside the bounds.
-    const double step = point[j] + kStep > free_.upper[j] ? -kStep : kStep;
     std::vector<double> shifted = point;
     shifted[j] += step;
     LeafParameters leaf = leafAt(free_, shifted.data());
@@ -117,8 +141,11 @@ bool LeafResiduals::directColumn(std::size_t j, const std::vector<double>& point
                                       results_.data());
     ++evaluations_;
     if (!residualsOf(results_.data(), perturbed_.data())) return false;
-    for (std::size_t k = 0; k < samples_.samples.size(); ++k)
+    for (std::size_t k = 0; k < samples_.samples.size(); ++k) {
+        // A difference of two huge values over the step may overflow.
         jacobian[k * p + j] = (perturbed_[k] - residuals[k]) / step;
+        if (!std::isfinite(jacobian[k * p + j])) return false;
+    }
     return true;
 }
 

@@ -65,8 +65,12 @@ private:
     bool recall(const ResidualsAt& memory, const double* u, double* residuals, double* jacobian) const;
     bool absorptionColumns(const LeafParameters& leaf, const std::vector<double>& model,
                            double* jacobian) const;
+    bool absorptionColumnsWith(double step, const LeafParameters& leaf,
+                               const std::vector<double>& model, double* jacobian) const;
     bool directColumn(std::size_t j, const std::vector<double>& point, const double* residuals,
                       double* jacobian) const;
+    bool directColumnWith(std::size_t j, double step, const std::vector<double>& point,
+                          const double* residuals, double* jacobian) const;
 
     const BatchEngine& engine_;
     const FitSamples& samples_;

@@ -129,6 +129,17 @@ struct SolverRun {
 SolverRun solve(LeafResiduals& residuals, const FreeParameters& free, std::vector<double>& u,
                 const std::vector<bool>& held, int iterations, bool watch,
                 const std::vector<double>* known = nullptr) {
+    // A start where the model or its Jacobian is not finite gives no usable
+    // result. Asked first here (the solver then gets the answer from
+    // memory), so that the solver, which would report such a start on the
+    // standard error, is not asked at all.
+    {
+        const auto n = static_cast<std::size_t>(residuals.num_residuals());
+        std::vector<double> r(n), jacobian(n * free.size());
+        const double* point = u.data();
+        double* block = jacobian.data();
+        if (!residuals.Evaluate(&point, r.data(), &block)) return {};
+    }
     ceres::Problem::Options problemOptions;
     problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
     ceres::Problem problem(problemOptions);

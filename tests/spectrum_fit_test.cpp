@@ -387,6 +387,42 @@ TEST(LeafResiduals, JacobianEqualsEachParametersOwnDifferences) {
     }
 }
 
+// At the edge of the model's domain (past it the quadratic of Rinf has no
+// real root) a forward step of the Jacobian lands outside; the step the
+// other way gives a finite Jacobian, so the solver can go on from there.
+TEST(LeafResiduals, JacobianAtTheEdgeOfTheDomainStepsTheOtherWay) {
+    const BatchEngine engine(builtinSpectra());
+    FitSettings settings;
+    settings.free.fill(false);
+    for (const char* name : {"airSpaceDeterminant", "chlorophyllContent"})
+        settings.free[static_cast<std::size_t>(findParameter(name) - kParameterTable.data())] = true;
+    const FreeParameters free = freeParametersOf(settings);
+    const FitSamples samples = selectSamples(spectrumOf(LeafParameters{}, kRT), settings, free.size());
+    const std::size_t n = samples.samples.size();
+    std::vector<double> r(n), jacobian(n * free.size());
+    const auto finiteAt = [&](const std::vector<double>& u, bool withJacobian) {
+        LeafResiduals residuals(engine, samples, free);
+        const double* point = u.data();
+        double* block = jacobian.data();
+        return residuals.Evaluate(&point, r.data(), withJacobian ? &block : nullptr);
+    };
+    // Between an air space inside the domain and one past its edge (the
+    // chlorophyll at its default), the last finite point.
+    const int x = free.indices[0];
+    const double chlorophyll = toUnit(free.indices[1], LeafParameters{}.chlorophyllContent);
+    std::vector<double> inside = {toUnit(x, 0.045), chlorophyll}, outside = {toUnit(x, 0.07), chlorophyll};
+    ASSERT_TRUE(finiteAt(inside, false));
+    ASSERT_FALSE(finiteAt(outside, false));
+    for (int k = 0; k < 80; ++k) {
+        std::vector<double> middle = {(inside[0] + outside[0]) / 2, chlorophyll};
+        (finiteAt(middle, false) ? inside : outside) = middle;
+    }
+    std::vector<double> stepped = {inside[0] + 1e-7, chlorophyll};
+    ASSERT_FALSE(finiteAt(stepped, false)) << "the forward step must land outside";
+    ASSERT_TRUE(finiteAt(inside, true));
+    for (double v : jacobian) ASSERT_TRUE(std::isfinite(v));
+}
+
 TEST(SpectrumFit, SigmasWeightTheSamplesAndSetTheScaleOfTheErrors) {
     // The same noise-free spectrum with sigmas 0.01 and 0.02: the fit is the
     // same, and the standard errors, which then come from the sigmas alone,
