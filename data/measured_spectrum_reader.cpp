@@ -1,6 +1,7 @@
 #include "data/measured_spectrum_reader.h"
 
 #include <algorithm>
+#include <deque>
 #include <charconv>
 #include <cctype>
 #include <cmath>
@@ -72,7 +73,38 @@ char separatorOf(std::string_view header) {
     return ' ';
 }
 
-std::vector<std::string_view> cellsOf(std::string_view line, char separator) {
+// A cell in double quotes, as spreadsheets write one that holds the
+// separator, from the opening quote at `open`: its text between the quotes,
+// "" read as one quote (kept in `unquoted` then, as it is no piece of the
+// line); `next` is where the line goes on after the closing quote. Without
+// a closing quote the cell is the rest of the line.
+std::string_view quotedCell(std::string_view line, std::size_t open, std::size_t& next,
+                            std::deque<std::string>& unquoted) {
+    std::string text;
+    bool doubled = false;
+    for (std::size_t k = open + 1;;) {
+        std::size_t quote = line.find('"', k);
+        if (quote == std::string_view::npos) quote = line.size();
+        text.append(line.substr(k, quote - k));
+        if (quote + 1 < line.size() && line[quote + 1] == '"') {
+            text += '"';
+            doubled = true;
+            k = quote + 2;
+            continue;
+        }
+        next = std::min(quote + 1, line.size());
+        if (!doubled) return line.substr(open + 1, quote - open - 1);
+        unquoted.push_back(std::move(text));
+        return unquoted.back();
+    }
+}
+
+// The cells of a line, each without the blanks around it: separated by
+// `separator`, or by runs of blanks (' '). With a separator, a cell may be
+// in double quotes (see quotedCell); what follows its closing quote up to
+// the next separator is dropped.
+std::vector<std::string_view> cellsOf(std::string_view line, char separator,
+                                      std::deque<std::string>& unquoted) {
     std::vector<std::string_view> cells;
     if (separator == ' ') {
         for (std::size_t start = 0;;) {
@@ -84,9 +116,18 @@ std::vector<std::string_view> cellsOf(std::string_view line, char separator) {
             start = end;
         }
     }
+    const char* blanks = separator == '\t' ? " \r" : " \t\r";
     for (std::size_t start = 0;;) {
-        auto end = line.find(separator, start);
-        cells.push_back(trimmed(line.substr(start, end - start)));
+        std::size_t first = line.find_first_not_of(blanks, start);
+        std::size_t end;
+        if (first != std::string_view::npos && line[first] == '"') {
+            std::size_t next = 0;
+            cells.push_back(quotedCell(line, first, next, unquoted));
+            end = line.find(separator, next);
+        } else {
+            end = line.find(separator, start);
+            cells.push_back(trimmed(line.substr(start, end - start)));
+        }
         if (end == std::string_view::npos) return cells;
         start = end + 1;
     }
@@ -274,14 +315,16 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
     dropByteOrderMark(line);
     std::string header = line;
     char separator = separatorOf(header);
-    std::vector<std::string_view> names = cellsOf(header, separator);
+    std::deque<std::string> unquotedNames, unquoted;
+    std::vector<std::string_view> names = cellsOf(header, separator, unquotedNames);
     SpectrumColumns columns = columnsOf(names, name + " line " + std::to_string(lineNumber));
 
     ColumnPoints pointsR, pointsT;
     double previous = -std::numeric_limits<double>::infinity();
     const CellCheck valueCheck{options, false}, sigmaCheck{options, true};
     while (nextLine()) {
-        std::vector<std::string_view> cells = cellsOf(line, separator);
+        unquoted.clear();
+        std::vector<std::string_view> cells = cellsOf(line, separator, unquoted);
         if (cells.size() != names.size())
             throw MeasuredSpectrumError{name + " line " + std::to_string(lineNumber) + ": " +
                                         std::to_string(cells.size()) + " cells for the " +
@@ -407,7 +450,8 @@ SpectrumRowsReader::SpectrumRowsReader(std::istream& stream, std::string name,
     if (!nextLine(header)) throw MeasuredSpectrumError{name_ + ": empty, no header line"};
     dropByteOrderMark(header);
     separator_ = separatorOf(header);
-    for (std::string_view cell : cellsOf(header, separator_)) {
+    std::deque<std::string> unquoted;
+    for (std::string_view cell : cellsOf(header, separator_, unquoted)) {
         if (wavelengthAfter(cell, "Rinf_")) {
             roles_.push_back(kRowIgnored);
             continue;
@@ -441,7 +485,8 @@ bool SpectrumRowsReader::nextLine(std::string& line) {
 }
 
 SpectrumRow SpectrumRowsReader::parseRow(const std::string& line) {
-    std::vector<std::string_view> cells = cellsOf(line, separator_);
+    std::deque<std::string> unquoted;
+    std::vector<std::string_view> cells = cellsOf(line, separator_, unquoted);
     if (cells.size() != roles_.size())
         throw MeasuredSpectrumError{name_ + " line " + std::to_string(lineNumber_) + ": " +
                                     std::to_string(cells.size()) + " cells for the " +

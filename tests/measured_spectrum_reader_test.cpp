@@ -84,6 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
         Layout{"TabsAnyCase", table("Wavelength_nm\tREFL", '\t', 450, 2400, 2, {columnR}), true, false},
         Layout{"BlanksTransmittanceOnly", table("W   trans", ' ', 450, 2400, 5, {columnT}), false, true},
         Layout{"ExtraColumnsIgnored", table("nm,comment,T,R", ',', 450, 2400, 1, {[](int) { return std::string("x"); }, columnT, columnR}), true, true},
+        // As spreadsheets save them: the names and numbers in double quotes.
+        Layout{"QuotedCells",
+               table("\"wavelength\",\"reflectance\",\"transmittance\"", ',', 450, 2400, 1,
+                     {[](int nm) { return "\"" + fixed(linearR(nm)) + "\""; },
+                      [](int nm) { return " \"" + fixed(linearT(nm)) + "\" "; }}),
+               true, true},
         Layout{"SkippedCellsBridged",
                table("nm,R,T", ',', 450, 2400, 1, {[](int nm) { return nm % 7 == 0 ? std::string("nan") : fixed(linearR(nm)); },
                                                    [](int nm) { return nm % 11 == 0 ? std::string("") : fixed(linearT(nm)); }}),
@@ -143,6 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"WavelengthRepeated", "nm,R\n400,0.1\n400,0.1\n", "line 3, column nm: 400 nm does not follow"},
         Refusal{"MissingWavelength", "nm,R\n400,0.1\n,0.1\n", "line 3, column nm: \"\" is not a wavelength"},
         Refusal{"CellsMissing", "nm,R,T\n400,0.1\n", "leaf.txt line 2: 2 cells for the 3 columns of the header"},
+        // Without its closing quote a cell takes the rest of the line.
+        Refusal{"QuoteNotClosed", "nm,R,T\n400,\"0.1,0.2\n", "leaf.txt line 2: 2 cells for the 3 columns of the header"},
+        Refusal{"QuotedNotANumber", kGood + "605,\"0.1,2\"\n", "leaf.txt line 43, column R: \"0.1,2\" is not a number"},
         Refusal{"ZeroSigma", "nm,R,sigma_reflectance\n400,0.1,0\n", "a standard deviation of 0"},
         // 400..490 nm: 19 grid samples.
         Refusal{"TooFewGridSamples", table("nm,R", ',', 400, 490, 1, {columnR}),
@@ -209,6 +218,25 @@ TEST(SpectrumRowsReader, BatchRowsWithCarriedColumnsAndRinfIgnored) {
     EXPECT_TRUE(std::isnan(rows[1].spectrum.transmittance.value[40]));
     reader.readChunk(10, rows);
     EXPECT_TRUE(rows.empty());
+}
+
+// A carried cell in double quotes may hold commas and quotes ("" for one),
+// and comes out as its text; a quoted header name is the name.
+TEST(SpectrumRowsReader, QuotedCellsHoldCommasAndQuotes) {
+    std::string header = "\"plot\",note";
+    std::string row = "\"north, 3\",\"said \"\"dry\"\"\"";
+    for (int nm = 400; nm <= 2500; nm += 5) {
+        header += ",\"R_" + std::to_string(nm) + "\"";
+        row += ",\"" + fixed(linearR(nm)) + "\"";
+    }
+    std::istringstream in(header + "\n" + row + "\n");
+    SpectrumRowsReader reader(in, "rows.csv", {});
+    EXPECT_THAT(reader.carriedColumns(), testing::ElementsAre("plot", "note"));
+    std::vector<SpectrumRow> rows;
+    reader.readChunk(10, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_THAT(rows[0].carried, testing::ElementsAre("north, 3", "said \"dry\""));
+    EXPECT_DOUBLE_EQ(rows[0].spectrum.reflectance.value[120], 0.2);
 }
 
 TEST(SpectrumRowsReader, RefusesWhatIsNotASpectrumTable) {
