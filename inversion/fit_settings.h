@@ -26,6 +26,8 @@ enum class FitQuantities {
 struct WavelengthWindow {
     double first;
     double last;
+
+    bool operator==(const WavelengthWindow&) const = default;
 };
 
 struct FitSettings {
@@ -40,6 +42,8 @@ struct FitSettings {
     // True: the bounds are the valid ranges. False: the physical domain
     // (parameterBounds below), for leaves outside the usual ranges.
     bool checkRanges = true;
+
+    bool operator==(const FitSettings&) const = default;
 };
 
 // A refused setting or a spectrum that the settings cannot fit.

@@ -15,6 +15,8 @@ struct CoefficientSpectra {
     SampleArray ligcell{};  // lignin and cellulose, weighted by ligninCelluloseContent
     SampleArray protein{};  // weighted by nitrogenContent
     SampleArray albino{};   // albino leaf matter ("trace element"), weighted by albinoAbsorption
+
+    bool operator==(const CoefficientSpectra&) const = default;
 };
 
 struct Absorber {

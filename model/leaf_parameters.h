@@ -20,6 +20,8 @@ struct LeafParameters {
     double nitrogenContent = 1;           // g/m2, 0..2
     double albinoAbsorption = 2;          // dimensionless, 0..10
     double baselineAbsorption = 0.0005;   // dimensionless, 0.0004..0.01
+
+    bool operator==(const LeafParameters&) const = default;
 };
 
 struct ParameterInfo {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,22 @@ py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra) {
 
 SpectrumReadOptions readOptions(bool percent) { return {percent, "percent=True"}; }
 
+// The fitter of the last fit() call, kept for the next: its start table
+// costs some 1024 leaves, which a loop of fit() over many spectra with the
+// same settings and coefficients then computes once. Read and replaced with
+// the GIL held; a call still running keeps the fitter it took. Never
+// destroyed, so that the interpreter's exit does not wait on it.
+struct CachedFitter {
+    FitSettings settings;
+    CoefficientSpectra spectra;
+    std::shared_ptr<const SpectrumFitter> fitter;
+};
+
+CachedFitter& lastFitter() {
+    static CachedFitter* last = new CachedFitter;
+    return *last;
+}
+
 py::dict fit(const py::object& wavelength, const py::object& reflectance,
              const py::object& transmittance, const py::object& free, const py::object& fixed,
              const py::object& exclude, const py::object& sigmaReflectance,
@@ -136,16 +153,20 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
     }
     FitResult result;
     std::string failure;
+    CachedFitter& last = lastFitter();
+    std::shared_ptr<const SpectrumFitter> fitter;
+    if (last.fitter && last.settings == settings && last.spectra == spectra) fitter = last.fitter;
     {
         py::gil_scoped_release unlocked;
         try {
-            SpectrumFitter fitter(spectra, settings);
-            result = fitter.fit(spectrum);
+            if (!fitter) fitter = std::make_shared<const SpectrumFitter>(spectra, settings);
+            result = fitter->fit(spectrum);
         } catch (const FitSettingsError& e) {
             failure = e.message;
         }
     }
     if (!failure.empty()) throw py::value_error(failure);
+    if (last.fitter != fitter) last = {settings, spectra, fitter};
     return resultDict(result, spectra);
 }
 

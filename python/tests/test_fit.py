@@ -75,6 +75,25 @@ def test_fit_batch_agrees_with_fit_spectrum_by_spectrum():
         assert abs(batch["chlorophyllContent"][k] - leaves[k]["chlorophyllContent"]) < 30
 
 
+def test_fit_reuses_its_start_table_only_for_the_same_settings_and_coefficients():
+    # fit() keeps the last call's fitter: the same answers whether it was
+    # kept, made anew for other settings or for other coefficients.
+    wavelength, r, t = noisy_spectrum(5, **NOISY)
+    first = foliara.fit(wavelength, r, t)
+    again = foliara.fit(wavelength, r, t)
+    other = foliara.fit(wavelength, r, t, fixed={"waterContent": 240.0})
+    doubled = {name: 2 * values for name, values in foliara.builtin_spectra().items()}
+    thicker = foliara.fit(wavelength, r, t, coefficients=doubled)
+    last = foliara.fit(wavelength, r, t)
+    assert "waterContent" not in other["free"]
+    assert other["parameters"]["waterContent"] == 240.0
+    assert thicker["parameters"]["chlorophyllContent"] < 0.75 * first["parameters"]["chlorophyllContent"]
+    for result in (again, last):
+        assert result["parameters"] == first["parameters"]
+        assert result["standard_errors"] == first["standard_errors"]
+        assert result["evaluations"] == first["evaluations"]
+
+
 def test_reflectance_alone_and_free_parameters_by_name():
     wavelength, r, _ = noisy_spectrum(8, noise=0.0, **NOISY)
     result = foliara.fit(wavelength, r, free=["chlorophyllContent", "waterContent", "leafThickness",
