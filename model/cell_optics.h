@@ -24,13 +24,20 @@ namespace foliara {
 inline constexpr int kInfiniteReflectanceIterations = 49;
 inline constexpr double kInfiniteReflectanceStart = 0.5;
 
+// The absorption per unit of cell diameter: the absorbers' weighted
+// coefficients in the order of kAbsorbers, then the baseline.
 // coefficient(j) is the coefficient of kAbsorbers[j] at the sample.
 template <class Coefficient>
-inline double cellAbsorption(const LeafParameters& p, Coefficient coefficient) {
+inline double absorptionPerDiameter(const LeafParameters& p, Coefficient coefficient) {
     double sum = p.*kAbsorbers[0].weight * coefficient(0);
     for (std::size_t j = 1; j < kAbsorbers.size(); ++j)
         sum = sum + p.*kAbsorbers[j].weight * coefficient(j);
-    return p.cellDiameter * (sum + p.baselineAbsorption);
+    return sum + p.baselineAbsorption;
+}
+
+template <class Coefficient>
+inline double cellAbsorption(const LeafParameters& p, Coefficient coefficient) {
+    return p.cellDiameter * absorptionPerDiameter(p, coefficient);
 }
 
 // How cellAbsorption changes with the parameter `member`, the others held:
@@ -44,10 +51,7 @@ inline double cellAbsorptionSlope(const LeafParameters& p, double LeafParameters
     for (std::size_t j = 0; j < kAbsorbers.size(); ++j)
         if (member == kAbsorbers[j].weight) return p.cellDiameter * coefficient(j);
     if (member != &LeafParameters::cellDiameter) return 0;
-    double sum = p.*kAbsorbers[0].weight * coefficient(0);
-    for (std::size_t j = 1; j < kAbsorbers.size(); ++j)
-        sum = sum + p.*kAbsorbers[j].weight * coefficient(j);
-    return sum + p.baselineAbsorption;
+    return absorptionPerDiameter(p, coefficient);
 }
 
 // The parameters that act on a leaf other than through its cells' absorption.
