@@ -43,17 +43,17 @@ struct FitState {
 };
 
 FitSettings settingsOf(const FitState& state) {
+    FitSettings settings;
+    if (state.options.noRangeCheck) settings.bounds = physicalDomains();
+    // The fixed values after the free list, which fixes what it leaves out.
+    applyFitChoice(state.choice, settings);
+    for (const std::string& fix : state.fixes) applyFixedValue(fix, settings);
     try {
-        FitSettings settings;
-        settings.checkRanges = !state.options.noRangeCheck;
-        // The fixed values after the free list, which fixes what it leaves out.
-        applyFitChoice(state.choice, settings);
-        for (const std::string& fix : state.fixes) applyFixedValue(fix, settings);
         validateSettings(settings);
-        return settings;
     } catch (const FitSettingsError& e) {
-        throw UsageError{e.message};
+        throw UsageError{optionRefusal(e)};
     }
+    return settings;
 }
 
 void writeOrFail(OutputFile& file, const std::string& text, const std::string& path) {
@@ -97,7 +97,7 @@ void runFit(FitState& state) {
     try {
         fitter = std::make_unique<SpectrumFitter>(coefficients, settings, state.threads);
     } catch (const FitSettingsError& e) {
-        throw UsageError{e.message};
+        throw UsageError{optionRefusal(e)};
     }
 
     // FITS.nc is written whole at the end, from columns gathered as the rows come.
@@ -152,7 +152,7 @@ void runFit(FitState& state) {
             total = records.size();
         }
     } catch (const FitSettingsError& e) {
-        throw UsageError{e.message};
+        throw UsageError{optionRefusal(e)};
     }
 
     // The report and the fitted leaf first, the table last: a failure leaves

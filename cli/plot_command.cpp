@@ -24,17 +24,19 @@ struct PlotState {
     FitChoiceOptions choice;
 };
 
+constexpr RefusalTerms kPlotTerms{"--set"};
+
 FitSettings settingsOf(const PlotState& state) {
+    FitSettings settings;
+    settings.values = state.options.parameters;
+    if (state.options.noRangeCheck) settings.bounds = physicalDomains();
+    applyFitChoice(state.choice, settings);
     try {
-        FitSettings settings;
-        settings.values = state.options.parameters;
-        settings.checkRanges = !state.options.noRangeCheck;
-        applyFitChoice(state.choice, settings);
         validateSettings(settings);
-        return settings;
     } catch (const FitSettingsError& e) {
-        throw UsageError{e.message};
+        throw UsageError{optionRefusal(e, kPlotTerms)};
     }
+    return settings;
 }
 
 // The leaf fitted to the spectrum, the other parameters at their --set values.
@@ -51,7 +53,7 @@ LeafParameters fittedLeaf(const PlotState& state, const FitSettings& settings,
                          result.rmseTransmittance);
         return result.parameters;
     } catch (const FitSettingsError& e) {
-        throw UsageError{e.message};
+        throw UsageError{optionRefusal(e, kPlotTerms)};
     }
 }
 

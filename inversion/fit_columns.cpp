@@ -13,6 +13,18 @@ std::string_view useText(FitQuantities use) {
     return "available";
 }
 
+// "valid ranges", "physical domain", or each parameter's bounds where they
+// are neither.
+std::string boundsText(const FitBounds& bounds) {
+    if (boundsAreValidRanges(bounds)) return "valid ranges";
+    if (bounds == physicalDomains()) return "physical domain";
+    std::string text;
+    for (std::size_t k = 0; k < kParameterCount; ++k)
+        text += (k ? "," : "") + std::string(kParameterTable[k].field) + "=" + shortestText(bounds[k].lower) +
+                ":" + shortestText(bounds[k].upper);
+    return text;
+}
+
 }  // namespace
 
 std::string standardErrorLongName(const ParameterInfo& info) {
@@ -30,7 +42,7 @@ std::vector<std::pair<std::string, std::string>> fitConfiguration(const FitSetti
     return {{"fit_free", free},
             {"fit_use", std::string(useText(settings.use))},
             {"fit_exclude", exclude.empty() ? "none" : exclude},
-            {"fit_bounds", settings.checkRanges ? "valid ranges" : "physical domain"}};
+            {"fit_bounds", boundsText(settings.bounds)}};
 }
 
 }  // namespace foliara

@@ -46,19 +46,24 @@ FitSamples selectSamples(const MeasuredSpectrum& spectrum, const FitSettings& se
     }
     bool needR = settings.use == FitQuantities::Reflectance || settings.use == FitQuantities::Both;
     bool needT = settings.use == FitQuantities::Transmittance || settings.use == FitQuantities::Both;
-    if ((needR && !hasR) || (needT && !hasT))
-        throw FitSettingsError{spectrum.source + ": has no " +
-                               std::string(needR && !hasR ? "reflectance" : "transmittance") +
-                               " to fit"};
+    if ((needR && !hasR) || (needT && !hasT)) {
+        FitSettingsError error{FitRule::QuantityMissing};
+        error.quantity = needR && !hasR ? FitQuantity::Reflectance : FitQuantity::Transmittance;
+        error.source = spectrum.source;
+        throw error;
+    }
     FitSamples selected;
     // Batch results hold Rinf, R, T in that order.
     if (useR) addSeries(spectrum.reflectance, 1, false, settings, selected, selected.reflectanceCount);
     if (useT) addSeries(spectrum.transmittance, 2, true, settings, selected, selected.transmittanceCount);
     selected.weighted = (!useR || spectrum.reflectance.hasSigma) && (!useT || spectrum.transmittance.hasSigma);
-    if (selected.samples.size() <= freeCount)
-        throw FitSettingsError{spectrum.source + ": " + std::to_string(selected.samples.size()) +
-                               " samples left to fit " + std::to_string(freeCount) +
-                               " free parameters; it needs more samples than parameters"};
+    if (selected.samples.size() <= freeCount) {
+        FitSettingsError error{FitRule::TooFewSamples};
+        error.source = spectrum.source;
+        error.samples = selected.samples.size();
+        error.needed = freeCount + 1;
+        throw error;
+    }
     return selected;
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 // What a fit estimates and from which samples: the free parameters and the
 // values of the fixed ones, R, T or both, excluded wavelength windows, and
-// whether the bounds are the parameters' valid ranges or the model's wider
-// physical domain.
+// the bounds within which each free parameter is sought. The settings are
+// typed values; reading them from a command line, Python keywords or a
+// dialog is each front end's business.
 
 #include <array>
+#include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "model/leaf_parameters.h"
+#include "model/wavelength_window.h"
 
 namespace foliara {
 
@@ -22,58 +24,101 @@ enum class FitQuantities {
     Both,           // R and T; a spectrum without both is refused
 };
 
-// A closed window of wavelengths in nm whose samples the fit leaves out.
-struct WavelengthWindow {
-    double first;
-    double last;
+struct ParameterBounds {
+    double lower;
+    double upper;  // may be +infinity
 
-    bool operator==(const WavelengthWindow&) const = default;
+    bool operator==(const ParameterBounds&) const = default;
 };
+
+using FitBounds = std::array<ParameterBounds, kParameterCount>;
+
+// The valid range of parameter k (table order).
+ParameterBounds validRange(std::size_t k);
+
+// The model's physical domain of parameter k: positive cell diameter and
+// air-space determinant up to 1, at least one layer, non-negative contents
+// and absorptions, no upper bound beyond that. For leaves outside the usual
+// ranges.
+ParameterBounds physicalDomain(std::size_t k);
+
+FitBounds validRanges();
+FitBounds physicalDomains();
 
 struct FitSettings {
     // In table order: all but cellDiameter, which multiplies every absorption
-    // term (a = D * (...)) and so cannot be told apart from the six of them.
+    // term of a cell and so cannot be told apart from the six of them.
     std::array<bool, kParameterCount> free = {false, true, true, true, true,
                                               true,  true, true, true};
-    // The fixed parameters keep these values; the free ones ignore them.
+    // The fixed parameters keep these values; the free ones start from the
+    // start table and ignore them.
     LeafParameters values;
     FitQuantities use = FitQuantities::Available;
     std::vector<WavelengthWindow> exclude;
-    // True: the bounds are the valid ranges. False: the physical domain
-    // (parameterBounds below), for leaves outside the usual ranges.
-    bool checkRanges = true;
+    // Where each free parameter is sought, and where a fixed value must lie.
+    FitBounds bounds = validRanges();
+
+    // Parameter k (table order) is estimated.
+    void setFree(std::size_t k) { free[k] = true; }
+    // Parameter k keeps `value`.
+    void setFixed(std::size_t k, double value) {
+        free[k] = false;
+        values.*kParameterTable[k].member = value;
+    }
+    // Exactly the parameters of `indices` are estimated; the rest keep their values.
+    void setFreeOnly(const std::vector<std::size_t>& indices) {
+        free.fill(false);
+        for (std::size_t k : indices) free[k] = true;
+    }
+    // Parameter k is sought within `b` (a fixed value must lie within it).
+    void setBounds(std::size_t k, ParameterBounds b) { bounds[k] = b; }
+    std::size_t freeCount() const;
 
     bool operator==(const FitSettings&) const = default;
 };
 
-// A refused setting or a spectrum that the settings cannot fit.
+// Why the engine refuses settings, or a spectrum that settings cannot fit.
+enum class FitRule {
+    NothingFree,             // no parameter is free
+    ConfoundedCellDiameter,  // cellDiameter free with all six absorption terms
+    FixedOutsideBounds,      // `parameter`'s fixed `value` lies outside `bounds`
+    BoundsReversed,          // `parameter`'s `bounds` have lower > upper
+    BoundsOutsideDomain,     // `parameter`'s `bounds` leave its physical domain
+    WindowReversed,          // `window` ends before it starts
+    QuantityMissing,         // `source` has no values of `quantity`
+    TooFewSamples,           // `source` keeps `samples` samples, `needed` are required
+};
+
+enum class FitQuantity { Reflectance, Transmittance };
+
+inline constexpr std::size_t kNoParameter = kParameterCount;
+
+// A refusal as data: the rule and what it concerns. Each front end words it
+// in its own terms (options, keywords, dialog labels).
 struct FitSettingsError {
-    std::string message;
+    explicit FitSettingsError(FitRule r) : rule(r) {}
+
+    FitRule rule;
+    std::size_t parameter = kNoParameter;  // table index, where the rule concerns one
+    double value = 0;
+    ParameterBounds bounds{0, 0};
+    WavelengthWindow window{0, 0};
+    FitQuantity quantity = FitQuantity::Reflectance;
+    std::string source;  // the spectrum's name, for the rules about a spectrum
+    std::size_t samples = 0;
+    std::size_t needed = 0;
 };
 
-struct ParameterBounds {
-    double lower;
-    double upper;  // may be +infinity
-};
+// The six absorption terms that cellDiameter multiplies (table indices).
+inline constexpr std::array<std::size_t, 6> kAbsorptionTerms = {3, 4, 5, 6, 7, 8};
 
-// The range of parameter k (table order), or its physical domain: positive
-// cell diameter and air-space determinant up to 1, at least one layer,
-// non-negative contents and absorptions, no upper bound beyond that.
-ParameterBounds parameterBounds(std::size_t k, bool checkRanges);
+// True when `bounds` are the valid ranges of every parameter.
+bool boundsAreValidRanges(const FitBounds& bounds);
 
 // Refuses settings that cannot give an answer: no free parameter, a fixed
-// value outside its bounds, cellDiameter free with all six absorption terms,
-// a window whose ends are reversed. Throws FitSettingsError.
+// value outside its bounds, bounds reversed or outside the physical domain,
+// cellDiameter free with all six absorption terms, a window whose ends are
+// reversed. Throws FitSettingsError.
 void validateSettings(const FitSettings& settings);
-
-// Front-end helpers; each throws FitSettingsError naming the bad text.
-// "airSpaceDeterminant,leafThickness": exactly these free, the rest fixed.
-void applyFreeList(std::string_view names, FitSettings& settings);
-// "chlorophyllContent=250": fixed at that value.
-void applyFixedValue(std::string_view setting, FitSettings& settings);
-// "1340:1460,1790:1960"
-std::vector<WavelengthWindow> parseWindows(std::string_view text);
-// "R", "T" or "RT" (any case).
-FitQuantities parseQuantities(std::string_view text);
 
 }  // namespace foliara

@@ -35,7 +35,7 @@ inline FreeParameters freeParametersOf(const FitSettings& settings) {
     for (std::size_t k = 0; k < kParameterCount; ++k) {
         if (!settings.free[k]) continue;
         int index = static_cast<int>(k);
-        ParameterBounds bounds = parameterBounds(k, settings.checkRanges);
+        const ParameterBounds& bounds = settings.bounds[k];
         free.indices.push_back(index);
         free.lower.push_back(toUnit(index, bounds.lower));
         free.upper.push_back(toUnit(index, bounds.upper));

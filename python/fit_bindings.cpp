@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "data/measured_spectrum_reader.h"
+#include "data/wavelength_window_list.h"
 #include "inversion/fit_columns.h"
+#include "inversion/fit_refusal_words.h"
 #include "inversion/spectrum_fit.h"
 #include "python/module_arguments.h"
 
@@ -45,33 +47,77 @@ struct FitArguments {
     bool percent = false;
 };
 
+std::size_t parameterIndex(py::handle name, const char* keyword) {
+    std::string text = py::str(name).cast<std::string>();
+    const ParameterInfo* info = findParameter(text);
+    if (!info)
+        throw py::value_error(std::string(keyword) + ": unknown parameter \"" + text + "\" (one of " +
+                              fieldList() + ")");
+    return static_cast<std::size_t>(info - kParameterTable.data());
+}
+
+// The engine's refusal in the words of the keyword arguments.
+std::string keywordRefusal(const FitSettingsError& error) {
+    const std::string field =
+        error.parameter < kParameterCount ? std::string(kParameterTable[error.parameter].field) : "";
+    switch (error.rule) {
+    case FitRule::NothingFree:
+        return "free and fixed leave no parameter free: there is nothing to fit";
+    case FitRule::ConfoundedCellDiameter:
+        return "free: " + confoundedCellDiameterReason() + "; leave one of them out of free";
+    case FitRule::FixedOutsideBounds: {
+        std::string text = "fixed={'" + field + "': " + generalText(error.value) + "}: outside " +
+                           boundsPhrase(error.parameter, error.bounds);
+        if (error.bounds == validRange(error.parameter)) text += " (check_ranges=False accepts it)";
+        return text;
+    }
+    case FitRule::BoundsReversed:
+    case FitRule::BoundsOutsideDomain:
+        return "the bounds of " + field + ", " + generalText(error.bounds.lower) + " to " +
+               generalText(error.bounds.upper) + ", are refused: they must lie within " +
+               boundsPhrase(error.parameter, physicalDomain(error.parameter)) + ", lowest first";
+    case FitRule::WindowReversed:
+        return "exclude: the window (" + generalText(error.window.first) + ", " +
+               generalText(error.window.last) + ") ends before it starts";
+    case FitRule::QuantityMissing:
+        return error.source + ": has no " + quantityWord(error.quantity) + " to fit";
+    case FitRule::TooFewSamples:
+        return tooFewSamplesPhrase(error) + " (exclude leaves out samples, free names the parameters)";
+    }
+    return "the fit settings are refused";
+}
+
 FitSettings settingsOf(const FitArguments& args, bool hasR, bool hasT) {
     FitSettings settings;
-    settings.checkRanges = args.checkRanges;
+    if (!args.checkRanges) settings.bounds = physicalDomains();
     settings.use = hasR && hasT ? FitQuantities::Both
                                 : (hasR ? FitQuantities::Reflectance : FitQuantities::Transmittance);
+    if (!args.free.is_none()) {
+        std::vector<std::size_t> indices;
+        for (py::handle name : args.free) indices.push_back(parameterIndex(name, "free"));
+        settings.setFreeOnly(indices);
+    }
+    if (!args.fixed.is_none())
+        for (auto [name, value] : args.fixed.cast<py::dict>())
+            settings.setFixed(parameterIndex(name, "fixed"), value.cast<double>());
+    if (py::isinstance<py::str>(args.exclude)) {
+        std::string text = args.exclude.cast<std::string>();
+        try {
+            settings.exclude = parseWindowList(text);
+        } catch (const WindowListError& e) {
+            throw py::value_error("exclude=\"" + text + "\": \"" + e.part + "\" " +
+                                  (e.reversed ? "ends before it starts" : "is not a window FIRST:LAST in nm"));
+        }
+    } else if (!args.exclude.is_none()) {
+        for (py::handle window : args.exclude) {
+            auto ends = window.cast<std::pair<double, double>>();
+            settings.exclude.push_back({ends.first, ends.second});
+        }
+    }
     try {
-        if (!args.free.is_none()) {
-            std::string names;
-            for (py::handle name : args.free) names += py::str(name).cast<std::string>() + ",";
-            applyFreeList(names, settings);
-        }
-        if (!args.fixed.is_none())
-            for (auto [name, value] : args.fixed.cast<py::dict>())
-                applyFixedValue(py::str(name).cast<std::string>() + "=" +
-                                    shortestText(value.cast<double>()),
-                                settings);
-        if (py::isinstance<py::str>(args.exclude)) {
-            settings.exclude = parseWindows(args.exclude.cast<std::string>());
-        } else if (!args.exclude.is_none()) {
-            for (py::handle window : args.exclude) {
-                auto ends = window.cast<std::pair<double, double>>();
-                settings.exclude.push_back({ends.first, ends.second});
-            }
-        }
         validateSettings(settings);
     } catch (const FitSettingsError& e) {
-        throw py::value_error(e.message);
+        throw py::value_error(keywordRefusal(e));
     }
     return settings;
 }
@@ -162,7 +208,7 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
             if (!fitter) fitter = std::make_shared<const SpectrumFitter>(spectra, settings);
             result = fitter->fit(spectrum);
         } catch (const FitSettingsError& e) {
-            failure = e.message;
+            failure = keywordRefusal(e);
         }
     }
     if (!failure.empty()) throw py::value_error(failure);
@@ -205,7 +251,7 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
         } catch (const MeasuredSpectrumError& e) {
             failure = e.message;
         } catch (const FitSettingsError& e) {
-            failure = e.message;
+            failure = keywordRefusal(e);
         }
     }
     if (!failure.empty()) throw py::value_error(failure);

@@ -142,6 +142,9 @@ TEST_P(CliFitRefusal, StopsWithAMessageAndLeavesTheOutputAlone) {
         ProcessResult r = cli(dir, args);
         EXPECT_EQ(r.status, GetParam().status) << out;
         EXPECT_THAT(r.err, HasSubstr(GetParam().message)) << out;
+        // The command line's words only: no Python keyword, no formula.
+        for (const char* foreign : {"check_ranges", "percent=True", "fixed={", "free=", "a = D"})
+            EXPECT_THAT(r.err, testing::Not(HasSubstr(foreign))) << out;
         EXPECT_EQ(readFile(dir.file(out)), "previous\n") << out;
     }
     EXPECT_EQ(filesIn(dir), 3u) << "no temporary file is left behind";
@@ -177,20 +180,29 @@ INSTANTIATE_TEST_SUITE_P(
                {"-m", "measured.txt", "--free",
                 "cellDiameter,chlorophyllContent,waterContent,ligninCelluloseContent,nitrogenContent,"
                 "albinoAbsorption,baselineAbsorption"},
-               2, "cellDiameter cannot be free together with all six absorption terms"},
+               2, "--free: cellDiameter cannot be estimated together with all six absorption terms"},
         BadFit{"UnknownFree", goodSpectrum(), {"-m", "measured.txt", "--free", "colour"}, 2,
-               "unknown parameter \"colour\""},
+               "--free colour: unknown parameter \"colour\""},
+        BadFit{"UnknownFixed", goodSpectrum(), {"-m", "measured.txt", "--fix", "colour=1"}, 2,
+               "--fix colour=1: unknown parameter \"colour\""},
+        BadFit{"NothingLeftFree", goodSpectrum(), {"-m", "measured.txt", "--free", "waterContent", "--fix",
+               "waterContent=100"}, 2, "--free and --fix leave no parameter free"},
+        BadFit{"ReversedExclude", goodSpectrum(), {"-m", "measured.txt", "--exclude", "1460:1340"}, 2,
+               "--exclude 1460:1340: \"1460:1340\" ends before it starts"},
         BadFit{"BadExclude", goodSpectrum(), {"-m", "measured.txt", "--exclude", "1340"}, 2,
-               "\"1340\" is not a window FIRST:LAST"},
+               "--exclude 1340: \"1340\" is not a window FIRST:LAST"},
         BadFit{"TransmittanceAskedFor", goodSpectrum(), {"-m", "measured.txt", "--use", "T"}, 2,
-               "measured.txt: has no transmittance to fit"},
+               "measured.txt: has no transmittance to fit, which --use asks for"},
         BadFit{"FittedOfTwo", goodSpectrum(), {"-m", "measured.txt", "-m", "measured.txt", "--fitted", "f.out"},
                2, "--fitted writes the fitted leaf of one spectrum"},
         BadFit{"FilesAndRows", goodSpectrum(), {"-m", "measured.txt", "--rows", "measured.txt"}, 2,
                "-m and --rows cannot be combined"},
         BadFit{"NothingToFit", "", {}, 2, "no spectrum to fit"},
         BadFit{"FixedOutOfRange", goodSpectrum(), {"-m", "measured.txt", "--fix", "leafThickness=0.5"}, 2,
-               "leafThickness = 0.5 is outside its range 1 to 10 (--no-range-check accepts it)"},
+               "--fix leafThickness=0.5: outside its valid range 1 to 10 (--no-range-check accepts it)"},
+        BadFit{"FixedOutsideDomain", goodSpectrum(),
+               {"-m", "measured.txt", "--no-range-check", "--fix", "leafThickness=0.5"}, 2,
+               "--fix leafThickness=0.5: outside the model's domain, 1 and above"},
         BadFit{"BadRowAfterGoodOnes", rowsWithABadRow(), {"--rows", "measured.txt"}, 2,
                "measured.txt line 4, column R_600: \"-1\" is negative"}),
     [](const auto& row) { return std::string(row.param.name); });

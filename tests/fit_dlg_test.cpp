@@ -139,6 +139,7 @@ struct Refusal {
     const char* message;
     int focus;
     bool chooseSpectrum = true;
+    bool french = false;
 };
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
@@ -146,6 +147,7 @@ class FitRefusals : public FitWindow, public testing::WithParamInterface<Refusal
 
 TEST_P(FitRefusals, KeepTheDialogOpenWithTheFieldAtFault) {
     const Refusal& refusal = GetParam();
+    if (refusal.french) press(res::IDC_LANGUAGE);
     std::string spectrum = measuredLeaf({});
     if (refusal.chooseSpectrum) chooseFiles({spectrum});
     bool open = false;
@@ -163,6 +165,9 @@ TEST_P(FitRefusals, KeepTheDialogOpenWithTheFieldAtFault) {
     });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_THAT(messages[0], HasSubstr(refusal.message));
+    // Sentences in the dialog's words: no field names, no formula.
+    EXPECT_THAT(messages[0], testing::Not(HasSubstr("cellDiameter")));
+    EXPECT_THAT(messages[0], testing::Not(HasSubstr("a = D")));
     EXPECT_TRUE(open);
     EXPECT_EQ(focus, refusal.focus);
     if (refusal.focus == res::IDC_EXCLUDE) {
@@ -195,8 +200,13 @@ INSTANTIATE_TEST_SUITE_P(
                 [](CDialog& d) { d.GetDlgItem(res::IDC_EXCLUDE)->SetWindowText("1460:1340"); },
                 "FIRST:LAST in nm", res::IDC_EXCLUDE},
         Refusal{"CellDiameterWithEveryAbsorptionTerm",
-                [](CDialog& d) { setTick(d, res::IDC_CELL_DIAMETER.freeBox, true); }, "cellDiameter",
-                res::IDC_CELL_DIAMETER.freeBox}),
+                [](CDialog& d) { setTick(d, res::IDC_CELL_DIAMETER.freeBox, true); },
+                "The average leaf cell diameter cannot be fitted together with all six absorption terms",
+                res::IDC_CELL_DIAMETER.freeBox},
+        Refusal{"CellDiameterWithEveryAbsorptionTermInFrench",
+                [](CDialog& d) { setTick(d, res::IDC_CELL_DIAMETER.freeBox, true); },
+                "Le diam\u00e8tre moyen des cellules ne peut \u00eatre ajust\u00e9 avec les six termes",
+                res::IDC_CELL_DIAMETER.freeBox, true, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FitWindow, ABadFileGivesTheReadersMessageAndKeepsTheSpectrumChosenBefore) {

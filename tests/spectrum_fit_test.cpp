@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "data/coefficient_spectra.h"
+#include "data/wavelength_window_list.h"
 #include "inversion/fit_samples.h"
 #include "inversion/free_parameters.h"
 #include "inversion/leaf_residuals.h"
@@ -133,58 +135,108 @@ const RoundTrip kRoundTrips[] = {
 INSTANTIATE_TEST_SUITE_P(Leaves, FitRoundTrip, testing::ValuesIn(kRoundTrips),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(FitSettings, CellDiameterWithAllSixAbsorptionTermsIsRefusedWithTheReason) {
+TEST(FitSettings, CellDiameterWithAllSixAbsorptionTermsIsRefusedAsThatRule) {
     FitSettings settings;
     settings.free.fill(true);
     try {
         SpectrumFitter fitter(builtinSpectra(), settings, 1);
         FAIL() << "accepted";
     } catch (const FitSettingsError& e) {
-        EXPECT_THAT(e.message, HasSubstr("cellDiameter cannot be free together with all six"));
-        EXPECT_THAT(e.message, HasSubstr("a = D * (...)"));
+        EXPECT_EQ(e.rule, FitRule::ConfoundedCellDiameter);
+        EXPECT_EQ(e.parameter, 0u);
     }
     // With one absorption term held, the diameter is determined again.
-    applyFixedValue("baselineAbsorption=0.0005", settings);
+    settings.setFixed(8, 0.0005);
     LeafParameters leaf = leafWith({{"cellDiameter", 70}, {"chlorophyllContent", 250}});
     FitResult r = SpectrumFitter(builtinSpectra(), settings).fit(spectrumOf(leaf, kRT));
     EXPECT_NEAR(r.parameters.cellDiameter, 70, 1e-4 * width(0));
 }
 
-TEST(FitSettings, FrontEndTextsAreParsedOrRefusedByName) {
+TEST(FitSettings, TypedSettersFreeAndFixByTableIndex) {
     FitSettings settings;
-    applyFreeList("leafThickness, waterContent", settings);
-    applyFixedValue("waterContent=120", settings);
-    int freeCount = 0;
-    for (bool f : settings.free) freeCount += f;
-    EXPECT_EQ(freeCount, 1) << "--fix takes a parameter out of --free";
+    settings.setFreeOnly({2, 4});
+    settings.setFixed(4, 120);
+    settings.setFree(1);
+    EXPECT_EQ(settings.freeCount(), 2u) << "setFixed takes a parameter out of the free ones";
+    EXPECT_TRUE(settings.free[1] && settings.free[2]);
     EXPECT_EQ(settings.values.waterContent, 120);
-    std::vector<WavelengthWindow> windows = parseWindows("1340:1460, 1790:1960");
-    ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(windows[1].first, 1790);
-    EXPECT_EQ(windows[1].last, 1960);
-    EXPECT_EQ(parseQuantities("rt"), FitQuantities::Both);
+    EXPECT_EQ(settings.bounds, validRanges());
+    settings.bounds = physicalDomains();
+    EXPECT_TRUE(std::isinf(settings.bounds[2].upper));
+    EXPECT_EQ(settings.bounds[2].lower, 1);
+}
 
+// The engine says which parameter and which rule; no front end's words.
+TEST(FitSettings, RefusalsCarryTheParameterTheRuleAndTheValues) {
     struct Bad {
-        std::function<void()> call;
-        const char* message;
+        const char* name;
+        std::function<void(FitSettings&)> change;
+        FitRule rule;
+        std::size_t parameter;
+        double value;
+        ParameterBounds bounds;
     };
     const Bad bad[] = {
-        {[] { FitSettings s; applyFreeList("waterContent,colour", s); }, "unknown parameter \"colour\""},
-        {[] { FitSettings s; applyFixedValue("waterContent", s); }, "expected NAME=VALUE"},
-        {[] { FitSettings s; applyFixedValue("waterContent=lots", s); }, "\"lots\" is not a number"},
-        {[] { parseWindows("1340-1460"); }, "\"1340-1460\" is not a window FIRST:LAST"},
-        {[] { parseWindows("1460:1340"); }, "ends before it starts"},
-        {[] { parseQuantities("X"); }, "R, T or RT"},
-        {[] { FitSettings s; s.free.fill(false); validateSettings(s); }, "no parameter is free"},
-        {[] { FitSettings s; applyFixedValue("cellDiameter=5", s); validateSettings(s); },
-         "cellDiameter = 5 is outside its range 20 to 100"},
+        {"NothingFree", [](FitSettings& s) { s.free.fill(false); }, FitRule::NothingFree, kNoParameter, 0, {0, 0}},
+        {"FixedBelowRange", [](FitSettings& s) { s.setFixed(0, 5); }, FitRule::FixedOutsideBounds, 0, 5, {20, 100}},
+        {"FixedNotANumber", [](FitSettings& s) { s.setFixed(3, std::nan("")); }, FitRule::FixedOutsideBounds, 3,
+         std::nan(""), {0, 600}},
+        {"FixedOutsideDomain",
+         [](FitSettings& s) {
+             s.bounds = physicalDomains();
+             s.setFixed(2, 0.5);
+         },
+         FitRule::FixedOutsideBounds, 2, 0.5, physicalDomain(2)},
+        {"BoundsReversed", [](FitSettings& s) { s.setBounds(4, {300, 200}); }, FitRule::BoundsReversed, 4, 0,
+         {300, 200}},
+        {"BoundsBeyondDomain", [](FitSettings& s) { s.setBounds(1, {0.01, 2}); }, FitRule::BoundsOutsideDomain, 1,
+         0, {0.01, 2}},
     };
     for (const Bad& b : bad) {
+        FitSettings settings;
+        b.change(settings);
         try {
-            b.call();
-            ADD_FAILURE() << "accepted, expected: " << b.message;
+            validateSettings(settings);
+            ADD_FAILURE() << b.name << ": accepted";
         } catch (const FitSettingsError& e) {
-            EXPECT_THAT(e.message, HasSubstr(b.message));
+            EXPECT_EQ(e.rule, b.rule) << b.name;
+            EXPECT_EQ(e.parameter, b.parameter) << b.name;
+            if (b.rule == FitRule::FixedOutsideBounds) {
+                EXPECT_TRUE(e.value == b.value || (std::isnan(e.value) && std::isnan(b.value))) << b.name;
+            }
+            if (b.parameter != kNoParameter) {
+                EXPECT_EQ(e.bounds, b.bounds) << b.name;
+            }
+        }
+    }
+    FitSettings reversed;
+    reversed.exclude = {{1460, 1340}};
+    try {
+        validateSettings(reversed);
+        ADD_FAILURE() << "a reversed window accepted";
+    } catch (const FitSettingsError& e) {
+        EXPECT_EQ(e.rule, FitRule::WindowReversed);
+        EXPECT_EQ(e.window, (WavelengthWindow{1460, 1340}));
+    }
+}
+
+TEST(WindowList, ReadsWindowsAndNamesTheBadPart) {
+    std::vector<WavelengthWindow> windows = parseWindowList(" 1340:1460, ,1790 : 1960 ");
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[1], (WavelengthWindow{1790, 1960}));
+    const std::pair<const char*, WindowListError> bad[] = {
+        {"1340-1460", {"1340-1460", false}},
+        {"1340:1460,1460:1340", {"1460:1340", true}},
+        {"1:2:3", {"1:2:3", false}},
+        {"400:inf", {"400:inf", false}},
+    };
+    for (const auto& [text, expected] : bad) {
+        try {
+            parseWindowList(text);
+            ADD_FAILURE() << text << ": accepted";
+        } catch (const WindowListError& e) {
+            EXPECT_EQ(e.part, expected.part) << text;
+            EXPECT_EQ(e.reversed, expected.reversed) << text;
         }
     }
 }
@@ -199,7 +251,9 @@ TEST(SpectrumFit, SamplesOutsideTheFitOrTooFewAreRefused) {
         both.fit(spectrumOf(LeafParameters{}, kR));
         FAIL() << "fitted T that the spectrum does not have";
     } catch (const FitSettingsError& e) {
-        EXPECT_THAT(e.message, HasSubstr("model: has no transmittance to fit"));
+        EXPECT_EQ(e.rule, FitRule::QuantityMissing);
+        EXPECT_EQ(e.quantity, FitQuantity::Transmittance);
+        EXPECT_EQ(e.source, "model");
     }
     FitSettings narrow;
     narrow.exclude = {{400, 2480}};  // leaves 2485..2500: 4 samples of R and T
@@ -207,7 +261,9 @@ TEST(SpectrumFit, SamplesOutsideTheFitOrTooFewAreRefused) {
         SpectrumFitter(builtinSpectra(), narrow).fit(spectrumOf(LeafParameters{}, kRT));
         FAIL() << "fitted eight parameters on eight samples";
     } catch (const FitSettingsError& e) {
-        EXPECT_THAT(e.message, HasSubstr("8 samples left to fit 8 free parameters"));
+        EXPECT_EQ(e.rule, FitRule::TooFewSamples);
+        EXPECT_EQ(e.samples, 8u);
+        EXPECT_EQ(e.needed, 9u);
     }
 }
 

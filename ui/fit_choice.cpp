@@ -1,5 +1,7 @@
 #include "ui/fit_choice.h"
 
+#include "data/wavelength_window_list.h"
+
 namespace ui {
 
 foliara::FitSettings fitSettingsOf(const FitChoice& choice, const foliara::LeafParameters& values) {
@@ -9,7 +11,7 @@ foliara::FitSettings fitSettingsOf(const FitChoice& choice, const foliara::LeafP
     settings.use = choice.useReflectance && choice.useTransmittance ? foliara::FitQuantities::Both
                    : choice.useReflectance                          ? foliara::FitQuantities::Reflectance
                                                                     : foliara::FitQuantities::Transmittance;
-    settings.exclude = foliara::parseWindows(choice.exclude);
+    settings.exclude = foliara::parseWindowList(choice.exclude);
     return settings;
 }
 

@@ -19,7 +19,7 @@ struct FitChoice {
 };
 
 // The settings of a fit of the choice, the fixed parameters at their values
-// in `values`. Throws foliara::FitSettingsError for a refused window text.
+// in `values`. Throws foliara::WindowListError for a refused window text.
 foliara::FitSettings fitSettingsOf(const FitChoice& choice, const foliara::LeafParameters& values);
 
 }  // namespace ui

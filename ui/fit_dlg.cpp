@@ -1,9 +1,11 @@
 #include "ui/fit_dlg.h"
 
 #include "data/measured_spectrum_reader.h"
+#include "data/wavelength_window_list.h"
 #include "platform/file_dialog.h"
 #include "platform/win_app.h"
 #include "res/resource_ids.h"
+#include "ui/fit_refusal_text.h"
 #include "ui/parameter_controls.h"
 #include "ui/ui_texts.h"
 
@@ -104,13 +106,14 @@ void CFitDlg::DoDataExchange(CDataExchange* pDX) {
     foliara::FitSettings settings;
     try {
         settings = ui::fitSettingsOf(choice, parameters);
-    } catch (const foliara::FitSettingsError&) {
+    } catch (const foliara::WindowListError&) {
         refuse(pDX, res::IDC_EXCLUDE, ui::text(TextId::WindowsRefused, frenchLanguage));
     }
     try {
         foliara::validateSettings(settings);
     } catch (const foliara::FitSettingsError& e) {
-        refuse(pDX, freeBox(0), e.message);
+        refuse(pDX, freeBox(e.parameter < foliara::kParameterCount ? e.parameter : 0),
+               ui::fitRefusalText(e, frenchLanguage));
     }
 }
 

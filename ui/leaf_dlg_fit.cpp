@@ -9,6 +9,7 @@
 #include "platform/win_app.h"
 #include "res/resource_ids.h"
 #include "ui/fit_dlg.h"
+#include "ui/fit_refusal_text.h"
 #include "ui/fit_results_dlg.h"
 #include "ui/leaf_dlg.h"
 #include "ui/plot_geometry.h"
@@ -74,7 +75,7 @@ void CLeafDlg::fitMeasuredSpectrum() {
             },
             [this] { progressBar.SendMessageA(PBM_STEPIT); }, kTickMilliseconds);
     } catch (const foliara::FitSettingsError& e) {
-        refusal = e.message;
+        refusal = ui::fitRefusalText(e, frenchLanguage);
     } catch (const std::exception& e) {
         // The solver's own failures: a message, and the window as it was.
         refusal = e.what();

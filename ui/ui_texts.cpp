@@ -67,6 +67,32 @@ constexpr Bilingual kTexts[] = {
      "1340:1460,1790:1960.",
      "Entrez les fen\u00eatres en nm sous la forme PREMIER:DERNIER, s\u00e9par\u00e9es par des "
      "virgules, par exemple 1340:1460,1790:1960."},
+    {TextId::FitConfoundedCellDiameter,
+     "The average leaf cell diameter cannot be fitted together with all six absorption terms: a "
+     "cell's absorption is its diameter times their sum, so a larger diameter with smaller terms "
+     "gives the same spectrum. Untick the cell diameter or one of the six.",
+     "Le diam\u00e8tre moyen des cellules ne peut \u00eatre ajust\u00e9 avec les six termes "
+     "d'absorption \u00e0 la fois : l'absorption d'une cellule est son diam\u00e8tre fois leur "
+     "somme, si bien qu'un diam\u00e8tre plus grand avec des termes plus petits donne le m\u00eame "
+     "spectre. D\u00e9cochez le diam\u00e8tre ou l'un des six."},
+    {TextId::FitFixedOutsideRange,
+     "%1 is %2, outside its valid range, %3 to %4. Change it in the Parameters dialog or tick it "
+     "as free.",
+     "%1 vaut %2, hors de son domaine valide, de %3 \u00e0 %4. Modifiez-le dans le dialogue "
+     "Param\u00e8tres ou cochez-le comme libre."},
+    {TextId::FitBoundsRefused, "The bounds of %1 are refused.", "Les bornes de %1 sont refus\u00e9es."},
+    {TextId::FitWindowReversed, "The window from %1 to %2 nm ends before it starts.",
+     "La fen\u00eatre de %1 \u00e0 %2 nm finit avant de commencer."},
+    {TextId::FitNoReflectance, "The measured spectrum has no reflectance to fit.",
+     "Le spectre mesur\u00e9 n'a pas de r\u00e9flectance \u00e0 ajuster."},
+    {TextId::FitNoTransmittance, "The measured spectrum has no transmittance to fit.",
+     "Le spectre mesur\u00e9 n'a pas de transmittance \u00e0 ajuster."},
+    {TextId::FitTooFewSamples,
+     "The measured spectrum keeps %1 samples for %2 free parameters; the fit needs at least %3. "
+     "Exclude fewer wavelengths or free fewer parameters.",
+     "Le spectre mesur\u00e9 garde %1 \u00e9chantillons pour %2 param\u00e8tres libres ; "
+     "l'ajustement en demande au moins %3. Excluez moins de longueurs d'onde ou lib\u00e9rez moins "
+     "de param\u00e8tres."},
     {TextId::FitResultsCaption, "Fit results", "R\u00e9sultat de l'ajustement"},
     {TextId::RmseReflectance, "RMSE of reflectance", "RMSE de la r\u00e9flectance"},
     {TextId::RmseTransmittance, "RMSE of transmittance", "RMSE de la transmittance"},
@@ -86,6 +112,16 @@ std::string text(TextId id, bool french) {
         if (entry.id == id) return std::string(french ? entry.french : entry.english);
     assert(!"every id has a row");
     return {};
+}
+
+std::string formattedText(TextId id, bool french, std::initializer_list<std::string> values) {
+    std::string result = text(id, french);
+    char mark[] = "%1";
+    for (const std::string& value : values) {
+        if (auto at = result.find(mark); at != std::string::npos) result.replace(at, 2, value);
+        ++mark[1];
+    }
+    return result;
 }
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 // buttons that change with the language, the plot's texts, and the Fit
 // dialog and its results box.
 
+#include <initializer_list>
 #include <string>
 
 namespace ui {
@@ -52,6 +53,14 @@ enum class TextId {
     TickRorT,
     TickAFreeParameter,
     WindowsRefused,
+    // The fit's refusals; %1, %2... stand for the values that follow the text.
+    FitConfoundedCellDiameter,
+    FitFixedOutsideRange,    // %1 label, %2 value, %3 and %4 the range
+    FitBoundsRefused,        // %1 label
+    FitWindowReversed,       // %1 and %2 the window's ends
+    FitNoReflectance,
+    FitNoTransmittance,
+    FitTooFewSamples,        // %1 samples, %2 free parameters, %3 samples needed
     // The fit's results box.
     FitResultsCaption,
     RmseReflectance,
@@ -67,5 +76,8 @@ enum class TextId {
 
 // UTF-8.
 std::string text(TextId id, bool french);
+
+// The text with %1, %2, ... replaced by the values, in that order.
+std::string formattedText(TextId id, bool french, std::initializer_list<std::string> values);
 
 }  // namespace ui

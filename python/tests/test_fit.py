@@ -110,7 +110,15 @@ def test_reflectance_alone_and_free_parameters_by_name():
     [
         (lambda w, r: foliara.fit(w, r * 100), r"values are fractions \(percent=True reads percentages\)"),
         (lambda w, r: foliara.fit(w, r, free=list(foliara.FIELDS)),
-         "cellDiameter cannot be free together with all six absorption terms"),
+         "free: cellDiameter cannot be estimated together with all six absorption terms"),
+        (lambda w, r: foliara.fit(w, r, free=["nope"]), r'free: unknown parameter "nope" \(one of'),
+        (lambda w, r: foliara.fit(w, r, fixed={"nope": 1.0}), r'fixed: unknown parameter "nope"'),
+        (lambda w, r: foliara.fit(w, r, free=[]), "free and fixed leave no parameter free"),
+        (lambda w, r: foliara.fit(w, r, fixed={"leafThickness": 0.5}),
+         r"fixed=\{'leafThickness': 0.5\}: outside its valid range 1 to 10 \(check_ranges=False accepts it\)"),
+        (lambda w, r: foliara.fit(w, r, fixed={"leafThickness": 0.5}, check_ranges=False),
+         r"fixed=\{'leafThickness': 0.5\}: outside the model's domain, 1 and above"),
+        (lambda w, r: foliara.fit(w, r, exclude=[(1460, 1340)]), r"exclude: the window \(1460, 1340\) ends before"),
         (lambda w, r: foliara.fit(w[::-1], r), "wavelengths must strictly increase"),
         (lambda w, r: foliara.fit(w, r[:-1]), "reflectance has 2100 values for 2101 wavelengths"),
         (lambda w, r: foliara.fit(w, None), "neither reflectance nor transmittance"),
@@ -118,13 +126,17 @@ def test_reflectance_alone_and_free_parameters_by_name():
         (lambda w, r: foliara.fit_batch(w, r), r"arrays of shape \(spectra, bands\)"),
         (lambda w, r: foliara.fit_batch(w, r[None, :], threads=-1), "threads"),
     ],
-    ids=["percent", "cell_diameter", "decreasing", "lengths", "nothing", "exclude", "batch_1d",
+    ids=["percent", "cell_diameter", "unknown_free", "unknown_fixed", "nothing_free", "fixed_range",
+         "fixed_domain", "reversed_window", "decreasing", "lengths", "nothing", "exclude", "batch_1d",
          "threads"],
 )
 def test_refusals_raise_value_error(call, message):
     wavelength, r, _ = noisy_spectrum(1, **NOISY)
-    with pytest.raises(ValueError, match=message):
+    with pytest.raises(ValueError, match=message) as refusal:
         call(wavelength, r)
+    # Python's words only: keywords, never a command-line option or a formula.
+    assert "--" not in str(refusal.value)
+    assert "a = D" not in str(refusal.value)
 
 
 def test_percent_reads_percentages():
