@@ -158,36 +158,62 @@ bool nextNonBlankLine(BoundedLineReader& lines, std::string& line, std::size_t& 
 
 bool isSkipped(std::string_view cell) { return cell.empty() || lowerCase(cell) == "nan"; }
 
-// How a cell is checked: values are fractions at most kLargestFraction,
-// sigmas any positive number.
+// How a cell is checked: values are fractions from kSmallestFraction to
+// kLargestFraction, sigmas any positive number.
 struct CellCheck {
     const SpectrumReadOptions& options;
     bool isSigma;
 };
 
+std::string placeText(const CellPlace& place) {
+    if (place.line == 0) return place.file + ": " + place.column;
+    return place.file + " line " + std::to_string(place.line) + ", column " + place.column;
+}
+
+std::string percentText(double fraction) { return generalText(fraction * 100); }
+
+// The refusal of a cell: "<place>: "<text>" <reason>".
+MeasuredSpectrumError cellRefusal(CellRule rule, const CellPlace& place, const std::string& text,
+                                  const std::string& reason, const CellCheck& check) {
+    return {placeText(place) + ": " + quotedInput(text) + " " + reason, false, rule, place, text,
+            check.options.percent};
+}
+
+std::string rangeText(bool percent) {
+    return percent ? "percentages from " + percentText(kSmallestFraction) + " to " + percentText(kLargestFraction)
+                   : "fractions from " + generalText(kSmallestFraction) + " to " + generalText(kLargestFraction);
+}
 
 // The value as a fraction, NaN for a skipped one; a refusal names where()
 // and quotes text(), both made only for a refusal, since most values pass.
 template <class Where, class Text>
 double checkedValue(double value, const Where& where, const CellCheck& check, const Text& text) {
     if (std::isnan(value)) return kNaN;
+    const bool percent = check.options.percent;
     if (!std::isfinite(value))
-        throw MeasuredSpectrumError{where() + ": " + quotedInput(text()) + " is not a finite number"};
-    if (value < 0) throw MeasuredSpectrumError{where() + ": " + quotedInput(text()) + " is negative"};
-    if (check.options.percent) value /= 100;
+        throw cellRefusal(CellRule::NotFinite, where(), std::string(text()), "is not a finite number", check);
     if (check.isSigma) {
+        if (value < 0) throw cellRefusal(CellRule::NegativeSigma, where(), std::string(text()), "is negative", check);
         if (value == 0)
-            throw MeasuredSpectrumError{where() + ": a standard deviation of 0 gives the sample "
-                                                  "infinite weight"};
-        return value;
+            throw cellRefusal(CellRule::ZeroSigma, where(), std::string(text()),
+                              "is a standard deviation of 0, which gives the sample infinite weight", check);
+        return percent ? value / 100 : value;
     }
-    if (value > kLargestFraction)
-        throw MeasuredSpectrumError{
-            where() + ": " + quotedInput(text()) + " is above " + generalText(kLargestFraction) +
-            (check.options.percent ? " even as a percentage"
-                                   : "; values are fractions (" + check.options.percentHint +
-                                         " reads percentages)")};
-    return value;
+    const double fraction = percent ? value / 100 : value;
+    if (fraction < kSmallestFraction)
+        throw cellRefusal(CellRule::BelowRange, where(), std::string(text()),
+                          "is below " + (percent ? percentText(kSmallestFraction) : generalText(kSmallestFraction)) +
+                              "; measured values are " + rangeText(percent),
+                          check);
+    if (fraction > kLargestFraction) {
+        std::string reason = "is above " +
+                             (percent ? percentText(kLargestFraction) : generalText(kLargestFraction)) +
+                             "; measured values are " + rangeText(percent);
+        if (!percent && !check.options.percentHint.empty())
+            reason += " (" + check.options.percentHint + " reads percentages)";
+        throw cellRefusal(CellRule::AboveRange, where(), std::string(text()), reason, check);
+    }
+    return fraction;
 }
 
 // where() names the cell in a refusal.
@@ -196,7 +222,7 @@ double cellValue(std::string_view cell, const Where& where, const CellCheck& che
     if (isSkipped(cell)) return kNaN;
     double value;
     if (!parseNumber(cell, value))
-        throw MeasuredSpectrumError{where() + ": " + quotedInput(cell) + " is not a number"};
+        throw cellRefusal(CellRule::NotANumber, where(), std::string(cell), "is not a number", check);
     return checkedValue(value, where, check, [&] { return cell; });
 }
 
@@ -299,8 +325,8 @@ SpectrumColumns columnsOf(const std::vector<std::string_view>& names, const std:
     return columns;
 }
 
-std::string columnWhere(const std::string& name, std::size_t line, std::string_view column) {
-    return name + " line " + std::to_string(line) + ", column " + std::string(column);
+CellPlace columnPlace(const std::string& name, std::size_t line, std::string_view column) {
+    return {name, line, std::string(column)};
 }
 
 }  // namespace
@@ -329,17 +355,15 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
             throw MeasuredSpectrumError{name + " line " + std::to_string(lineNumber) + ": " +
                                         std::to_string(cells.size()) + " cells for the " +
                                         std::to_string(names.size()) + " columns of the header"};
-        auto where = [&](std::size_t column) {
-            return columnWhere(name, lineNumber, names[column]);
-        };
+        auto where = [&](std::size_t column) { return columnPlace(name, lineNumber, names[column]); };
         std::string_view wavelengthCell = cells[*columns.wavelength];
         double wavelength;
         if (isSkipped(wavelengthCell) || !parseNumber(wavelengthCell, wavelength) ||
             !std::isfinite(wavelength))
-            throw MeasuredSpectrumError{where(*columns.wavelength) + ": " + quotedInput(wavelengthCell) +
-                                        " is not a wavelength"};
+            throw MeasuredSpectrumError{placeText(where(*columns.wavelength)) + ": " +
+                                        quotedInput(wavelengthCell) + " is not a wavelength"};
         if (!(wavelength > previous))
-            throw MeasuredSpectrumError{where(*columns.wavelength) + ": " +
+            throw MeasuredSpectrumError{placeText(where(*columns.wavelength)) + ": " +
                                         wavelengthText(wavelength) +
                                         " nm does not follow the line before (wavelengths must "
                                         "strictly increase)"};
@@ -410,7 +434,7 @@ MeasuredSpectrum spectrumFromArrays(const SpectrumArrays& arrays, const std::str
         if (v.values.empty()) continue;
         for (std::size_t k = 0; k < n; ++k) {
             auto at = [&](const Given& g) {
-                return [&] { return name + ": " + g.label + "[" + std::to_string(k) + "]"; };
+                return [&] { return CellPlace{name, 0, std::string(g.label) + "[" + std::to_string(k) + "]"}; };
             };
             auto text = [&](const Given& g) { return [&] { return std::to_string(g.values[k]); }; };
             double value = checkedValue(v.values[k], at(v), valueCheck, text(v));
@@ -496,14 +520,16 @@ SpectrumRow SpectrumRowsReader::parseRow(const std::string& line) {
     ColumnPoints points[2];
     std::size_t next[2] = {0, 0};
     const CellCheck check{options_, false};
-    std::string prefix = name_ + " line " + std::to_string(lineNumber_) + ", column ";
+
     for (std::size_t k = 0; k < cells.size(); ++k) {
         if (roles_[k] == kCarried) row.carried.emplace_back(cells[k]);
         if (roles_[k] != kRowReflectance && roles_[k] != kRowTransmittance) continue;
         int q = roles_[k] == kRowReflectance ? 0 : 1;
         double w = wavelengths_[q][next[q]++];
         addPoint(points[q], w,
-                 cellValue(cells[k], [&] { return prefix + kRowPrefixes[q] + generalText(w); }, check),
+                 cellValue(cells[k],
+                           [&] { return CellPlace{name_, lineNumber_, kRowPrefixes[q] + generalText(w)}; },
+                           check),
                  kNaN, false);
     }
     row.spectrum.source = name_ + " row " + std::to_string(row.row);

@@ -9,7 +9,8 @@
 // trans), and optional standard deviations sigma_reflectance and
 // sigma_transmittance; other columns are ignored. The program's own result
 // file (header "W R refl trans", where R is the infinite reflectance) is
-// read with refl and trans. Values are fractions.
+// read with refl and trans. Values are fractions from -0.05 to 1.05
+// (percentages from -5 to 105 with `percent`), used as measured.
 //
 // Each grid wavelength inside a column's measured range gets the linear
 // interpolation of its two neighbouring usable cells (empty and nan cells are
@@ -32,21 +33,51 @@ namespace foliara {
 // without line ends is never read whole.
 inline constexpr std::size_t kMaxSpectrumLineLength = std::size_t{1} << 20;
 
-// A fraction above this is taken for a percentage given without saying so.
-inline constexpr double kLargestFraction = 1.5;
+// The measured values accepted, as fractions. A dark-corrected instrument
+// reads a little below 0 where a thick leaf transmits nothing (the water
+// bands), and a little above 1 near its white reference: those are
+// measurements, and clipping them would bias the fit. Beyond these the
+// value is no reflectance or transmittance (or a percentage unannounced).
+inline constexpr double kSmallestFraction = -0.05;
+inline constexpr double kLargestFraction = 1.05;
+
+// Where a refused cell lies: the file, its line (0 for arrays) and the
+// column's name (or "reflectance[5]" for arrays).
+struct CellPlace {
+    std::string file;
+    std::size_t line = 0;
+    std::string column;
+};
+
+// Why a cell was refused, for the front ends that word it themselves.
+enum class CellRule {
+    None,          // not a cell's refusal: the message says it all
+    NotANumber,
+    NotFinite,
+    BelowRange,    // below kSmallestFraction
+    AboveRange,    // above kLargestFraction
+    NegativeSigma,
+    ZeroSigma,
+};
 
 // A refused spectrum. The message names the file, the line and the column.
 // fileError: the file could not be opened or read (exit status 1); otherwise
-// its content was refused (exit status 2).
+// its content was refused (exit status 2). A refused cell also carries its
+// rule, its place and its text.
 struct MeasuredSpectrumError {
     std::string message;
     bool fileError = false;
+    CellRule rule = CellRule::None;
+    CellPlace place = {};
+    std::string cell = {};
+    bool percent = false;  // the values were read as percentages
 };
 
 struct SpectrumReadOptions {
     bool percent = false;  // the values are percentages: divide them by 100
     // How the front end asks for `percent`, quoted in the message that
-    // refuses a value above kLargestFraction ("--percent", "percent=True").
+    // refuses a value above kLargestFraction ("--percent", "percent=True");
+    // empty where the front end has no such choice.
     std::string percentHint = "--percent";
 };
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <sstream>
 
 #include "data/coefficient_file.h"
 #include "model/leaf_parameters.h"
@@ -110,6 +111,31 @@ TEST(CliFit, OneMeasuredFileGivesItsFittedLeafAndTheReport) {
     EXPECT_THAT(report, HasSubstr("\"covariance\": [["));
 }
 
+// A dark-corrected instrument: transmittance a little below 0 in the water
+// bands of a thick leaf, reflectance a little above 1 near its reference.
+TEST(CliFit, ValuesSlightlyBelowZeroAndAboveOneAreFittedAsMeasured) {
+    TempDir dir;
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out", "--set", "leafThickness=6"}).status, 0);
+    std::string table = "nm,R,T\n";
+    auto rows = lines(readFile(dir.file("leaf.out")));
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        std::istringstream in(rows[k]);
+        int nm;
+        double rinf, r, t;
+        in >> nm >> rinf >> r >> t;
+        if (nm >= 1900 && nm <= 1950) t = -0.001;
+        if (nm == 800) r = 1.002;
+        table += std::to_string(nm) + "," + std::to_string(r) + "," + std::to_string(t) + "\n";
+    }
+    writeFile(dir.file("dark.csv"), table);
+    ProcessResult r = cli(dir, {"fit", "-q", "-m", "dark.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto records = csvRecords(r.out);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].at("samples"), "842") << "every value is used, none dropped or clipped";
+    EXPECT_NEAR(numberIn(records[0], "leafThickness"), 6, 0.2);
+}
+
 TEST(CliFit, HelpListsEveryOption) {
     TempDir dir;
     ProcessResult r = cli(dir, {"fit", "--help"});
@@ -173,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFit{"NotANumber", "nm,R\n400,0.3\n405,dark\n", {"-m", "measured.txt"}, 2,
                "foliara-cli fit: measured.txt line 3, column R: \"dark\" is not a number"},
         BadFit{"Percentages", "nm,R\n400,30\n", {"-m", "measured.txt"}, 2,
-               "values are fractions (--percent reads percentages)"},
+               "is above 1.05; measured values are fractions from -0.05 to 1.05 (--percent reads percentages)"},
         BadFit{"SecondFileBad", "nm,R\n400,0.3\n", {"-m", "measured.txt", "-m", "missing.txt"}, 2,
                "measured.txt: 1 samples of the 400-2500 nm grid"},
         BadFit{"CellDiameterWithAllAbsorption", goodSpectrum(),
@@ -204,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"-m", "measured.txt", "--no-range-check", "--fix", "leafThickness=0.5"}, 2,
                "--fix leafThickness=0.5: outside the model's domain, 1 and above"},
         BadFit{"BadRowAfterGoodOnes", rowsWithABadRow(), {"--rows", "measured.txt"}, 2,
-               "measured.txt line 4, column R_600: \"-1\" is negative"}),
+               "measured.txt line 4, column R_600: \"-1\" is below -0.05"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -143,8 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NeitherRNorT", "nm,absorbance\n400,0.2\n", "leaf.txt line 1: neither a reflectance column"},
         Refusal{"TwoReflectanceColumns", "nm,R,refl\n400,0.1,0.1\n", "columns R and refl both name the same quantity"},
         Refusal{"NotANumber", kGood + "605,bright\n", "leaf.txt line 43, column R: \"bright\" is not a number"},
-        Refusal{"Negative", kGood + "605,-0.01\n", "leaf.txt line 43, column R: \"-0.01\" is negative"},
-        Refusal{"PercentWithoutSaying", "nm,R\n400,45.1\n", "line 2, column R: \"45.1\" is above 1.5; values are fractions (--percent reads percentages)"},
+        Refusal{"FarBelowZero", kGood + "605,-0.2\n",
+                "leaf.txt line 43, column R: \"-0.2\" is below -0.05; measured values are fractions from -0.05 to 1.05"},
+        Refusal{"JustBelowTheLowest", kGood + "605,-0.0501\n", "line 43, column R: \"-0.0501\" is below -0.05"},
+        Refusal{"JustAboveTheHighest", kGood + "605,1.0501\n", "line 43, column R: \"1.0501\" is above 1.05"},
+        Refusal{"PercentWithoutSaying", "nm,R\n400,45.1\n",
+                "line 2, column R: \"45.1\" is above 1.05; measured values are fractions from -0.05 to 1.05 "
+                "(--percent reads percentages)"},
+        Refusal{"NegativeSigma", "nm,R,sigma_reflectance\n400,0.1,-0.01\n", "column sigma_reflectance: \"-0.01\" is negative"},
         Refusal{"WavelengthsGoBack", "nm,R\n400,0.1\n410,0.1\n405,0.1\n", "line 4, column nm: 405 nm does not follow the line before"},
         Refusal{"WavelengthRepeated", "nm,R\n400,0.1\n400,0.1\n", "line 3, column nm: 400 nm does not follow"},
         Refusal{"MissingWavelength", "nm,R\n400,0.1\n,0.1\n", "line 3, column nm: \"\" is not a wavelength"},
@@ -158,6 +164,61 @@ INSTANTIATE_TEST_SUITE_P(
                 "leaf.txt: 19 samples of the 400-2500 nm grid (every 5 nm) lie inside the measured range; a fit needs at least 20"},
         Refusal{"OutsideTheGrid", table("nm,R", ',', 300, 399, 1, {columnR}), "leaf.txt: 0 samples of the 400-2500 nm grid"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Dark-corrected instruments read a little below 0 and a little above 1:
+// those values are measurements and are used as they stand.
+TEST(MeasuredSpectrumReader, ValuesSlightlyOutsideZeroToOneAreUsedAsMeasured) {
+    struct Case {
+        const char* low;
+        const char* high;
+        bool percent;
+        double lowFraction, highFraction;
+    };
+    const Case cases[] = {
+        {"-0.001", "1.002", false, -0.001, 1.002},
+        {"-0.05", "1.05", false, -0.05, 1.05},
+        {"-5", "105", true, -0.05, 1.05},
+        {"-0.3", "100.2", true, -0.003, 1.002},
+    };
+    for (const Case& c : cases) {
+        std::string text = table("nm,R,T", ',', 400, 600, 5, {columnR, columnT});
+        text += std::string("605,") + c.high + "," + c.low + "\n";
+        if (c.percent) text = table("nm,R,T", ',', 400, 600, 5, {[](int) { return std::string("30"); },
+                                                                  [](int) { return std::string("40"); }}) +
+                              "605," + c.high + "," + c.low + "\n";
+        MeasuredSpectrum m = parse(text, c.percent);
+        EXPECT_DOUBLE_EQ(m.reflectance.value[41], c.highFraction) << c.high;
+        EXPECT_DOUBLE_EQ(m.transmittance.value[41], c.lowFraction) << c.low;
+    }
+}
+
+TEST(MeasuredSpectrumReader, ARefusedCellCarriesItsRulePlaceAndText) {
+    const std::pair<std::string, CellRule> cases[] = {
+        {"605,-0.2\n", CellRule::BelowRange},
+        {"605,1.2\n", CellRule::AboveRange},
+        {"605,dark\n", CellRule::NotANumber},
+        {"605,inf\n", CellRule::NotFinite},
+    };
+    for (const auto& [row, rule] : cases) {
+        try {
+            parse(kGood + row);
+            ADD_FAILURE() << row;
+        } catch (const MeasuredSpectrumError& e) {
+            EXPECT_EQ(e.rule, rule) << row;
+            EXPECT_EQ(e.place.file, "leaf.txt");
+            EXPECT_EQ(e.place.line, 43u);
+            EXPECT_EQ(e.place.column, "R");
+            EXPECT_EQ(e.cell, row.substr(4, row.size() - 5));
+        }
+    }
+    try {
+        parse("nm,R\n400,-6\n", true);
+        ADD_FAILURE() << "-6 % accepted";
+    } catch (const MeasuredSpectrumError& e) {
+        EXPECT_THAT(e.message, HasSubstr("\"-6\" is below -5; measured values are percentages from -5 to 105"));
+        EXPECT_TRUE(e.percent);
+    }
+}
 
 TEST(MeasuredSpectrumReader, AFileThatCannotBeOpenedIsAFileError) {
     TempDir dir;
