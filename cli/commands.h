@@ -39,6 +39,7 @@ void addRunCommand(CLI::App& app);
 void addTablesCommand(CLI::App& app);
 void addBatchCommand(CLI::App& app);
 void addFitCommand(CLI::App& app);
+void addBandsCommand(CLI::App& app);
 // Draws through a module loaded when it runs (cli/plot_drawing.h).
 void addPlotCommand(CLI::App& app);
 

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     addBatchCommand(app);
     addFitCommand(app);
     addPlotCommand(app);
+    addBandsCommand(app);
     // The manual page foliara-cli(1) is made from this help and that of
     // each command. Set after the commands, which would otherwise repeat it.
     app.footer(
