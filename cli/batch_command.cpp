@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
-#include "cli/batch_output.h"
 #include "cli/batch_pipeline.h"
 #include "cli/commands.h"
-#include "cli/console_observer.h"
 #include "cli/leaf_table.h"
 #include "cli/progress_bar.h"
 #include "cli/run_options.h"
+#include "cli/table_output.h"
 #include "data/coefficient_files.h"
 #include "data/simulation_run.h"
 #include "data/table_provenance.h"
@@ -30,27 +30,6 @@ struct BatchState {
     std::string dtype = "float64";
     int threads = 0;
 };
-
-BatchFormat formatOf(const BatchState& state) {
-    if (state.format == "npy") return BatchFormat::Npy;
-    if (state.format == "csv") return BatchFormat::Csv;
-    if (state.format == "nc") return BatchFormat::Nc;
-    if (!state.format.empty()) throw UsageError{"--format " + state.format + ": csv, npy or nc"};
-    if (endsWith(state.output, ".npy")) return BatchFormat::Npy;
-    if (endsWith(state.output, ".nc")) return BatchFormat::Nc;
-    if (endsWith(state.output, ".csv") || state.output == "-") return BatchFormat::Csv;
-    throw UsageError{"-o " + state.output +
-                     ": ends in none of .csv, .npy and .nc (--format says which)"};
-}
-
-BatchDtype dtypeOf(const BatchState& state, BatchFormat format) {
-    if (state.dtype == "float64") return BatchDtype::Float64;
-    if (state.dtype != "float32")
-        throw UsageError{"--dtype " + state.dtype + ": float64 or float32"};
-    if (format == BatchFormat::Csv)
-        throw UsageError{"--dtype float32: for .npy and .nc output (CSV holds the doubles whole)"};
-    return BatchDtype::Float32;
-}
 
 // The number of leaves of a table, counted ahead for a .npy header that
 // cannot be patched afterwards: its lines that are not blank, less the
@@ -89,77 +68,51 @@ bool sameFile(const std::string& a, const std::string& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-void runBatch(BatchState& state) {
-    resolve(state.options);
-    BatchFormat format = formatOf(state);
-    BatchDtype dtype = dtypeOf(state, format);
-    if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
-    int threads = state.threads > 0 ? state.threads : defaultBatchThreads();
-
-    if (state.output != "-" && sameFile(state.input, state.output))
-        throw UsageError{"-i " + state.input + " and -o " + state.output + " are the same file"};
-    // The .npy header holds the count of leaves: written first to a stream,
-    // it needs them counted ahead, from a file that can be read twice.
+// The .npy header holds the count of leaves: written first to a stream, it
+// needs them counted ahead, from a file that can be read twice.
+std::optional<std::size_t> leavesAhead(const BatchState& state, TableFormat format) {
     struct stat output;
     bool streamed = state.output == "-" ||
                     (stat(state.output.c_str(), &output) == 0 && !S_ISREG(output.st_mode));
-    if (format == BatchFormat::Npy && streamed && !isRegularFile(state.input))
+    if (format != TableFormat::Npy || !streamed) return std::nullopt;
+    if (!isRegularFile(state.input))
         throw UsageError{".npy needs a regular input file or an output file it can rewrite (" +
                          state.input + " is not a regular file, and " +
                          (state.output == "-" ? std::string("standard output") : state.output) +
                          " cannot be rewritten)"};
+    return countLeaves(state.input);
+}
 
-    ConsoleObserver observer(state.options.quiet);
-    CoefficientSpectra spectra;
-    if (!spectraLoader(state.options.useBuiltinSpectra, state.options.paths)(spectra, observer))
-        throw FileError{observer.messages};
+void runBatch(BatchState& state) {
+    resolve(state.options);
+    TableFormat format = outputFormat(state.format, state.output, std::nullopt, false);
+    TableShape shape = simulatedLeafShape(wavelengthAxis(), spectrumValues(state.dtype, format));
+    if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
+    int threads = state.threads > 0 ? state.threads : defaultBatchThreads();
+    if (state.output != "-" && sameFile(state.input, state.output))
+        throw UsageError{"-i " + state.input + " and -o " + state.output + " are the same file"};
+    shape.rows = leavesAhead(state, format);
 
+    CoefficientSpectra spectra = loadSpectra(state.options);
     std::ifstream input(state.input);
     if (!input.is_open() || std::filesystem::is_directory(state.input))
         throw FileError{{couldNotOpenMessage(state.input)}};
     LeafTableReader reader(input, state.input, !state.options.noRangeCheck);
 
-    OutputFile file;
-    std::unique_ptr<BatchOutput> out;
-    if (format == BatchFormat::Nc) {
-        if (state.output == "-")
-            throw UsageError{"-o -: a netCDF table cannot go to standard output"};
-        out = makeNetcdfOutput(state.output,
-                               tableProvenance(version::kDottedVersion, "foliara-cli batch",
-                                               state.options.useBuiltinSpectra,
-                                               state.options.paths),
-                               threads, dtype);
-        if (!out->begin())
-            throw FileError{{couldNotOpenMessage(state.output) + ": " + out->failure()}};
-    } else {
-        if (!file.open(state.output)) throw FileError{{couldNotOpenMessage(state.output)}};
-        std::size_t knownTotal = 0;
-        if (format == BatchFormat::Npy && !file.canRewrite())
-            knownTotal = countLeaves(state.input);
-        out = makeBatchOutput(format, dtype, file, knownTotal);
-    }
-
+    TableMetadata metadata{"FOLIARA lookup table",
+                           tableProvenance(version::kDottedVersion, "foliara-cli batch",
+                                           state.options.useBuiltinSpectra, state.options.paths)};
+    std::unique_ptr<TableWriter> table = openTable(format, state.output, shape, metadata, threads);
     std::error_code ignored;
     ProgressBar progress(!state.options.quiet && isatty(STDERR_FILENO),
                          std::filesystem::file_size(state.input, ignored));
-    BatchEngine engine(spectra);
-    bool written = format == BatchFormat::Nc || out->begin();  // the table began above
-    std::size_t total = 0;
-    if (written) {
-        PipelineOutcome outcome = runBatchPipeline(
-            reader, engine, *out, dtype, threads,
-            [&progress](std::size_t bytes, std::size_t leaves) {
-                progress.show(bytes, leaves, "leaves");
-            });
-        written = outcome.written;
-        total = outcome.leaves;
-    }
-    if (!written || !out->finish(total) || (format != BatchFormat::Nc && !file.commit()))
-        throw FileError{{couldNotWriteMessage(state.output) +
-                         (out->failure().empty() ? "" : ": " + out->failure())}};
+    PipelineOutcome outcome = runBatchPipeline(
+        reader, BatchEngine(spectra), *table, shape.values, threads,
+        [&progress](std::size_t bytes, std::size_t leaves) { progress.show(bytes, leaves, "leaves"); });
+    commitTable(*table, state.output, outcome.written);
     if (!state.options.quiet && state.output != "-")
-        std::fprintf(stderr, "Wrote %zu %s to %s\n", total, total == 1 ? "leaf" : "leaves",
-                     state.output.c_str());
+        std::fprintf(stderr, "Wrote %zu %s to %s\n", outcome.leaves,
+                     outcome.leaves == 1 ? "leaf" : "leaves", state.output.c_str());
 }
 
 }  // namespace

@@ -21,21 +21,33 @@ namespace {
 // together.
 constexpr std::size_t kBlockLeaves = 4;
 
+constexpr std::size_t kParameterCount = kParameterTable.size();
+
 struct Chunk {
-    Chunk(std::size_t leafCapacity, BatchDtype dtype, bool formatsText) {
+    Chunk(std::size_t leafCapacity, SpectrumValues type, bool formatsText) {
         std::size_t values = leafCapacity * kBatchValuesPerLeaf;
         lines.resize(leafCapacity);
         leaves.resize(leafCapacity);
+        parameters.resize(leafCapacity * kParameterCount);
         // Every value is written before it is read: no zero-filling.
-        if (dtype == BatchDtype::Float32)
+        if (type == SpectrumValues::Float)
             floats = std::make_unique_for_overwrite<float[]>(values);
         else
             doubles = std::make_unique_for_overwrite<double[]>(values);
         if (formatsText) texts.resize(leafCapacity);
     }
 
+    // Leaves [first, first + count) as the writer takes them.
+    TableChunk rows(std::size_t first, std::size_t leafCount) const {
+        std::size_t offset = first * kBatchValuesPerLeaf;
+        return {leafCount, parameters.data() + first * kParameterCount, nullptr,
+                doubles ? doubles.get() + offset : nullptr, floats ? floats.get() + offset : nullptr,
+                {}};
+    }
+
     std::vector<LeafTableLine> lines;  // as read; parsed into leaves by the compute threads
     std::vector<LeafParameters> leaves;
+    std::vector<double> parameters;  // the leaves' as the table's columns
     std::unique_ptr<double[]> doubles;
     std::unique_ptr<float[]> floats;
     std::vector<std::string> texts;  // one CSV row a leaf, their capacity kept
@@ -102,7 +114,7 @@ private:
 // One block: its lines parsed, its leaves' results, then their rows. The
 // first bad line of the block is returned and its leaves are not computed.
 std::optional<LeafTableError> computeBlock(const LeafTableReader& reader,
-                                           const BatchEngine& engine, const BatchOutput& out,
+                                           const BatchEngine& engine, const TableWriter& out,
                                            const Block& block) {
     Chunk& chunk = *block.chunk;
     try {
@@ -113,14 +125,16 @@ std::optional<LeafTableError> computeBlock(const LeafTableReader& reader,
     }
     std::span leaves = std::span(chunk.leaves).subspan(block.first, block.count);
     std::size_t offset = block.first * kBatchValuesPerLeaf;
+    parameterValues(leaves, chunk.parameters.data() + block.first * kParameterCount);
     if (chunk.floats)
         engine.computeOnThisThread(leaves, chunk.floats.get() + offset);
     else
         engine.computeOnThisThread(leaves, chunk.doubles.get() + offset);
-    if (out.formatsText())
-        for (std::size_t k = block.first; k < block.first + block.count; ++k)
-            out.formatLeaf(chunk.leaves[k], chunk.doubles.get() + k * kBatchValuesPerLeaf,
-                           chunk.texts[k]);
+    if (out.formatsRows()) {
+        TableChunk rows = chunk.rows(block.first, block.count);
+        for (std::size_t k = 0; k < block.count; ++k)
+            out.formatRow(rows, k, chunk.texts[block.first + k]);
+    }
     return std::nullopt;
 }
 
@@ -134,16 +148,16 @@ bool readChunk(LeafTableReader& reader, PipelineShape shape, Chunk& chunk) {
     return true;
 }
 
-bool writeChunk(BatchOutput& out, const Chunk& chunk) {
-    std::span leaves = std::span(chunk.leaves).first(chunk.count);
-    std::span texts = std::span(chunk.texts).first(out.formatsText() ? chunk.count : 0);
-    return out.write(leaves, {chunk.doubles.get(), chunk.floats.get()}, texts);
+bool writeChunk(TableWriter& out, const Chunk& chunk) {
+    TableChunk rows = chunk.rows(0, chunk.count);
+    rows.formatted = std::span(chunk.texts).first(out.formatsRows() ? chunk.count : 0);
+    return out.append(rows);
 }
 
 // One thread does everything, chunk after chunk: for a team of one, which
 // then needs no thread beyond the caller's (where no other can start).
 PipelineOutcome runOnThisThread(LeafTableReader& reader, const BatchEngine& engine,
-                                BatchOutput& out, const PipelineProgress& progress,
+                                TableWriter& out, const PipelineProgress& progress,
                                 PipelineShape shape, Chunk& chunk) {
     PipelineOutcome outcome;
     do {
@@ -172,14 +186,14 @@ std::thread startThread(Work work) {
 }  // namespace
 
 PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& engine,
-                                 BatchOutput& out, BatchDtype dtype, int threads,
+                                 TableWriter& out, SpectrumValues values, int threads,
                                  const PipelineProgress& progress, PipelineShape shape) {
     std::vector<std::unique_ptr<Chunk>> chunks;
     // free: chunks to read into; parsed: read, for the compute threads; inOrder:
     // the same, for the writer, which takes each once it is complete.
     ChunkQueue<Chunk> free, parsed, inOrder;
     for (std::size_t k = 0; k < shape.chunksInFlight; ++k) {
-        chunks.push_back(std::make_unique<Chunk>(shape.chunkLeaves, dtype, out.formatsText()));
+        chunks.push_back(std::make_unique<Chunk>(shape.chunkLeaves, values, out.formatsRows()));
         free.push(chunks.back().get());
     }
 

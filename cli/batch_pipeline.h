@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <functional>
 
-#include "cli/batch_output.h"
 #include "cli/leaf_table.h"
+#include "data/table_writer.h"
 #include "model/batch_engine.h"
 
 namespace foliara::cli {
@@ -34,11 +34,12 @@ struct PipelineOutcome {
 using PipelineProgress = std::function<void(std::size_t bytesRead, std::size_t leaves)>;
 
 // Every leaf of the reader through the engine on up to `threads` threads (0:
-// all processors; see startableTeam, whose ThreadStartError it throws) into out, between out.begin() and out.finish(), which the caller
-// calls. The table's first bad line throws its LeafTableError once every
+// all processors; see startableTeam, whose ThreadStartError it throws) into
+// out, a writer opened for simulatedLeafShape with these values, which the
+// caller commits. The table's first bad line throws its LeafTableError once every
 // thread has stopped; what was written before it is the caller's to discard.
 PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& engine,
-                                 BatchOutput& out, BatchDtype dtype, int threads,
+                                 TableWriter& out, SpectrumValues values, int threads,
                                  const PipelineProgress& progress, PipelineShape shape = {});
 
 }  // namespace foliara::cli

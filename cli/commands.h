@@ -29,12 +29,6 @@ struct FileError {
     std::vector<std::string> messages;
 };
 
-// Whether a file name ends in suffix (".nc"), which chooses an output's format.
-inline bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 void addRunCommand(CLI::App& app);
 void addTablesCommand(CLI::App& app);
 void addBatchCommand(CLI::App& app);

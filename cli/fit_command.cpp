@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/console_observer.h"
 #include "cli/fit_options.h"
 #include "cli/fit_report.h"
-#include "cli/fits_netcdf.h"
+#include "cli/fits_table.h"
 #include "cli/progress_bar.h"
 #include "cli/run_options.h"
+#include "cli/table_output.h"
 #include "data/coefficient_files.h"
 #include "data/measured_spectrum_reader.h"
-#include "data/netcdf_columns.h"
 #include "data/output_file.h"
 #include "data/simulation_run.h"
 #include "data/table_provenance.h"
@@ -34,6 +33,7 @@ struct FitState {
     std::vector<std::string> spectra;
     std::string rows;
     std::string output = "-";
+    std::string format;
     std::string fitted;
     std::string json;
     FitChoiceOptions choice;
@@ -56,136 +56,140 @@ FitSettings settingsOf(const FitState& state) {
     return settings;
 }
 
-void writeOrFail(OutputFile& file, const std::string& text, const std::string& path) {
-    if (!file.write(text)) throw FileError{{couldNotWriteMessage(path)}};
-}
+// The table of fits as they come: written a chunk of rows at a time, the
+// records that --json and --fitted need kept.
+class FitsOutput {
+public:
+    FitsOutput(const FitState& state, const FitSettings& settings)
+        : state_(state), settings_(settings),
+          format_(outputFormat(state.format, state.output, TableFormat::Csv, true)),
+          keep_(!state.json.empty() || !state.fitted.empty()) {}
+
+    // Opens the table, whose columns after source are `carried`.
+    void begin(const std::vector<std::string>& carried) {
+        TableMetadata metadata{"FOLIARA fits",
+                               tableProvenance(version::kDottedVersion, "foliara-cli fit",
+                                               state_.options.useBuiltinSpectra, state_.options.paths)};
+        for (auto& attribute : fitConfiguration(settings_)) metadata.attributes.push_back(std::move(attribute));
+        table_ = openTable(format_, state_.output, fitsShape(carried, settings_), metadata);
+        rows_.emplace(carried.size(), settings_);
+    }
+
+    void add(FitRecord record) {
+        rows_->add(record);
+        if (keep_) records.push_back(std::move(record));
+        ++total;
+    }
+
+    // The rows added since the last flush into the table.
+    void flush() {
+        if (!table_->append(rows_->chunk())) commitTable(*table_, state_.output, false);
+        rows_->clear();
+    }
+
+    void commit() {
+        flush();
+        commitTable(*table_, state_.output);
+    }
+
+    std::vector<FitRecord> records;  // kept for --json and --fitted
+    std::size_t total = 0;
+
+private:
+    const FitState& state_;
+    const FitSettings& settings_;
+    TableFormat format_;
+    bool keep_;
+    std::unique_ptr<TableWriter> table_;
+    std::optional<FitsRows> rows_;
+};
 
 // Fits the -m spectra, all read before any is fitted.
-std::vector<FitRecord> fitFiles(const FitState& state, const SpectrumFitter& fitter,
-                                const SpectrumReadOptions& readOptions, bool showProgress) {
+void fitFiles(const FitState& state, const SpectrumFitter& fitter,
+              const SpectrumReadOptions& readOptions, bool showProgress, FitsOutput& out) {
+    out.begin({});
     std::vector<MeasuredSpectrum> spectra;
     for (const std::string& path : state.spectra) spectra.push_back(readMeasuredSpectrum(path, readOptions));
     std::vector<FitResult> results(spectra.size());
     ProgressBar progress(showProgress, spectra.size());
     fitter.fitAll(spectra, results, state.threads,
                   [&](std::size_t done) { progress.show(done, done, "spectra"); });
-    std::vector<FitRecord> records;
-    for (std::size_t k = 0; k < spectra.size(); ++k)
-        records.push_back({spectra[k].source, {}, std::move(results[k])});
-    return records;
+    for (std::size_t k = 0; k < spectra.size(); ++k) out.add({spectra[k].source, {}, std::move(results[k])});
 }
 
-void runFit(FitState& state) {
-    resolve(state.options);
+// Fits the rows of --rows a chunk at a time, each written once fitted.
+void fitRows(const FitState& state, const SpectrumFitter& fitter,
+             const SpectrumReadOptions& readOptions, bool showProgress, FitsOutput& out) {
+    std::ifstream input(state.rows);
+    std::error_code ignored;
+    if (!input.is_open() || std::filesystem::is_directory(state.rows, ignored))
+        throw FileError{{couldNotOpenMessage(state.rows)}};
+    SpectrumRowsReader reader(input, state.rows, readOptions);
+    out.begin(reader.carriedColumns());
+    ProgressBar progress(showProgress, std::filesystem::file_size(state.rows, ignored));
+    std::vector<SpectrumRow> rows;
+    std::vector<MeasuredSpectrum> spectra;
+    std::vector<FitResult> results;
+    for (reader.readChunk(kChunkRows, rows); !rows.empty(); reader.readChunk(kChunkRows, rows)) {
+        spectra.clear();
+        for (SpectrumRow& row : rows) spectra.push_back(std::move(row.spectrum));
+        results.assign(spectra.size(), FitResult{});
+        fitter.fitAll(spectra, results, state.threads);
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            out.add({std::to_string(rows[k].row), std::move(rows[k].carried), std::move(results[k])});
+        out.flush();
+        progress.show(reader.bytesRead(), out.total, "spectra");
+    }
+}
+
+void checkInputs(const FitState& state) {
     if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
     if (state.spectra.empty() && state.rows.empty())
         throw UsageError{"no spectrum to fit: give -m SPECTRUM or --rows TABLE.csv"};
     if (!state.spectra.empty() && !state.rows.empty())
         throw UsageError{"-m and --rows cannot be combined: fit the files and the table apart"};
-    FitSettings settings = settingsOf(state);
-    if (!state.fitted.empty() && (state.spectra.size() != 1 || !state.rows.empty()))
-        throw UsageError{"--fitted writes the fitted leaf of one spectrum: give exactly one -m"};
+}
 
-    ConsoleObserver observer(state.options.quiet);
-    CoefficientSpectra coefficients;
-    if (!spectraLoader(state.options.useBuiltinSpectra, state.options.paths)(coefficients, observer))
-        throw FileError{observer.messages};
-    const bool showProgress = !state.options.quiet && isatty(STDERR_FILENO);
-    const SpectrumReadOptions readOptions{state.percent, "--percent"};
-
-    std::unique_ptr<SpectrumFitter> fitter;
-    try {
-        fitter = std::make_unique<SpectrumFitter>(coefficients, settings, state.threads);
-    } catch (const FitSettingsError& e) {
-        throw UsageError{optionRefusal(e)};
-    }
-
-    // FITS.nc is written whole at the end, from columns gathered as the rows come.
-    const bool netcdf = endsWith(state.output, ".nc");
-    OutputFile out;
-    NetcdfColumnFile netcdfFile;
-    std::optional<FitsColumns> columns;
-    if (netcdf ? !netcdfFile.open(state.output) : !out.open(state.output))
-        throw FileError{{couldNotOpenMessage(state.output) +
-                         (netcdfFile.error().empty() ? "" : ": " + netcdfFile.error())}};
-    auto begin = [&](const std::vector<std::string>& carried) {
-        if (netcdf) columns.emplace(carried, settings);
-        else writeOrFail(out, fitsHeader(carried, settings), state.output);
-    };
-    auto add = [&](const FitRecord& record) {
-        if (netcdf) columns->add(record);
-        else writeOrFail(out, fitsRow(record, settings), state.output);
-    };
-    std::vector<FitRecord> records;  // kept for --json and --fitted
-    const bool keep = !state.json.empty() || !state.fitted.empty();
-    std::size_t total = 0;
-    try {
-        if (!state.rows.empty()) {
-            std::ifstream input(state.rows);
-            std::error_code ignored;
-            if (!input.is_open() || std::filesystem::is_directory(state.rows, ignored))
-                throw FileError{{couldNotOpenMessage(state.rows)}};
-            SpectrumRowsReader reader(input, state.rows, readOptions);
-            begin(reader.carriedColumns());
-            ProgressBar progress(showProgress, std::filesystem::file_size(state.rows, ignored));
-            std::vector<SpectrumRow> rows;
-            std::vector<MeasuredSpectrum> spectra;
-            std::vector<FitResult> results;
-            for (reader.readChunk(kChunkRows, rows); !rows.empty(); reader.readChunk(kChunkRows, rows)) {
-                spectra.clear();
-                for (SpectrumRow& row : rows) spectra.push_back(std::move(row.spectrum));
-                results.assign(spectra.size(), FitResult{});
-                fitter->fitAll(spectra, results, state.threads);
-                for (std::size_t k = 0; k < rows.size(); ++k) {
-                    FitRecord record{std::to_string(rows[k].row), std::move(rows[k].carried),
-                                     std::move(results[k])};
-                    add(record);
-                    if (keep) records.push_back(std::move(record));
-                }
-                total += rows.size();
-                progress.show(reader.bytesRead(), total, "spectra");
-            }
-        } else {
-            records = fitFiles(state, *fitter, readOptions, showProgress);
-            begin({});
-            for (const FitRecord& record : records) add(record);
-            total = records.size();
-        }
-    } catch (const FitSettingsError& e) {
-        throw UsageError{optionRefusal(e)};
-    }
-
-    // The report and the fitted leaf first, the table last: a failure leaves
-    // the earlier table in place.
+// The report and the fitted leaf, written before the table: a failure
+// leaves the earlier table in place.
+void writeReports(const FitState& state, const std::vector<FitRecord>& records,
+                  const FitSettings& settings, const CoefficientSpectra& coefficients) {
     if (!state.json.empty()) {
         OutputFile report;
         if (!report.open(state.json) || !report.write(fitsJson(records, settings)) || !report.commit())
             throw FileError{{couldNotWriteMessage(state.json)}};
     }
     if (!state.fitted.empty()) {
-        LeafSpectra fitted = computeLeafSpectra(records[0].result.parameters, coefficients);
         OutputFile leaf;
-        bool written = leaf.open(state.fitted) && leaf.write(kResultHeader);
-        for (int i = 0; i < kSampleCount && written; ++i)
-            written = leaf.write(resultLine(fitted.wavelength[i], {fitted.infiniteReflectance[i],
-                                                                   fitted.reflectance[i],
-                                                                   fitted.transmittance[i]}));
-        if (!written || !leaf.commit()) throw FileError{{couldNotWriteMessage(state.fitted)}};
+        if (!leaf.open(state.fitted) ||
+            !writeResultFile(leaf, computeLeafSpectra(records[0].result.parameters, coefficients)) ||
+            !leaf.commit())
+            throw FileError{{couldNotWriteMessage(state.fitted)}};
     }
-    if (netcdf) {
-        std::vector<TableAttribute> attributes = {{"Conventions", kConventions}, {"title", "FOLIARA fits"}};
-        for (auto& attribute : tableProvenance(version::kDottedVersion, "foliara-cli fit",
-                                               state.options.useBuiltinSpectra, state.options.paths))
-            attributes.push_back(std::move(attribute));
-        for (auto& attribute : fitConfiguration(settings)) attributes.push_back(std::move(attribute));
-        if (!netcdfFile.write("spectrum", columns->columns(), attributes))
-            throw FileError{{couldNotWriteMessage(state.output) + ": " + netcdfFile.error()}};
-    } else if (!out.commit()) {
-        throw FileError{{couldNotWriteMessage(state.output)}};
+}
+
+void runFit(FitState& state) {
+    resolve(state.options);
+    checkInputs(state);
+    FitSettings settings = settingsOf(state);
+    if (!state.fitted.empty() && (state.spectra.size() != 1 || !state.rows.empty()))
+        throw UsageError{"--fitted writes the fitted leaf of one spectrum: give exactly one -m"};
+    FitsOutput out(state, settings);
+    CoefficientSpectra coefficients = loadSpectra(state.options);
+    const bool showProgress = !state.options.quiet && isatty(STDERR_FILENO);
+    const SpectrumReadOptions readOptions{state.percent, "--percent"};
+    try {
+        SpectrumFitter fitter(coefficients, settings, state.threads);
+        if (state.rows.empty()) fitFiles(state, fitter, readOptions, showProgress, out);
+        else fitRows(state, fitter, readOptions, showProgress, out);
+    } catch (const FitSettingsError& e) {
+        throw UsageError{optionRefusal(e)};
     }
+    writeReports(state, out.records, settings, coefficients);
+    out.commit();
     if (!state.options.quiet && state.output != "-")
-        std::fprintf(stderr, "Fitted %zu %s into %s\n", total, total == 1 ? "spectrum" : "spectra",
-                     state.output.c_str());
+        std::fprintf(stderr, "Fitted %zu %s into %s\n", out.total,
+                     out.total == 1 ? "spectrum" : "spectra", state.output.c_str());
 }
 
 }  // namespace
@@ -211,6 +215,8 @@ void addFitCommand(CLI::App& app) {
                     "columns and cost over the dimension spectrum, with units, long names and "
                     "the fit's settings")
         ->type_name("FITS.csv|.nc");
+    fit->add_option("--format", state->format, "csv or nc, whatever the output's name")
+        ->type_name("csv|nc");
     fit->add_option("--fitted", state->fitted,
                     "Write the result file of the fitted leaf (one spectrum only)")
         ->type_name("RESULT");

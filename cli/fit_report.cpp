@@ -1,26 +1,12 @@
 #include "cli/fit_report.h"
 
-#include <algorithm>
 #include <cmath>
-
-#include "inversion/fit_columns.h"
 
 namespace foliara::cli {
 namespace {
 
-const char* const kLeadingColumns[] = {"source", "status", "samples", "rmse_R", "rmse_T"};
-
-std::string number(double value) { return std::isnan(value) ? "nan" : shortestText(value); }
-
 // JSON has no NaN: null stands for "no value".
 std::string jsonNumber(double value) { return std::isfinite(value) ? shortestText(value) : "null"; }
-
-std::string csvCell(const std::string& text) {
-    if (text.find_first_of(",\"\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
 
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
@@ -37,52 +23,7 @@ std::string jsonString(const std::string& text) {
     return out + "\"";
 }
 
-std::vector<std::string> outputColumns(const FitSettings& settings) {
-    std::vector<std::string> names(std::begin(kLeadingColumns), std::end(kLeadingColumns));
-    for (const ParameterInfo& info : kParameterTable) names.emplace_back(info.field);
-    for (std::size_t k = 0; k < kParameterCount; ++k)
-        if (settings.free[k]) names.push_back(std::string(kParameterTable[k].field) + "_se");
-    names.emplace_back("evaluations");
-    return names;
-}
-
 }  // namespace
-
-std::vector<std::string> carriedColumnNames(const std::vector<std::string>& carried,
-                                            const FitSettings& settings) {
-    std::vector<std::string> names = outputColumns(settings);
-    std::vector<std::string> carriedNames;
-    for (const std::string& name : carried) {
-        // cost is a column of the netCDF fits alone; its name is kept free too.
-        bool clashes = std::find(names.begin(), names.end(), name) != names.end() ||
-                       std::any_of(std::begin(kFitColumnTable), std::end(kFitColumnTable),
-                                   [&](const FitColumnInfo& info) { return info.name == name; });
-        carriedNames.push_back(clashes ? "input_" + name : name);
-    }
-    return carriedNames;
-}
-
-std::string fitsHeader(const std::vector<std::string>& carried, const FitSettings& settings) {
-    std::vector<std::string> names = outputColumns(settings);
-    std::string header = "source";
-    for (const std::string& name : carriedColumnNames(carried, settings)) header += ',' + csvCell(name);
-    for (std::size_t k = 1; k < names.size(); ++k) header += ',' + names[k];
-    return header + '\n';
-}
-
-std::string fitsRow(const FitRecord& record, const FitSettings& settings) {
-    const FitResult& r = record.result;
-    std::string row = csvCell(record.source);
-    for (const std::string& cell : record.carried) row += ',' + csvCell(cell);
-    row += ',' + std::string(statusText(r.status));
-    row += ',' + std::to_string(r.reflectanceSamples + r.transmittanceSamples);
-    row += ',' + number(r.rmseReflectance) + ',' + number(r.rmseTransmittance);
-    for (const ParameterEstimate& e : r.estimates) row += ',' + number(e.value);
-    for (std::size_t k = 0; k < kParameterCount; ++k)
-        if (settings.free[k]) row += ',' + number(r.estimates[k].standardError);
-    row += ',' + std::to_string(r.evaluations);
-    return row + '\n';
-}
 
 std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& settings) {
     std::string json = "{\n  \"units\": {";

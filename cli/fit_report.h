@@ -1,5 +1,5 @@
 #pragma once
-// What `foliara-cli fit` writes: FITS.csv, one row per spectrum, and the
+// What `foliara-cli fit` reports besides its table (cli/fits_table.h): the
 // JSON report with the covariance and correlation of every fit.
 
 #include <string>
@@ -15,17 +15,6 @@ struct FitRecord {
     std::vector<std::string> carried;  // the table's other cells
     FitResult result;
 };
-
-// The carried columns' names, "input_" before those that would clash with
-// an output column.
-std::vector<std::string> carriedColumnNames(const std::vector<std::string>& carried,
-                                            const FitSettings& settings);
-
-// source, the carried columns (prefixed with "input_" where they would
-// clash with an output column), status, samples, rmse_R, rmse_T, the nine
-// parameters, <name>_se of the free ones, evaluations.
-std::string fitsHeader(const std::vector<std::string>& carried, const FitSettings& settings);
-std::string fitsRow(const FitRecord& record, const FitSettings& settings);
 
 // The whole report as one JSON document.
 std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& settings);

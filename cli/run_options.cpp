@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/console_observer.h"
 #include "data/coefficient_file.h"
 #include "data/quoted_input.h"
 
@@ -11,6 +12,14 @@ namespace {
 std::string flagOf(const SpectrumInfo& info) { return "--" + std::string(info.name); }
 
 }  // namespace
+
+CoefficientSpectra loadSpectra(const RunOptions& options) {
+    ConsoleObserver observer(options.quiet);
+    CoefficientSpectra spectra;
+    if (!spectraLoader(options.useBuiltinSpectra, options.paths)(spectra, observer))
+        throw FileError{observer.messages};
+    return spectra;
+}
 
 void applySetting(const std::string& setting, LeafParameters& parameters) {
     auto equals = setting.find('=');

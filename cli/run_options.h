@@ -32,6 +32,10 @@ void addRunOptions(CLI::App& command, RunOptions& options, bool withSettings = t
 // Applies the settings and coefficient options; throws UsageError.
 void resolve(RunOptions& options);
 
+// The coefficient spectra the options name; throws FileError with the
+// messages of every file that could not be read.
+CoefficientSpectra loadSpectra(const RunOptions& options);
+
 // Parses "NAME=VALUE" into the record; throws UsageError.
 void applySetting(const std::string& setting, LeafParameters& parameters);
 

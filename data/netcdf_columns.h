@@ -1,43 +1,48 @@
 #pragma once
-// A table of 1-D columns over one unlimited dimension as a netCDF-4 file:
-// numbers as doubles or integers, texts as netCDF strings, each with its
-// attributes (units, long_name), and global attributes. The file is written
-// beside its target and put in place whole (data/replacement_file.h).
+// A table of columns alone (numbers, whole numbers, texts) over one unlimited
+// dimension as a netCDF-4 file: doubles, integers or netCDF strings, each
+// with its units and long_name, and the global attributes. The rows are
+// gathered as they come and the file is written whole at the end, beside
+// its target, then put in place (data/replacement_file.h): a column carried
+// from an input table is stored as numbers only if every cell is one.
+//
+// netCDF names begin with a letter or an underscore and hold no '/' nor
+// control characters: a column named otherwise is stored under a name made
+// of its own, numbered where it would meet another's, and keeps its name in
+// long_name.
 
-#include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "data/netcdf_table.h"
+#include "data/output_file.h"
+#include "data/table_writer.h"
 
 namespace foliara {
 
-struct NetcdfColumn {
-    std::string name;
-    std::variant<std::vector<double>, std::vector<std::int32_t>, std::vector<std::string>> values;
-    std::vector<TableAttribute> attributes;
-};
-
-class NetcdfColumnFile {
+class NetcdfColumnFile : public TableWriter {
 public:
     NetcdfColumnFile() = default;
     NetcdfColumnFile(const NetcdfColumnFile&) = delete;
     NetcdfColumnFile& operator=(const NetcdfColumnFile&) = delete;
-    ~NetcdfColumnFile();  // an unwritten file is removed, the target untouched
+    ~NetcdfColumnFile() override;  // an unwritten file is removed, the target untouched
 
     // Checks that path may be replaced and makes the file beside it; false
-    // with error() saying why.
-    bool open(const std::string& path);
-    // Writes the columns, all of one length, over `dimension` and puts the
-    // file in place; false on any error, the target then left as it was.
-    bool write(const std::string& dimension, const std::vector<NetcdfColumn>& columns,
-               const std::vector<TableAttribute>& attributes);
-
-    const std::string& error() const { return error_; }
+    // with error() saying why. The shape has no quantities.
+    bool open(const std::string& path, const TableShape& shape,
+              const TableMetadata& metadata) override;
+    bool append(const TableChunk& chunk) override;
+    // Writes the columns and puts the file in place.
+    bool commit() override;
+    void abandon() override;
+    std::string error() const override { return error_; }
 
 private:
     bool fail(const std::string& reason);
+
+    TableShape shape_;
+    TableMetadata metadata_;
+    std::vector<std::vector<double>> values_;     // each value column's
+    std::vector<std::vector<std::string>> texts_;  // each text column's
     std::string target_;
     TemporaryFile temporary_;
     std::string error_;

@@ -8,7 +8,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cassert>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -16,28 +15,10 @@
 
 #include "data/replacement_file.h"
 #include "data/table_provenance.h"
-#include "model/batch_engine.h"
 #include "model/thread_team.h"
-#include "model/wavelength_grid.h"
 
 namespace foliara {
 namespace {
-
-struct Quantity {
-    const char* name;
-    const char* longName;
-};
-
-// In the batch engine's order of quantities.
-constexpr Quantity kQuantities[kBatchQuantities] = {
-    {"infinite_reflectance", "infinite reflectance"},
-    {"reflectance", "leaf reflectance"},
-    {"transmittance", "leaf transmittance"},
-};
-
-constexpr std::size_t kParameters = kParameterTable.size();
-constexpr std::size_t kVariables = kBatchQuantities + kParameters;
-constexpr auto kSamples = static_cast<std::size_t>(kSampleCount);
 
 // Leaves per chunk: 128 spectra of 421 doubles, 0.4 MB, compress quickly,
 // and a reader of a few leaves decompresses little more than it asked for.
@@ -55,9 +36,12 @@ int putText(int file, int variable, const char* name, const std::string& text) {
     return nc_put_att_text(file, variable, name, text.size(), text.c_str());
 }
 
-// A leaf's bytes in a variable: a spectrum of floats or doubles, or one parameter.
-std::size_t leafBytes(std::size_t variable, std::size_t spectrumValueSize) {
-    return variable < kBatchQuantities ? kSamples * spectrumValueSize : sizeof(double);
+// The variables' names: the quantities', then the columns'.
+std::vector<std::string> variableNames(const TableShape& shape) {
+    std::vector<std::string> names;
+    for (const SpectralQuantity& quantity : shape.quantities) names.push_back(quantity.name);
+    for (const TableColumn& column : shape.columns) names.push_back(column.name);
+    return names;
 }
 
 // The bytes of sizeof(Word) values, one value a row, transposed: row j then
@@ -170,27 +154,38 @@ std::vector<unsigned char> compressChunk(const std::vector<unsigned char>& value
 
 }  // namespace
 
-// The values of up to kLeafChunk leaves for each variable, as bytes in the
+// The values of up to kLeafChunk rows for each variable, as bytes in the
 // chunk's layout; a partial last chunk is padded with zeros, as HDF5 stores it.
 struct NetcdfTable::Chunk {
-    std::vector<unsigned char> values[kVariables];
-    std::size_t leaves = 0;
-    explicit Chunk(std::size_t spectrumValueSize) {
-        for (std::size_t v = 0; v < kVariables; ++v)
-            values[v].assign(kLeafChunk * leafBytes(v, spectrumValueSize), 0);
+    std::vector<std::vector<unsigned char>> values;
+    std::size_t rows = 0;
+    explicit Chunk(const NetcdfTable& table) : values(table.variables_) {
+        for (std::size_t v = 0; v < values.size(); ++v)
+            values[v].assign(kLeafChunk * table.rowBytes(v), 0);
     }
-    // Zeros after the last leaf, where a chunk used before holds old ones.
-    void padRows(std::size_t spectrumValueSize) {
-        for (std::size_t v = 0; v < kVariables; ++v)
-            std::fill(values[v].begin() +
-                          static_cast<std::ptrdiff_t>(leaves * leafBytes(v, spectrumValueSize)),
+    // Zeros after the last row, where a chunk used before holds old ones.
+    void padRows(const NetcdfTable& table) {
+        for (std::size_t v = 0; v < values.size(); ++v)
+            std::fill(values[v].begin() + static_cast<std::ptrdiff_t>(rows * table.rowBytes(v)),
                       values[v].end(), 0);
     }
 };
 
-NetcdfTable::NetcdfTable() { H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); }  // no error stacks on stderr
+NetcdfTable::NetcdfTable(int threads) : threads_(threads > 0 ? threads : omp_get_max_threads()) {
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);  // no error stacks on stderr
+}
 
 NetcdfTable::~NetcdfTable() { abandon(); }
+
+bool NetcdfTable::streams(const TableShape& shape) {
+    return std::all_of(shape.columns.begin(), shape.columns.end(),
+                       [](const TableColumn& column) { return column.kind == ColumnKind::Number; });
+}
+
+// A row's bytes in a variable: a spectrum of floats or doubles, or one column's value.
+std::size_t NetcdfTable::rowBytes(std::size_t variable) const {
+    return variable < quantities_ ? samples_ * spectrumValueSize_ : sizeof(double);
+}
 
 bool NetcdfTable::check(int status) {
     if (status == NC_NOERR) return true;
@@ -208,85 +203,87 @@ void NetcdfTable::abandon() {
     stopWriter();
     for (hid_t dataset : datasets_) H5Dclose(dataset);
     datasets_.clear();
-    if (leafScale_ >= 0) H5Dclose(leafScale_);
-    leafScale_ = -1;
+    if (rowScale_ >= 0) H5Dclose(rowScale_);
+    rowScale_ = -1;
     if (file_ >= 0) H5Fclose(file_);
     file_ = -1;
     temporary_.drop();
     chunks_.clear();
 }
 
-bool NetcdfTable::open(const std::string& path, const std::vector<TableAttribute>& attributes,
-                       int threads, TableValues values) {
-    abandon();
-    spectrumValueSize_ = values == TableValues::Float ? sizeof(float) : sizeof(double);
-    threads_ = threads > 0 ? threads : omp_get_max_threads();
-    leaves_ = 0;
-    sentUpTo_ = 0;
-    if (std::string reason = prepareReplacement(path, target_, temporary_); !reason.empty())
-        return fail(reason);
-
-    int nc = -1, leafDim = -1, wavelengthDim = -1, wavelength = -1;
+// The file's dimensions, variables and attributes, through netCDF.
+bool NetcdfTable::layOut(const TableShape& shape, const TableMetadata& metadata) {
+    int nc = -1, rowDim = -1, axisDim = -1, axis = -1;
     auto failed = [&] {
-        std::string reason = error_;
         if (nc >= 0) nc_close(nc);
-        return fail(reason);
+        return false;
     };
+    const SpectralAxis& spectral = shape.axis;
     if (!check(nc_create(temporary_.path().c_str(), NC_NETCDF4 | NC_CLOBBER, &nc)) ||
-        !check(nc_def_dim(nc, "leaf", NC_UNLIMITED, &leafDim)) ||
-        !check(nc_def_dim(nc, "wavelength", kSampleCount, &wavelengthDim)) ||
-        !check(nc_def_var(nc, "wavelength", NC_INT, 1, &wavelengthDim, &wavelength)) ||
-        !check(putText(nc, wavelength, "units", "nm")) ||
-        !check(putText(nc, wavelength, "long_name", "wavelength")) ||
-        !check(putText(nc, wavelength, "standard_name", "radiation_wavelength")))
+        !check(nc_def_dim(nc, shape.rowDimension.c_str(), NC_UNLIMITED, &rowDim)))
         return failed();
-    const int spectrumDims[2] = {leafDim, wavelengthDim};
-    for (std::size_t v = 0; v < kVariables; ++v) {
-        bool spectrum = v < kBatchQuantities;
-        std::string variable = spectrum ? kQuantities[v].name
-                                        : std::string(kParameterTable[v - kBatchQuantities].field);
-        const std::size_t chunk[2] = {kLeafChunk, kSamples};
-        int id = -1;
-        nc_type type = spectrum && values == TableValues::Float ? NC_FLOAT : NC_DOUBLE;
-        if (!check(nc_def_var(nc, variable.c_str(), type, spectrum ? 2 : 1, spectrumDims, &id)) ||
-            !check(nc_def_var_chunking(nc, id, NC_CHUNKED, chunk)) ||
-            !check(nc_def_var_deflate(nc, id, 1, 1, kDeflateLevel)))
+    if (quantities_ > 0) {
+        if (!check(nc_def_dim(nc, spectral.dimension.c_str(), samples_, &axisDim)) ||
+            !check(nc_def_var(nc, spectral.dimension.c_str(),
+                              spectral.integerCoordinates ? NC_INT : NC_DOUBLE, 1, &axisDim, &axis)) ||
+            !check(putText(nc, axis, "units", spectral.unit)) ||
+            !check(putText(nc, axis, "long_name", spectral.longName)) ||
+            (!spectral.standardName.empty() &&
+             !check(putText(nc, axis, "standard_name", spectral.standardName))))
             return failed();
-        if (spectrum) {
-            if (!check(putText(nc, id, "units", "1")) ||
-                !check(putText(nc, id, "long_name", kQuantities[v].longName)))
-                return failed();
-        } else {
-            const ParameterInfo& info = kParameterTable[v - kBatchQuantities];
-            if (!check(putText(nc, id, "units", std::string(info.unit))) ||
-                !check(putText(nc, id, "long_name", std::string(info.longName))))
-                return failed();
-        }
     }
-    std::vector<TableAttribute> globals = {{"Conventions", kConventions},
-                                           {"title", "FOLIARA lookup table"}};
-    globals.insert(globals.end(), attributes.begin(), attributes.end());
+    const int spectrumDims[2] = {rowDim, axisDim};
+    const std::vector<std::string> names = variableNames(shape);
+    for (std::size_t v = 0; v < variables_; ++v) {
+        bool spectrum = v < quantities_;
+        const std::size_t chunk[2] = {kLeafChunk, samples_};
+        int id = -1;
+        nc_type type = spectrum && spectrumValueSize_ == sizeof(float) ? NC_FLOAT : NC_DOUBLE;
+        std::string unit = spectrum ? "1" : shape.columns[v - quantities_].unit;
+        std::string longName =
+            spectrum ? shape.quantities[v].longName : shape.columns[v - quantities_].longName;
+        if (!check(nc_def_var(nc, names[v].c_str(), type, spectrum ? 2 : 1, spectrumDims, &id)) ||
+            !check(nc_def_var_chunking(nc, id, NC_CHUNKED, chunk)) ||
+            !check(nc_def_var_deflate(nc, id, 1, 1, kDeflateLevel)) ||
+            !check(putText(nc, id, "units", unit)) || !check(putText(nc, id, "long_name", longName)))
+            return failed();
+    }
+    std::vector<TableAttribute> globals = {{"Conventions", kConventions}, {"title", metadata.title}};
+    globals.insert(globals.end(), metadata.attributes.begin(), metadata.attributes.end());
     for (const auto& [attribute, text] : globals)
         if (!check(putText(nc, NC_GLOBAL, attribute.c_str(), text))) return failed();
-    std::vector<int> wavelengths(kSamples);
-    for (int i = 0; i < kSampleCount; ++i) wavelengths[static_cast<std::size_t>(i)] = wavelengthOf(i);
-    if (!check(nc_enddef(nc)) || !check(nc_put_var_int(nc, wavelength, wavelengths.data())))
+    if (!check(nc_enddef(nc))) return failed();
+    if (quantities_ > 0 &&
+        !check(nc_put_var_double(nc, axis, spectral.coordinates.data())))  // converted to the type
         return failed();
     int closed = nc_close(nc);
     nc = -1;
-    if (!check(closed)) return failed();
+    return check(closed);
+}
+
+bool NetcdfTable::open(const std::string& path, const TableShape& shape,
+                       const TableMetadata& metadata) {
+    abandon();
+    if (!streams(shape)) return fail("a column that is no number");
+    quantities_ = shape.quantities.size();
+    variables_ = quantities_ + shape.columns.size();
+    samples_ = shape.axis.size();
+    spectrumValueSize_ = shape.values == SpectrumValues::Float ? sizeof(float) : sizeof(double);
+    rows_ = 0;
+    sentUpTo_ = 0;
+    if (std::string reason = prepareReplacement(path, target_, temporary_); !reason.empty())
+        return fail(reason);
+    if (!layOut(shape, metadata)) return fail(error_);
 
     // The layout is netCDF's; the chunks go straight into its datasets.
     file_ = H5Fopen(temporary_.path().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
     if (file_ < 0) return fail("cannot reopen the new file");
-    for (std::size_t v = 0; v < kVariables; ++v) {
-        std::string variable = v < kBatchQuantities
-                                   ? kQuantities[v].name
-                                   : std::string(kParameterTable[v - kBatchQuantities].field);
+    for (const std::string& variable : variableNames(shape)) {
         datasets_.push_back(H5Dopen2(file_, variable.c_str(), H5P_DEFAULT));
         if (datasets_.back() < 0) return fail("no variable " + variable + " in the new file");
     }
-    leafScale_ = H5Dopen2(file_, "leaf", H5P_DEFAULT);  // netCDF's dimension without a variable
+    // netCDF's dimension without a variable
+    rowScale_ = H5Dopen2(file_, shape.rowDimension.c_str(), H5P_DEFAULT);
     chunks_.push_back(nextChunk());
     failed_ = stopping_ = false;
     pending_.reset();
@@ -294,32 +291,23 @@ bool NetcdfTable::open(const std::string& path, const std::vector<TableAttribute
     return true;
 }
 
-
-bool NetcdfTable::append(std::span<const LeafParameters> leaves, const double* results) {
-    assert(spectrumValueSize_ == sizeof(double));
-    return appendBytes(leaves, reinterpret_cast<const unsigned char*>(results));
-}
-
-bool NetcdfTable::append(std::span<const LeafParameters> leaves, const float* results) {
-    assert(spectrumValueSize_ == sizeof(float));
-    return appendBytes(leaves, reinterpret_cast<const unsigned char*>(results));
-}
-
-bool NetcdfTable::appendBytes(std::span<const LeafParameters> leaves, const unsigned char* results) {
+bool NetcdfTable::append(const TableChunk& rows) {
     if (file_ < 0) return false;
-    const std::size_t spectrumBytes = kSamples * spectrumValueSize_;
-    for (std::size_t k = 0; k < leaves.size(); ++k) {
+    const std::size_t spectrumBytes = samples_ * spectrumValueSize_;
+    const std::size_t columns = variables_ - quantities_;
+    const auto* spectra = spectrumValueSize_ == sizeof(float)
+                              ? reinterpret_cast<const unsigned char*>(rows.floats)
+                              : reinterpret_cast<const unsigned char*>(rows.doubles);
+    for (std::size_t k = 0; k < rows.rows; ++k) {
         Chunk& chunk = *chunks_.back();
-        std::size_t row = chunk.leaves++;
-        for (std::size_t q = 0; q < kBatchQuantities; ++q)
+        std::size_t row = chunk.rows++;
+        for (std::size_t q = 0; q < quantities_; ++q)
             std::memcpy(chunk.values[q].data() + row * spectrumBytes,
-                        results + (k * kBatchQuantities + q) * spectrumBytes, spectrumBytes);
-        for (std::size_t p = 0; p < kParameters; ++p) {
-            double value = leaves[k].*kParameterTable[p].member;
-            std::memcpy(chunk.values[kBatchQuantities + p].data() + row * sizeof(double), &value,
-                        sizeof(double));
-        }
-        if (chunk.leaves == kLeafChunk) chunks_.push_back(nextChunk());
+                        spectra + (k * quantities_ + q) * spectrumBytes, spectrumBytes);
+        for (std::size_t c = 0; c < columns; ++c)
+            std::memcpy(chunk.values[quantities_ + c].data() + row * sizeof(double),
+                        rows.values + k * columns + c, sizeof(double));
+        if (chunk.rows == kLeafChunk) chunks_.push_back(nextChunk());
     }
     if (chunks_.size() > kChunksPerBatch) {
         std::unique_ptr<Chunk> filling = std::move(chunks_.back());
@@ -368,27 +356,27 @@ bool NetcdfTable::failed() {
 }
 
 std::string NetcdfTable::writeBatch(const std::vector<std::unique_ptr<Chunk>>& batch) {
-    std::size_t total = leaves_;
-    for (const std::unique_ptr<Chunk>& chunk : batch) total += chunk->leaves;
-    const hsize_t extent[2] = {total, kSamples};
+    std::size_t total = rows_;
+    for (const std::unique_ptr<Chunk>& chunk : batch) total += chunk->rows;
+    const hsize_t extent[2] = {total, samples_};
     for (hid_t dataset : datasets_)
         if (H5Dset_extent(dataset, extent) < 0) return "cannot extend the file";
-    if (leafScale_ >= 0 && H5Dset_extent(leafScale_, extent) < 0) return "cannot extend the file";
+    if (rowScale_ >= 0 && H5Dset_extent(rowScale_, extent) < 0) return "cannot extend the file";
 
     // Every chunk of every variable is a job, compressed on all cores; each
     // is written, in order, as soon as it is compressed, so that the disk is
     // written while the rest are compressed, and is then let go.
-    const std::size_t jobs = batch.size() * kVariables;
+    const std::size_t jobs = batch.size() * variables_;
     std::vector<std::vector<unsigned char>> compressed(jobs);
     auto ready = std::make_unique<std::atomic<bool>[]>(jobs);
     std::atomic<std::size_t> nextJob{0};
     auto compressNext = [&] {  // false once every job is taken
         std::size_t job = nextJob.fetch_add(1);
         if (job >= jobs) return false;
-        std::size_t variable = job % kVariables;
-        bool spectrum = variable < kBatchQuantities;
+        std::size_t variable = job % variables_;
+        bool spectrum = variable < quantities_;
         std::size_t valueSize = spectrum ? spectrumValueSize_ : sizeof(double);
-        compressed[job] = compressChunk(batch[job / kVariables]->values[variable], valueSize,
+        compressed[job] = compressChunk(batch[job / variables_]->values[variable], valueSize,
                                         spectrum ? valueSize - kCompressedPlanes : 0);
         ready[job].store(true, std::memory_order_release);
         ready[job].notify_one();
@@ -409,11 +397,11 @@ std::string NetcdfTable::writeBatch(const std::vector<std::unique_ptr<Chunk>>& b
             while (!ready[job].load(std::memory_order_acquire))
                 if (!compressNext()) ready[job].wait(false, std::memory_order_acquire);
             const std::vector<unsigned char>& data = compressed[job];
-            const hsize_t offset[2] = {leaves_ + job / kVariables * kLeafChunk, 0};
+            const hsize_t offset[2] = {rows_ + job / variables_ * kLeafChunk, 0};
             if (!failure.empty()) continue;
             if (data.empty())
                 failure = "cannot compress the results";
-            else if (H5Dwrite_chunk(datasets_[job % kVariables], H5P_DEFAULT, 0, offset,
+            else if (H5Dwrite_chunk(datasets_[job % variables_], H5P_DEFAULT, 0, offset,
                                     data.size(), data.data()) < 0)
                 failure = "cannot write the file (is the disk full?)";
             compressed[job] = {};
@@ -423,7 +411,7 @@ std::string NetcdfTable::writeBatch(const std::vector<std::unique_ptr<Chunk>>& b
         }
     }
     if (!failure.empty()) return failure;
-    leaves_ = total;
+    rows_ = total;
     startWriteback();
     return {};
 }
@@ -449,8 +437,8 @@ std::unique_ptr<NetcdfTable::Chunk> NetcdfTable::nextChunk() {
             spare_.pop_back();
         }
     }
-    if (!chunk) return std::make_unique<Chunk>(spectrumValueSize_);
-    chunk->leaves = 0;  // its rows are overwritten, and padded in commit if the last
+    if (!chunk) return std::make_unique<Chunk>(*this);
+    chunk->rows = 0;  // its rows are overwritten, and padded in commit if the last
     return chunk;
 }
 
@@ -466,16 +454,16 @@ void NetcdfTable::stopWriter() {
 
 bool NetcdfTable::commit() {
     if (file_ < 0) return false;
-    if (chunks_.back()->leaves == 0) chunks_.pop_back();
-    if (!chunks_.empty()) chunks_.back()->padRows(spectrumValueSize_);
+    if (chunks_.back()->rows == 0) chunks_.pop_back();
+    if (!chunks_.empty()) chunks_.back()->padRows(*this);
     if (!chunks_.empty()) submit(std::move(chunks_));
     chunks_.clear();
     stopWriter();
     if (failed_) return fail(error_);
     for (hid_t dataset : datasets_) H5Dclose(dataset);
     datasets_.clear();
-    if (leafScale_ >= 0) H5Dclose(leafScale_);
-    leafScale_ = -1;
+    if (rowScale_ >= 0) H5Dclose(rowScale_);
+    rowScale_ = -1;
     herr_t closed = H5Fclose(file_);
     file_ = -1;
     if (closed < 0) return fail("cannot write the file (is the disk full?)");

@@ -1,11 +1,11 @@
 #pragma once
-// A lookup table of simulated leaves as a netCDF-4 file that describes
-// itself: the dimension leaf (unlimited, so that the table is written a
-// block of leaves at a time in bounded memory) and wavelength (421, a
-// coordinate variable in nm); the variables infinite_reflectance,
-// reflectance and transmittance over (leaf, wavelength), compressed; each of
-// the nine parameters over leaf with the units and long_name of the
-// parameter table; global attributes after the CF conventions.
+// A table of numbers as a netCDF-4 file that describes itself, such as the
+// lookup table of simulated leaves: the row dimension (leaf; unlimited, so
+// that the table is written a block of rows at a time in bounded memory)
+// and the spectral axis (wavelength: 421, a coordinate variable in nm); each
+// quantity (infinite_reflectance, reflectance, transmittance) over (row,
+// axis), compressed; each column (the nine parameters) over the rows, with
+// its units and long_name; global attributes after the CF conventions.
 //
 // netCDF defines the file; the chunks of the variables are then compressed
 // on all cores and written as they are stored (HDF5's direct chunk write),
@@ -24,55 +24,42 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "data/output_file.h"
-#include "model/leaf_parameters.h"
+#include "data/table_writer.h"
 
 namespace foliara {
 
-// A global attribute: name and text.
-using TableAttribute = std::pair<std::string, std::string>;
-
-// The type of the spectra's variables: doubles, or floats (each value
-// rounded to the nearest, half the size). The parameters stay doubles.
-enum class TableValues { Double, Float };
-
-class NetcdfTable {
+class NetcdfTable : public TableWriter {
 public:
-    NetcdfTable();
+    // Chunks are compressed on `threads` threads (0: all cores).
+    explicit NetcdfTable(int threads = 0);
     NetcdfTable(const NetcdfTable&) = delete;
     NetcdfTable& operator=(const NetcdfTable&) = delete;
-    ~NetcdfTable();  // an uncommitted table is removed, the target untouched
+    ~NetcdfTable() override;  // an uncommitted table is removed, the target untouched
 
-    // Creates the file's layout with `attributes` added to the global ones;
-    // false when the file cannot be created (error() says why). Chunks are
-    // compressed on `threads` threads (0: all cores).
-    bool open(const std::string& path, const std::vector<TableAttribute>& attributes,
-              int threads = 0, TableValues values = TableValues::Double);
-    // Appends leaves with their results: leaves.size() * kBatchValuesPerLeaf
-    // values in the batch engine's order, doubles or floats as the table
-    // was opened for. False on a write error.
-    bool append(std::span<const LeafParameters> leaves, const double* results);
-    bool append(std::span<const LeafParameters> leaves, const float* results);
-    // Closes the file and puts it in place; false on any error, the target
-    // then left as it was.
-    bool commit();
+    // Every column of the shape must be a Number; see streamsInto.
+    bool open(const std::string& path, const TableShape& shape,
+              const TableMetadata& metadata) override;
+    bool append(const TableChunk& chunk) override;
+    bool commit() override;
+    void abandon() override;
+    std::string error() const override { return error_; }
 
-    // The reason for the last failure.
-    const std::string& error() const { return error_; }
+    // True when every column of the shape is a number, which this table
+    // streams; a table with texts is written whole (data/netcdf_columns.h).
+    static bool streams(const TableShape& shape);
 
 private:
     struct Chunk;
     using Batch = std::vector<std::unique_ptr<Chunk>>;
     bool check(int status);
     bool fail(const std::string& reason);
-    void abandon();
-    bool appendBytes(std::span<const LeafParameters> leaves, const unsigned char* results);
+    bool layOut(const TableShape& shape, const TableMetadata& metadata);
+    std::size_t rowBytes(std::size_t variable) const;
     std::unique_ptr<Chunk> nextChunk();
     void submit(Batch batch);
     void writeInBackground();
@@ -84,14 +71,17 @@ private:
     std::string target_;
     TemporaryFile temporary_;
     int threads_ = 0;
+    std::size_t quantities_ = 0;  // variables [0, quantities_) are spectra, the rest columns
+    std::size_t variables_ = 0;
+    std::size_t samples_ = 0;  // the axis's positions
     std::size_t spectrumValueSize_ = sizeof(double);
     Batch chunks_;  // filled by append; the last one filling up
 
     // Used by the writing thread alone while it runs.
     std::int64_t file_ = -1;              // the HDF5 file, once netCDF has laid it out
-    std::vector<std::int64_t> datasets_;  // the three quantities, then the nine parameters
-    std::int64_t leafScale_ = -1;         // the dimension leaf's own dataset
-    std::size_t leaves_ = 0;              // leaves written so far
+    std::vector<std::int64_t> datasets_;  // the quantities, then the columns
+    std::int64_t rowScale_ = -1;          // the row dimension's own dataset
+    std::size_t rows_ = 0;                // rows written so far
     long sentUpTo_ = 0;                   // the file's bytes the disk was asked to write
 
     // Shared with the writing thread.

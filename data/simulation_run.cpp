@@ -1,7 +1,5 @@
 #include "data/simulation_run.h"
 
-#include <charconv>
-
 #include "data/output_file.h"
 
 namespace foliara {
@@ -9,24 +7,7 @@ namespace {
 
 constexpr int kMidRunSample = 210;  // 1450 nm
 
-void appendFixed(std::string& out, double value) {
-    char buffer[400];  // "%f" of the largest double has 316 characters
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::fixed, 6);
-    out.append(buffer, end);
-}
-
 }  // namespace
-
-std::string resultLine(int wavelength, const LeafOptics& optics) {
-    std::string line = std::to_string(wavelength);
-    for (double value : {optics.infiniteReflectance, optics.reflectance, optics.transmittance}) {
-        line += ' ';
-        appendFixed(line, value);
-    }
-    line += '\n';
-    return line;
-}
 
 std::string couldNotOpenMessage(const std::string& path) { return "Could not Open File " + path; }
 std::string couldNotWriteMessage(const std::string& path) { return "Could not Write File " + path; }
@@ -49,16 +30,12 @@ RunStatus runSpectralRun(const LeafParameters& parameters, const std::string& re
         observer.showMessage(couldNotOpenMessage(resultPath));
         return finish(RunStatus::OpenFailed);
     }
-    file.write(kResultHeader);
     observer.reached(RunStage::ResultFileOpened);
 
     results = computeLeafSpectra(parameters, spectra);
-    for (int i = 0; i < kSampleCount; ++i) {
-        if (i == kMidRunSample) observer.reached(RunStage::HalfWritten);
-        file.write(resultLine(results.wavelength[i], {results.infiniteReflectance[i],
-                                                      results.reflectance[i],
-                                                      results.transmittance[i]}));
-    }
+    writeResultFile(file, results, [&](int sample) {
+        if (sample + 1 == kMidRunSample) observer.reached(RunStage::HalfWritten);
+    });
     observer.reached(RunStage::AllWritten);
     if (!file.commit()) {
         observer.showMessage(couldNotWriteMessage(resultPath));

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "data/result_file.h"
 #include "data/run_observer.h"
 #include "model/leaf_optics.h"
 
@@ -31,14 +32,6 @@ enum class RunStatus {
 constexpr bool computedResults(RunStatus status) {
     return status == RunStatus::Completed || status == RunStatus::WriteFailed;
 }
-
-// The default result file of both front ends.
-inline constexpr const char* kDefaultResultPath = "foliara.out";
-
-inline constexpr const char* kResultHeader = "W R refl trans\n";
-
-// One line of the result file, "%d %f %f %f\n" in the C locale.
-std::string resultLine(int wavelength, const LeafOptics& optics);
 
 // "Could not Open File %s" with the path in place of %s.
 std::string couldNotOpenMessage(const std::string& path);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/coefficient_spectra.h"
-#include "data/netcdf_table.h"
+#include "data/table_shape.h"
 
 namespace foliara {
 

@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "data/coefficient_spectra.h"
-#include "data/output_file.h"
 #include "tests/test_support.h"
 
 namespace foliara::cli {
@@ -46,21 +45,34 @@ const BatchEngine& engine() {
 }
 
 // One chunk after the other on this thread: what the pipeline must equal.
-void writeSerially(LeafTableReader& reader, BatchOutput& out, BatchDtype dtype,
+void writeSerially(LeafTableReader& reader, TableWriter& out, SpectrumValues dtype,
                    std::size_t& total) {
     std::vector<LeafParameters> leaves;
+    std::vector<double> parameters(5 * kParameterTable.size());
     std::vector<double> doubles(5 * kBatchValuesPerLeaf);
     std::vector<float> floats(5 * kBatchValuesPerLeaf);
     std::vector<std::string> rows(5);
     for (reader.readChunk(5, leaves); !leaves.empty(); reader.readChunk(5, leaves)) {
-        if (dtype == BatchDtype::Float32) engine().compute(leaves, floats.data(), 1);
+        if (dtype == SpectrumValues::Float) engine().compute(leaves, floats.data(), 1);
         else engine().compute(leaves, doubles.data(), 1);
-        for (std::size_t k = 0; out.formatsText() && k < leaves.size(); ++k)
-            out.formatLeaf(leaves[k], doubles.data() + k * kBatchValuesPerLeaf, rows[k]);
-        ASSERT_TRUE(out.write(leaves, {doubles.data(), floats.data()},
-                              std::span(rows).first(out.formatsText() ? leaves.size() : 0)));
+        parameterValues(leaves, parameters.data());
+        TableChunk chunk{leaves.size(), parameters.data(), nullptr, doubles.data(), floats.data(), {}};
+        for (std::size_t k = 0; out.formatsRows() && k < leaves.size(); ++k)
+            out.formatRow(chunk, k, rows[k]);
+        chunk.formatted = std::span(rows).first(out.formatsRows() ? leaves.size() : 0);
+        ASSERT_TRUE(out.append(chunk));
         total += leaves.size();
     }
+}
+
+// The writer of the format, open on path for simulated leaves.
+std::unique_ptr<TableWriter> openLeafTable(TableFormat format, SpectrumValues dtype,
+                                           const std::string& path, std::size_t knownRows = 0) {
+    auto out = makeTableWriter(format);
+    TableShape shape = simulatedLeafShape(wavelengthAxis(), dtype);
+    if (knownRows) shape.rows = knownRows;
+    EXPECT_TRUE(out->open(path, shape, {}));
+    return out;
 }
 
 struct Written {
@@ -69,15 +81,12 @@ struct Written {
 };
 
 // The table through the pipeline (or serially) into a file, read back.
-Written writeTable(const TempDir& dir, const std::string& table, BatchFormat format,
-                   BatchDtype dtype, const PipelineShape* pipeline, int threads) {
+Written writeTable(const TempDir& dir, const std::string& table, TableFormat format,
+                   SpectrumValues dtype, const PipelineShape* pipeline, int threads) {
     std::istringstream in(table);
     LeafTableReader reader(in, "leaves.csv", false);
-    OutputFile file;
     std::string path = dir.file(pipeline ? "pipeline.out" : "serial.out");
-    EXPECT_TRUE(file.open(path));
-    auto out = makeBatchOutput(format, dtype, file, 0);
-    EXPECT_TRUE(out->begin());
+    auto out = openLeafTable(format, dtype, path);
     Written written;
     if (pipeline) {
         std::size_t lastBytes = 0;
@@ -95,16 +104,15 @@ Written writeTable(const TempDir& dir, const std::string& table, BatchFormat for
     } else {
         writeSerially(reader, *out, dtype, written.leaves);
     }
-    EXPECT_TRUE(out->finish(written.leaves));
-    EXPECT_TRUE(file.commit());
+    EXPECT_TRUE(out->commit());
     written.bytes = readFile(path);
     return written;
 }
 
 struct PipelineCase {
     const char* name;
-    BatchFormat format;
-    BatchDtype dtype;
+    TableFormat format;
+    SpectrumValues dtype;
     int threads;
     PipelineShape shape;
     int leaves;
@@ -127,15 +135,15 @@ TEST_P(BatchPipeline, WritesWhatOneChunkAfterTheOtherWrites) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, BatchPipeline,
     testing::Values(
-        PipelineCase{"CsvManySmallChunks", BatchFormat::Csv, BatchDtype::Float64, 3, {7, 3}, 200},
-        PipelineCase{"CsvOneChunkLargerThanTheTable", BatchFormat::Csv, BatchDtype::Float64, 2,
+        PipelineCase{"CsvManySmallChunks", TableFormat::Csv, SpectrumValues::Double, 3, {7, 3}, 200},
+        PipelineCase{"CsvOneChunkLargerThanTheTable", TableFormat::Csv, SpectrumValues::Double, 2,
                      {1000, 2}, 60},
-        PipelineCase{"NpyOneLeafAChunkOneThread", BatchFormat::Npy, BatchDtype::Float64, 1,
+        PipelineCase{"NpyOneLeafAChunkOneThread", TableFormat::Npy, SpectrumValues::Double, 1,
                      {1, 2}, 40},
-        PipelineCase{"NpyChunksOfAnOddSize", BatchFormat::Npy, BatchDtype::Float64, 4, {13, 4},
+        PipelineCase{"NpyChunksOfAnOddSize", TableFormat::Npy, SpectrumValues::Double, 4, {13, 4},
                      300},
-        PipelineCase{"NpyFloat32", BatchFormat::Npy, BatchDtype::Float32, 4, {16, 3}, 150},
-        PipelineCase{"EmptyTable", BatchFormat::Csv, BatchDtype::Float64, 3, {8, 2}, 0}),
+        PipelineCase{"NpyFloat32", TableFormat::Npy, SpectrumValues::Float, 4, {16, 3}, 150},
+        PipelineCase{"EmptyTable", TableFormat::Csv, SpectrumValues::Double, 3, {8, 2}, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BatchPipeline, ABadLineInALateChunkStopsItAndLeavesTheTargetAsItWas) {
@@ -145,12 +153,9 @@ TEST(BatchPipeline, ABadLineInALateChunkStopsItAndLeavesTheTargetAsItWas) {
     std::istringstream in(table);
     LeafTableReader reader(in, "leaves.csv", false);
     {
-        OutputFile file;
-        ASSERT_TRUE(file.open(dir.file("out.csv")));
-        auto out = makeBatchOutput(BatchFormat::Csv, BatchDtype::Float64, file, 0);
-        ASSERT_TRUE(out->begin());
+        auto out = openLeafTable(TableFormat::Csv, SpectrumValues::Double, dir.file("out.csv"));
         try {
-            runBatchPipeline(reader, engine(), *out, BatchDtype::Float64, 3, {}, {8, 3});
+            runBatchPipeline(reader, engine(), *out, SpectrumValues::Double, 3, {}, {8, 3});
             FAIL() << "the bad line was not refused";
         } catch (const LeafTableError& e) {
             EXPECT_THAT(e.message, testing::HasSubstr("leaves.csv line 302: field waterContent"));
@@ -164,12 +169,9 @@ TEST(BatchPipeline, AWriteErrorStopsTheReaderInsteadOfHanging) {
     std::string table = leafTable(400);
     std::istringstream in(table);
     LeafTableReader reader(in, "leaves.csv", false);
-    OutputFile file;
-    ASSERT_TRUE(file.open("/dev/full"));
-    auto out = makeBatchOutput(BatchFormat::Npy, BatchDtype::Float64, file, 400);
-    out->begin();
+    auto out = openLeafTable(TableFormat::Npy, SpectrumValues::Double, "/dev/full", 400);
     PipelineOutcome outcome =
-        runBatchPipeline(reader, engine(), *out, BatchDtype::Float64, 2, {}, {4, 2});
+        runBatchPipeline(reader, engine(), *out, SpectrumValues::Double, 2, {}, {4, 2});
     EXPECT_FALSE(outcome.written);
     EXPECT_LT(reader.bytesRead(), table.size()) << "the reader went on after the error";
 }

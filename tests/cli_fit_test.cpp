@@ -140,11 +140,25 @@ TEST(CliFit, HelpListsEveryOption) {
     TempDir dir;
     ProcessResult r = cli(dir, {"fit", "--help"});
     ASSERT_EQ(r.status, 0);
-    for (const char* option : {"-m,--measured", "--rows", "-o,--output", "--fitted", "--json", "--use",
+    for (const char* option : {"-m,--measured", "--rows", "-o,--output", "--format", "--fitted", "--json", "--use",
                                "--free", "--fix", "--exclude", "--percent", "--threads",
                                "--coefficients", "--pigment", "--water", "--albino", "--ligcell",
                                "--protein", "--no-range-check", "--quiet"})
         EXPECT_THAT(r.out, HasSubstr(option));
+}
+
+// --format names the table's format whatever the output's name, as for batch.
+TEST(CliFit, TheFormatOptionOverridesTheName) {
+    TempDir dir;
+    std::string spectrum = "nm,R\n";
+    for (int nm = 400; nm <= 2500; nm += 10) spectrum += std::to_string(nm) + ",0.3\n";
+    writeFile(dir.file("measured.txt"), spectrum);
+    ProcessResult r = cli(dir, {"fit", "-q", "-m", "measured.txt", "-o", "fits.txt", "--format", "nc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir.file("fits.txt")).substr(0, 4), "\x89HDF");
+    r = cli(dir, {"fit", "-q", "-m", "measured.txt", "-o", "fits.nc", "--format", "csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(readFile(dir.file("fits.nc")), testing::StartsWith("source,status,samples,"));
 }
 
 struct BadFit {
@@ -224,6 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFit{"FilesAndRows", goodSpectrum(), {"-m", "measured.txt", "--rows", "measured.txt"}, 2,
                "-m and --rows cannot be combined"},
         BadFit{"NothingToFit", "", {}, 2, "no spectrum to fit"},
+        BadFit{"NpyHoldsNoFits", goodSpectrum(), {"-m", "measured.txt", "--format", "npy"}, 2,
+               "--format npy: a .npy array holds spectra alone: csv or nc"},
         BadFit{"FixedOutOfRange", goodSpectrum(), {"-m", "measured.txt", "--fix", "leafThickness=0.5"}, 2,
                "--fix leafThickness=0.5: outside its valid range 1 to 10 (--no-range-check accepts it)"},
         BadFit{"FixedOutsideDomain", goodSpectrum(),

@@ -81,13 +81,15 @@ TEST_P(CliInterrupt, RemovesItsTemporaryFileAndKeepsThePreviousResult) {
 const std::vector<std::string> kBatch = {"batch", "-i", "leaves.csv"};
 const std::vector<std::string> kFit = {"fit", "--rows", "leaves.csv"};
 const std::string kLeaf = "cellDiameter\n40\n";
+// The table's header names its columns, which the fits' table is opened with.
+const std::string kSpectrumHeader = "R_400,R_405\n";
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliInterrupt,
                          testing::Values(
                              InterruptCase{"CtrlCDuringCsv", SIGINT, 130, kBatch, "out.csv", kLeaf},
                              InterruptCase{"KillDuringNpy", SIGTERM, 143, kBatch, "out.npy", kLeaf},
                              InterruptCase{"CtrlCDuringNetcdfTable", SIGINT, 130, kBatch, "lut.nc", kLeaf},
-                             InterruptCase{"KillDuringNetcdfFits", SIGTERM, 143, kFit, "fits.nc", ""}),
+                             InterruptCase{"KillDuringNetcdfFits", SIGTERM, 143, kFit, "fits.nc", kSpectrumHeader}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -30,6 +30,19 @@ LeafParameters fakeLeaf(std::size_t k) {
     return leaf;
 }
 
+// The leaves and their results as rows of the table of simulated leaves.
+bool appendLeaves(NetcdfTable& table, const std::vector<LeafParameters>& leaves,
+                  const std::vector<double>& results) {
+    std::vector<double> parameters(leaves.size() * kParameterTable.size());
+    parameterValues(leaves, parameters.data());
+    return table.append({leaves.size(), parameters.data(), nullptr, results.data(), nullptr, {}});
+}
+
+bool openTable(NetcdfTable& table, const std::string& path,
+               std::vector<TableAttribute> attributes = {}) {
+    return table.open(path, simulatedLeafShape(), {"FOLIARA lookup table", std::move(attributes)});
+}
+
 std::string textAttribute(int file, int variable, const char* name) {
     std::size_t length = 0;
     if (nc_inq_attlen(file, variable, name, &length) != NC_NOERR) return "(missing)";
@@ -54,7 +67,7 @@ TEST_P(NetcdfTableLayout, ReadsBackEveryLeafInItsPlace) {
     std::string path = dir.file("table.nc");
     {
         NetcdfTable table;
-        ASSERT_TRUE(table.open(path, {{"history", "made by a test"}})) << table.error();
+        ASSERT_TRUE(openTable(table, path, {{"history", "made by a test"}})) << table.error();
         std::vector<LeafParameters> leaves;
         std::vector<double> results;
         for (std::size_t first = 0; first < c.leaves; first += c.block) {
@@ -66,7 +79,7 @@ TEST_P(NetcdfTableLayout, ReadsBackEveryLeafInItsPlace) {
                 for (std::size_t q = 0; q < kBatchQuantities; ++q)
                     for (std::size_t i = 0; i < kSampleCount; ++i) results.push_back(fakeResult(k, q, i));
             }
-            ASSERT_TRUE(table.append(leaves, results.data())) << table.error();
+            ASSERT_TRUE(appendLeaves(table, leaves, results)) << table.error();
         }
         ASSERT_TRUE(table.commit()) << table.error();
     }
@@ -142,10 +155,10 @@ TEST(NetcdfTable, AnAbandonedTableLeavesThePreviousFileAlone) {
     writeFile(path, "the previous table");
     {
         NetcdfTable table;
-        ASSERT_TRUE(table.open(path, {}));
+        ASSERT_TRUE(openTable(table, path));
         std::vector<LeafParameters> leaves(300);
         std::vector<double> results(leaves.size() * kBatchValuesPerLeaf, 0.5);
-        ASSERT_TRUE(table.append(leaves, results.data()));
+        ASSERT_TRUE(appendLeaves(table, leaves, results));
     }  // never committed
     EXPECT_EQ(readFile(path), "the previous table");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
@@ -156,7 +169,7 @@ TEST(NetcdfTable, ACommittedTableHasTheModeOfANewFile) {
     std::string path = dir.file("table.nc");
     mode_t previous = umask(022);
     NetcdfTable table;
-    bool made = table.open(path, {}) && table.commit();
+    bool made = openTable(table, path) && table.commit();
     umask(previous);
     ASSERT_TRUE(made) << table.error();
     struct stat st;
@@ -170,7 +183,7 @@ TEST(NetcdfTable, ATableMayHaveTheLongestNameTheSystemAllows) {
     std::string path = dir.file(std::string(252, 'n') + ".nc");
     writeFile(path, "the previous table");
     NetcdfTable table;
-    ASSERT_TRUE(table.open(path, {}) && table.commit()) << table.error();
+    ASSERT_TRUE(openTable(table, path) && table.commit()) << table.error();
     EXPECT_EQ(readFile(path).substr(0, 4), "\x89HDF");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
@@ -190,7 +203,7 @@ TEST(NetcdfTable, TargetsThatATableMayNotReplaceAreRefusedWithAReason) {
     };
     for (const auto& [name, reason] : refusals) {
         NetcdfTable table;
-        EXPECT_FALSE(table.open(dir.file(name), {})) << name;
+        EXPECT_FALSE(openTable(table, dir.file(name))) << name;
         EXPECT_NE(table.error().find(reason), std::string::npos) << name << ": " << table.error();
         EXPECT_FALSE(table.commit()) << name;
     }
@@ -206,7 +219,7 @@ TEST(NetcdfTable, ASymbolicLinkIsFollowedToTheTableItNames) {
     writeFile(dir.file("real.nc"), "previous");
     std::filesystem::create_symlink("real.nc", dir.file("link.nc"));
     NetcdfTable table;
-    ASSERT_TRUE(table.open(dir.file("link.nc"), {}) && table.commit()) << table.error();
+    ASSERT_TRUE(openTable(table, dir.file("link.nc")) && table.commit()) << table.error();
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.nc")));
     EXPECT_EQ(readFile(dir.file("real.nc")).substr(0, 4), "\x89HDF");
 }

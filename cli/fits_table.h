@@ -1,0 +1,38 @@
+#pragma once
+// The table that `foliara-cli fit` writes, one row per spectrum, in any
+// format: source, the carried columns of the input table, the nine
+// parameters and <name>_se of the free ones with their units and long
+// names (as foliara.fit_batch(..., as_xarray=True) describes them), then
+// the columns of kFitColumnTable. FITS.csv puts status, samples, rmse_R and
+// rmse_T before the parameters and leaves cost out, as it always has.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/fit_report.h"
+#include "data/table_shape.h"
+
+namespace foliara::cli {
+
+// carried: the header cells of the input table's other columns.
+TableShape fitsShape(const std::vector<std::string>& carried, const FitSettings& settings);
+
+// Fitted spectra as rows of fitsShape.
+class FitsRows {
+public:
+    FitsRows(std::size_t carried, const FitSettings& settings)
+        : carried_(carried), settings_(settings) {}
+    void add(const FitRecord& record);
+    TableChunk chunk() const { return {rows_, values_.data(), texts_.data(), nullptr, nullptr, {}}; }
+    void clear();
+
+private:
+    std::size_t carried_;
+    FitSettings settings_;
+    std::size_t rows_ = 0;
+    std::vector<double> values_;
+    std::vector<std::string> texts_;
+};
+
+}  // namespace foliara::cli

@@ -1,0 +1,58 @@
+#include "data/table_shape.h"
+
+#include <algorithm>
+
+#include "model/batch_engine.h"
+#include "model/wavelength_grid.h"
+
+namespace foliara {
+namespace {
+
+bool holdsText(const TableColumn& column) {
+    return column.kind == ColumnKind::Text || column.kind == ColumnKind::Cells;
+}
+
+// In the batch engine's order of quantities.
+const SpectralQuantity kSimulatedQuantities[] = {
+    {"infinite_reflectance", "Rinf_", "infinite reflectance"},
+    {"reflectance", "R_", "leaf reflectance"},
+    {"transmittance", "T_", "leaf transmittance"},
+};
+static_assert(std::size(kSimulatedQuantities) == kBatchQuantities);
+
+}  // namespace
+
+std::size_t TableShape::valueColumns() const {
+    return static_cast<std::size_t>(
+        std::count_if(columns.begin(), columns.end(), [](const TableColumn& c) { return !holdsText(c); }));
+}
+
+std::size_t TableShape::textCells() const { return columns.size() - valueColumns(); }
+
+SpectralAxis wavelengthAxis() {
+    SpectralAxis axis{"wavelength", "nm", "wavelength", "radiation_wavelength", {}, {}, true};
+    for (int i = 0; i < kSampleCount; ++i) {
+        axis.coordinates.push_back(wavelengthOf(i));
+        axis.labels.push_back(std::to_string(wavelengthOf(i)));
+    }
+    return axis;
+}
+
+TableShape simulatedLeafShape(SpectralAxis axis, SpectrumValues values) {
+    TableShape shape;
+    shape.rowDimension = "leaf";
+    for (const ParameterInfo& info : kParameterTable)
+        shape.columns.push_back({std::string(info.field), std::string(info.unit),
+                                 std::string(info.longName), ColumnKind::Number});
+    shape.quantities.assign(std::begin(kSimulatedQuantities), std::end(kSimulatedQuantities));
+    shape.axis = std::move(axis);
+    shape.values = values;
+    return shape;
+}
+
+void parameterValues(std::span<const LeafParameters> leaves, double* values) {
+    for (const LeafParameters& leaf : leaves)
+        for (const ParameterInfo& info : kParameterTable) *values++ = leaf.*info.member;
+}
+
+}  // namespace foliara
