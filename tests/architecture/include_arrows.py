@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""The arrows between the folders of the source tree, read from its includes.
+
+Every folder may include its own headers and those of the folders below it:
+
+    model      (the physics, on the standard library alone)
+    data       -> model
+    inversion  -> model
+    platform   (the only folder that includes the toolkit)
+    res        -> platform
+    ui         -> platform, res, model, data, inversion
+    cli        -> model, data, inversion, res; ui only in the drawing module
+                  that the plot command loads when it runs, and its entry
+    python     -> model, data, inversion
+
+Any other include of one of these folders is an arrow the architecture
+forbids. Run on a tree, it prints each forbidden one as FILE:LINE and exits 1.
+"""
+
+import re
+import sys
+from pathlib import Path
+
+ALLOWED = {
+    "model": {"model"},
+    "data": {"data", "model"},
+    "inversion": {"inversion", "model"},
+    "platform": {"platform"},
+    "res": {"res", "platform"},
+    "ui": {"ui", "platform", "res", "model", "data", "inversion"},
+    "cli": {"cli", "model", "data", "inversion", "res"},
+    "python": {"python", "model", "data", "inversion"},
+}
+
+# Files allowed an arrow beyond their folder's, each with its reason.
+EXCEPTIONS = {
+    ("cli/plot_drawing_module.cpp", "ui"): "the plot command's drawing, a module loaded when it runs",
+    ("cli/plot_drawing.h", "ui"): "that module's entry, which takes the window's plain request",
+}
+
+# The toolkit's headers: <QWidget>, <QtCore/qglobal.h> and the like.
+TOOLKIT = re.compile(r'^\s*#\s*include\s*<(Qt\w*/|Q[A-Z])')
+OURS = re.compile(r'^\s*#\s*include\s*"([a-z_]+)/')
+SOURCES = ("*.h", "*.hpp", "*.cpp", "*.cc")
+
+
+def forbidden_arrows(root):
+    """The forbidden includes under root: (file, line number, included folder, rule)."""
+    root = Path(root)
+    found = []
+    for folder, allowed in sorted(ALLOWED.items()):
+        for pattern in SOURCES:
+            for path in sorted((root / folder).rglob(pattern)):
+                name = path.relative_to(root).as_posix()
+                text = path.read_text(encoding="utf-8", errors="replace")
+                for number, line in enumerate(text.splitlines(), start=1):
+                    match = OURS.match(line)
+                    target = match.group(1) if match else None
+                    if target in ALLOWED and target not in allowed and (name, target) not in EXCEPTIONS:
+                        found.append((name, number, target,
+                                      f"{folder}/ may include only {', '.join(sorted(allowed))}"))
+                    if folder != "platform" and TOOLKIT.match(line):
+                        found.append((name, number, "the toolkit", "only platform/ includes the toolkit"))
+    return found
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else Path(__file__).resolve().parents[2]
+    arrows = forbidden_arrows(root)
+    for name, number, target, rule in arrows:
+        print(f"{name}:{number}: includes {target}: {rule}")
+    if arrows:
+        print(f"{len(arrows)} forbidden arrow(s)")
+        return 1
+    print("no forbidden arrow")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

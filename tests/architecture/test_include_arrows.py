@@ -1,0 +1,57 @@
+"""The source tree has no arrow that its architecture forbids, and the check
+finds one planted in a copy of a folder."""
+
+import shutil
+import sys
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).parent))
+from include_arrows import ALLOWED, forbidden_arrows  # noqa: E402
+
+ROOT = Path(__file__).resolve().parents[2]
+
+
+def test_the_tree_has_no_forbidden_arrow():
+    assert forbidden_arrows(ROOT) == []
+
+
+@pytest.fixture
+def tree(tmp_path):
+    """A copy of the tree's folders, to plant includes in."""
+    for folder in ALLOWED:
+        shutil.copytree(ROOT / folder, tmp_path / folder,
+                        ignore=shutil.ignore_patterns("__pycache__", "*.so"))
+    return tmp_path
+
+
+def plant(tree, file, include):
+    path = tree / file
+    path.write_text(include + "\n" + path.read_text(encoding="utf-8"), encoding="utf-8")
+
+
+@pytest.mark.parametrize("file, include, target", [
+    ("model/leaf_optics.h", '#include "data/output_file.h"', "data"),
+    ("model/batch_engine.cpp", '#include "inversion/spectrum_fit.h"', "inversion"),
+    ("data/output_file.cpp", '#include "cli/commands.h"', "cli"),
+    ("data/table_writer.h", '#include "ui/ui_texts.h"', "ui"),
+    ("inversion/spectrum_fit.cpp", '#include "data/output_file.h"', "data"),
+    ("inversion/fit_settings.h", '#include "platform/dialog.h"', "platform"),
+    ("platform/dialog.cpp", '#include "res/resources.h"', "res"),
+    ("platform/wnd.h", '#include "ui/ui_texts.h"', "ui"),
+    ("cli/batch_command.cpp", '#include "ui/ui_texts.h"', "ui"),
+    ("python/foliara_module.cpp", '#  include "cli/commands.h"', "cli"),
+    ("ui/leaf_dlg.cpp", '#include <QWidget>', "the toolkit"),
+    ("data/result_file.h", '#include <QtCore/QString>', "the toolkit"),
+])
+def test_a_planted_forbidden_include_is_found_where_it_stands(tree, file, include, target):
+    plant(tree, file, include)
+    assert [(name, number, found) for name, number, found, _ in forbidden_arrows(tree)] == \
+        [(file, 1, target)]
+
+
+def test_an_arrow_down_the_floors_is_allowed(tree):
+    plant(tree, "ui/leaf_dlg.cpp", '#include "inversion/spectrum_fit.h"')
+    plant(tree, "cli/plot_drawing_module.cpp", '#include "ui/leaf_dlg.h"')
+    assert forbidden_arrows(tree) == []
