@@ -9,9 +9,9 @@
 //
 //     foliara-fit-calibration [LEAVES [NOISE [SEED]]]
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <vector>

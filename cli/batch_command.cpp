@@ -16,8 +16,8 @@
 #include "data/simulation_run.h"
 #include "data/table_provenance.h"
 #include "model/batch_engine.h"
-#include "res/version.h"
 #include "model/thread_team.h"
+#include "res/version.h"
 
 namespace foliara::cli {
 namespace {

@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "cli/commands.h"
-#include "data/coefficient_spectra.h"
 #include "data/coefficient_files.h"
+#include "data/coefficient_spectra.h"
 #include "data/output_file.h"
 #include "data/simulation_run.h"
 

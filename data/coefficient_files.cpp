@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "data/coefficient_spectra.h"
 #include "data/coefficient_file.h"
+#include "data/coefficient_spectra.h"
 
 namespace foliara {
 namespace {

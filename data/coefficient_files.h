@@ -5,9 +5,9 @@
 #include <string>
 
 #include "data/coefficient_spectra.h"
-#include "model/absorption_coefficients.h"
 #include "data/run_observer.h"
 #include "data/simulation_run.h"
+#include "model/absorption_coefficients.h"
 
 namespace foliara {
 

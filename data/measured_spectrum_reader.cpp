@@ -1,10 +1,10 @@
 #include "data/measured_spectrum_reader.h"
 
 #include <algorithm>
-#include <deque>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <limits>

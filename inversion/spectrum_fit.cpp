@@ -11,10 +11,10 @@
 #include "inversion/fit_samples.h"
 #include "inversion/fit_uncertainty.h"
 #include "inversion/free_parameters.h"
-#include "model/thread_team.h"
 #include "inversion/leaf_residuals.h"
 #include "inversion/start_table.h"
 #include "model/batch_engine.h"
+#include "model/thread_team.h"
 
 namespace foliara {
 namespace {

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "model/measured_spectrum.h"
 #include "inversion/fit_settings.h"
 #include "model/absorption_coefficients.h"
 #include "model/leaf_parameters.h"
+#include "model/measured_spectrum.h"
 
 namespace foliara {
 

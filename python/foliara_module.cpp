@@ -11,9 +11,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "data/coefficient_spectra.h"
 #include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
+#include "data/coefficient_spectra.h"
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
 #include "model/thread_team.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <sstream>
 
-#include "data/coefficient_spectra.h"
 #include "data/coefficient_file.h"
+#include "data/coefficient_spectra.h"
 #include "model/leaf_parameters.h"
 #include "tests/test_support.h"
 

@@ -5,9 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
-#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>

@@ -13,8 +13,8 @@
 
 #include "data/coefficient_files.h"
 #include "model/absorption_coefficients.h"
-#include "model/leaf_parameters.h"
 #include "model/leaf_optics.h"
+#include "model/leaf_parameters.h"
 #include "model/measured_spectrum.h"
 #include "platform/dialog.h"
 #include "platform/progress_ctrl.h"

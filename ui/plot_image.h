@@ -6,8 +6,8 @@
 #include <string>
 
 #include "data/coefficient_files.h"
-#include "model/leaf_parameters.h"
 #include "model/leaf_optics.h"
+#include "model/leaf_parameters.h"
 #include "model/measured_spectrum.h"
 
 namespace ui {
