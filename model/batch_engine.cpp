@@ -30,8 +30,7 @@ using Lanes = double[kLanes];
 
 // The per-leaf values of every sample, side by side.
 struct alignas(64) LeafWork {
-    Lanes a, attenuation, M, K0, K1, K2, Rinf, rho, tau, base1, base2, base3, exponent1, exponent2,
-        exponent3, rhoF, tauF, Rs, Ts;
+    Lanes a, attenuation, M, K0, K1, K2, Rinf, rho, tau, base1, base2, base3, rhoF, tauF, Rs, Ts, R, T;
     double leaf[kBatchValuesPerLeaf];  // one leaf's results before they are rounded to float
 };
 
@@ -46,12 +45,17 @@ namespace {
 
 int sampleOfLane(int lane) { return std::min(lane, kSampleCount - 1); }
 
-// The cells' absorption terms of a leaf.
+// The cells' absorption terms of a leaf. The weights are read once: read
+// through member pointers inside the loop, they kept it from vectorising.
 FOLIARA_VECTOR_CLONES
 void absorptionSteps(const BatchEngine::SampleTables& s, const LeafParameters& p, double* a) {
+    const AbsorberWeights weight = absorberWeights(p);
+    const double baseline = p.baselineAbsorption;
+    const double diameter = p.cellDiameter;
 #pragma omp simd
     for (int i = 0; i < kLanes; ++i)
-        a[i] = cellAbsorption(p, [&](std::size_t j) { return s.k[j][i]; });
+        a[i] = diameter *
+               absorptionPerDiameter(weight, baseline, [&](std::size_t j) { return s.k[j][i]; });
 }
 
 // The unit layer at air space x from the cells' emergence M.
@@ -96,15 +100,43 @@ void airSpaceSteps(const BatchEngine::SampleTables& s, double x, LeafWork& w) {
     for (int i = 0; i < kLanes; ++i) startUnitLayer(w, i, unitLayerStart(x, w.M[i], s.re[i]));
 }
 
-// The iterations run over all samples side by side, so that the divisions of
-// different samples overlap instead of each waiting for the one before.
+// Samples whose Rinf a block of lanes iterates together, the last block
+// taking what is left over. Each block's trip count is fixed, so that its
+// loop compiles to whole vectors; 32 lanes keep enough divisions of
+// different samples in flight to hide each one's latency, and few enough
+// that a block of samples that got there early stops early.
+constexpr int kFixedPointBlock = 32;
+
+// The iterations of one block, stopped once an iteration changes no lane: a
+// lane at a fixed point (or NaN) stays there, so the remaining iterations
+// would give the same doubles. Most samples get there in a third of the
+// iterations; those of little absorption need all of them.
+template <int Width>
+inline void infiniteReflectanceBlock(LeafWork& w, int first) {
+    double* Rinf = w.Rinf + first;
+    const double* K0 = w.K0 + first;
+    const double* K1 = w.K1 + first;
+    const double* K2 = w.K2 + first;
+    for (int k = 0; k < kInfiniteReflectanceIterations; ++k) {
+        // As wide as a double, so that the flags reduce in a vector register.
+        std::int64_t changed = 0;
+        for (int i = 0; i < Width; ++i) {
+            double next = infiniteReflectanceStep(Rinf[i], {K0[i], K1[i], K2[i]});
+            changed |= sameValue(next, Rinf[i]) ? 0 : 1;
+            Rinf[i] = next;
+        }
+        if (changed == 0) return;
+    }
+}
+
+// The iterations run over many samples side by side, so that the divisions
+// of different samples overlap instead of each waiting for the one before.
 FOLIARA_VECTOR_CLONES
 void infiniteReflectanceSteps(LeafWork& w) {
-    for (int k = 0; k < kInfiniteReflectanceIterations; ++k) {
-#pragma omp simd
-        for (int i = 0; i < kLanes; ++i)
-            w.Rinf[i] = infiniteReflectanceStep(w.Rinf[i], {w.K0[i], w.K1[i], w.K2[i]});
-    }
+    constexpr int kWholeBlocks = kLanes / kFixedPointBlock * kFixedPointBlock;
+    for (int first = 0; first < kWholeBlocks; first += kFixedPointBlock)
+        infiniteReflectanceBlock<kFixedPointBlock>(w, first);
+    infiniteReflectanceBlock<kLanes - kWholeBlocks>(w, kWholeBlocks);
 }
 
 FOLIARA_VECTOR_CLONES
@@ -119,15 +151,9 @@ void lastLayerSteps(double f, LeafWork& w) {
         w.base3[i] = base.third;
     }
     const PartialLayerPowers exponent = partialLayerExponents(f);
-#pragma omp simd
-    for (int i = 0; i < kLanes; ++i) {
-        w.exponent1[i] = exponent.first;
-        w.exponent2[i] = exponent.second;
-        w.exponent3[i] = exponent.third;
-    }
-    powLanes(w.base1, w.exponent1, w.base1, kLanes);
-    powLanes(w.base2, w.exponent2, w.base2, kLanes);
-    powLanes(w.base3, w.exponent3, w.base3, kLanes);
+    powLanes(w.base1, exponent.first, w.base1, kLanes);
+    powLanes(w.base2, exponent.second, w.base2, kLanes);
+    powLanes(w.base3, exponent.third, w.base3, kLanes);
     const double h = partialLayerCorrection(f);
 #pragma omp simd
     for (int i = 0; i < kLanes; ++i) {
@@ -160,18 +186,20 @@ bool stackStep(LeafWork& w) {
     return changed != 0;
 }
 
+// Over all lanes, whole vectors (over the samples alone, with a remainder
+// to leave to scalar code, the compiler declined to vectorise the loop at
+// all), and left to its own vectoriser, as stackStep is: under the simd
+// pragma the records per sample stayed in memory.
 FOLIARA_VECTOR_CLONES
-void leafSteps(const LeafWork& w, double* results) {
-    double* Rinf = results;
-    double* R = results + kSampleCount;
-    double* T = results + 2 * kSampleCount;
-#pragma omp simd
-    for (int i = 0; i < kSampleCount; ++i) {
+void leafSteps(LeafWork& w, double* results) {
+    for (int i = 0; i < kLanes; ++i) {
         ReflectanceTransmittance leaf = placeLastLayer({w.Rs[i], w.Ts[i]}, {w.rhoF[i], w.tauF[i]});
-        Rinf[i] = w.Rinf[i];
-        R[i] = leaf.reflectance;
-        T[i] = leaf.transmittance;
+        w.R[i] = leaf.reflectance;
+        w.T[i] = leaf.transmittance;
     }
+    std::copy(w.Rinf, w.Rinf + kSampleCount, results);
+    std::copy(w.R, w.R + kSampleCount, results + kSampleCount);
+    std::copy(w.T, w.T + kSampleCount, results + 2 * kSampleCount);
 }
 
 FOLIARA_VECTOR_CLONES

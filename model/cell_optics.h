@@ -12,7 +12,9 @@
 // path and the batch engine run the very same arithmetic. Sums are formed in
 // the order written; nothing is validated and non-finite values pass through.
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 #include "model/absorption_coefficients.h"
 #include "model/leaf_parameters.h"
@@ -24,15 +26,29 @@ namespace foliara {
 inline constexpr int kInfiniteReflectanceIterations = 49;
 inline constexpr double kInfiniteReflectanceStart = 0.5;
 
+// The weights of a leaf's absorbers, in the order of kAbsorbers.
+using AbsorberWeights = std::array<double, kAbsorbers.size()>;
+
+inline AbsorberWeights absorberWeights(const LeafParameters& p) {
+    AbsorberWeights weight;
+    for (std::size_t j = 0; j < kAbsorbers.size(); ++j) weight[j] = p.*kAbsorbers[j].weight;
+    return weight;
+}
+
 // The absorption per unit of cell diameter: the absorbers' weighted
 // coefficients in the order of kAbsorbers, then the baseline.
 // coefficient(j) is the coefficient of kAbsorbers[j] at the sample.
 template <class Coefficient>
+inline double absorptionPerDiameter(const AbsorberWeights& weight, double baseline,
+                                    Coefficient coefficient) {
+    double sum = weight[0] * coefficient(0);
+    for (std::size_t j = 1; j < kAbsorbers.size(); ++j) sum = sum + weight[j] * coefficient(j);
+    return sum + baseline;
+}
+
+template <class Coefficient>
 inline double absorptionPerDiameter(const LeafParameters& p, Coefficient coefficient) {
-    double sum = p.*kAbsorbers[0].weight * coefficient(0);
-    for (std::size_t j = 1; j < kAbsorbers.size(); ++j)
-        sum = sum + p.*kAbsorbers[j].weight * coefficient(j);
-    return sum + p.baselineAbsorption;
+    return absorptionPerDiameter(absorberWeights(p), p.baselineAbsorption, coefficient);
 }
 
 template <class Coefficient>

@@ -32,4 +32,15 @@ void powLanes(const double* base, const double* exponent, double* result, int co
     }
 }
 
+FOLIARA_VECTOR_CLONES
+void powLanes(const double* base, double exponent, double* result, int count) {
+    assert(count % kPowLanes == 0);
+    for (int start = 0; start < count; start += kPowLanes) {
+        const double* b = base + start;
+        double* r = result + start;
+#pragma omp simd
+        for (int j = 0; j < kPowLanes; ++j) r[j] = std::pow(b[j], exponent);
+    }
+}
+
 }  // namespace foliara

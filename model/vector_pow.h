@@ -13,5 +13,8 @@ inline constexpr int kPowLanes = 4;
 
 // result[i] = base[i]^exponent[i] for i in [0, count); result may be base.
 void powLanes(const double* base, const double* exponent, double* result, int count);
+// The same with one exponent for every lane: the same doubles as with an
+// array that repeats it.
+void powLanes(const double* base, double exponent, double* result, int count);
 
 }  // namespace foliara

@@ -83,9 +83,25 @@ std::vector<LeafParameters> specialLeaves() {
     return leaves;
 }
 
+// Every corner of the valid ranges: where the iterations for Rinf take the
+// longest to settle, or settle at once.
+std::vector<LeafParameters> rangeCorners() {
+    std::vector<LeafParameters> corners;
+    for (unsigned corner = 0; corner < 1u << kParameterTable.size(); ++corner) {
+        LeafParameters p;
+        for (std::size_t j = 0; j < kParameterTable.size(); ++j) {
+            const ParameterInfo& info = kParameterTable[j];
+            p.*info.member = (corner >> j & 1u) != 0 ? info.maximum : info.minimum;
+        }
+        corners.push_back(p);
+    }
+    return corners;
+}
+
 std::vector<LeafParameters> testLeaves() {
     std::mt19937_64 random(20240501);
     std::vector<LeafParameters> leaves = specialLeaves();
+    for (const LeafParameters& corner : rangeCorners()) leaves.push_back(corner);
     for (int k = 0; k < 300; ++k) leaves.push_back(randomLeaf(random, 0));
     for (int k = 0; k < 300; ++k) leaves.push_back(randomLeaf(random, 1.5));
     return leaves;

@@ -75,11 +75,23 @@ def test_batch_matches_the_command_lines_csv_and_npy(tmp_path, widening):
         assert np.isnan(batch).any(), "the table reaches the model's NaN results"
 
 
-def test_batch_agrees_with_simulate_leaf_by_leaf():
+def range_corners():
+    """Every corner of the valid ranges, one leaf each."""
+    fields = list(foliara.RANGES)
+    corner = np.arange(2 ** len(fields))
+    return {field: np.where(corner >> j & 1, *reversed(foliara.RANGES[field]))
+            for j, field in enumerate(fields)}
+
+
+@pytest.mark.parametrize("threads", [1, 3, None])
+def test_batch_agrees_with_simulate_leaf_by_leaf(threads):
     table = random_table(25, seed=5, widening=0.5)
     table["airSpaceDeterminant"][:5] = 0.1  # no real root in the near infrared
-    batch = foliara.simulate_batch(table, check_ranges=False, threads=3)
-    for k in range(25):
+    corners = range_corners()
+    table = {field: np.concatenate([table[field], corners[field]]) for field in table}
+    count = len(table["cellDiameter"])
+    batch = foliara.simulate_batch(table, check_ranges=False, threads=threads)
+    for k in range(count):
         one = foliara.simulate(check_ranges=False, **{f: table[f][k] for f in table})
         single = np.stack([one["infinite_reflectance"], one["reflectance"], one["transmittance"]])
         np.testing.assert_array_equal(batch[k], single)
