@@ -3,6 +3,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -245,16 +247,39 @@ void computeLeaf(const BatchEngine::SampleTables& s, const LeafParameters& p, Le
     roundToFloat(w.leaf, results);
 }
 
+// The leaves not yet taken, which the threads of a parallel region take one
+// at a time (leaves differ much in cost: thick ones stack more layers); the
+// first thread also asks the caller now and then whether to stop.
+struct WorkBoard {
+    std::span<const LeafParameters> leaves;
+    const StopRequest* stopRequested;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stopped{false};
+
+    // The next leaf's index, or leaves.size() once there is none or the caller stopped.
+    std::size_t take(std::chrono::steady_clock::time_point& checked) {
+        if (stopped.load(std::memory_order_relaxed)) return leaves.size();
+        if (omp_get_thread_num() == 0 && stopRequested != nullptr) {
+            auto now = std::chrono::steady_clock::now();
+            if (now - checked >= kStopCheckInterval) {
+                checked = now;
+                if ((*stopRequested)()) {
+                    stopped.store(true, std::memory_order_relaxed);
+                    return leaves.size();
+                }
+            }
+        }
+        return std::min(next.fetch_add(1, std::memory_order_relaxed), leaves.size());
+    }
+};
+
 // This thread's share of the leaves, among the threads of the parallel region.
 template <class Value>
-void computeShare(const BatchEngine::SampleTables& s, std::span<const LeafParameters> leaves,
-                  Value* results) {
-    const auto count = static_cast<std::ptrdiff_t>(leaves.size());
+void computeShare(const BatchEngine::SampleTables& s, WorkBoard& board, Value* results) {
     auto work = std::make_unique<LeafWork>();
-#pragma omp for schedule(dynamic, 1)
-    for (std::ptrdiff_t k = 0; k < count; ++k)
-        computeLeaf(s, leaves[static_cast<std::size_t>(k)], *work,
-                    results + static_cast<std::size_t>(k) * kBatchValuesPerLeaf);
+    auto checked = std::chrono::steady_clock::now();
+    for (std::size_t k = board.take(checked); k < board.leaves.size(); k = board.take(checked))
+        computeLeaf(s, board.leaves[k], *work, results + k * kBatchValuesPerLeaf);
 }
 
 template <class Value>
@@ -265,14 +290,18 @@ void computeOnOneThread(const BatchEngine::SampleTables& s,
         computeLeaf(s, leaves[k], *work, results + k * kBatchValuesPerLeaf);
 }
 
+// One parallel region for all the leaves, whatever the caller checks in
+// between: threads waiting at the barriers of many regions would spin on
+// cores that other work could use.
 template <class Value>
-void computeLeaves(const BatchEngine::SampleTables& s, std::span<const LeafParameters> leaves,
-                   Value* results, int threads) {
-    const auto count = static_cast<std::ptrdiff_t>(leaves.size());
-    if (count == 0) return;
+bool computeLeaves(const BatchEngine::SampleTables& s, std::span<const LeafParameters> leaves,
+                   Value* results, int threads, const StopRequest* stopRequested = nullptr) {
+    if (leaves.empty()) return true;
     const int team = startableTeam(threads, leaves.size());
+    WorkBoard board{leaves, stopRequested};
 #pragma omp parallel num_threads(team)
-    computeShare(s, leaves, results);
+    computeShare(s, board, results);
+    return !board.stopped.load();
 }
 
 }  // namespace
@@ -300,6 +329,16 @@ void BatchEngine::compute(std::span<const LeafParameters> leaves, double* result
 void BatchEngine::compute(std::span<const LeafParameters> leaves, float* results,
                           int threads) const {
     computeLeaves(*tables_, leaves, results, threads);
+}
+
+bool BatchEngine::compute(std::span<const LeafParameters> leaves, double* results, int threads,
+                          const StopRequest& stopRequested) const {
+    return computeLeaves(*tables_, leaves, results, threads, &stopRequested);
+}
+
+bool BatchEngine::compute(std::span<const LeafParameters> leaves, float* results, int threads,
+                          const StopRequest& stopRequested) const {
+    return computeLeaves(*tables_, leaves, results, threads, &stopRequested);
 }
 
 void BatchEngine::cellAbsorptions(const LeafParameters& leaf, double* a) const {

@@ -7,7 +7,9 @@
 // are at results[(k * kBatchQuantities + q) * kSampleCount + i], which is
 // the C order of an array of shape (leaves, 3, 421).
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -21,6 +23,10 @@ namespace foliara {
 inline constexpr int kBatchQuantities = 3;
 inline constexpr std::size_t kBatchValuesPerLeaf =
     static_cast<std::size_t>(kBatchQuantities) * kSampleCount;
+
+// Asked by a computation that may be stopped; true stops it.
+using StopRequest = std::function<bool()>;
+inline constexpr std::chrono::milliseconds kStopCheckInterval{20};
 
 // The number of threads the engine uses when asked for 0: all cores, or
 // what OMP_NUM_THREADS says.
@@ -42,6 +48,15 @@ public:
     // The same results, each rounded to the nearest float: half the memory,
     // for tables whose readers need no more than seven digits.
     void compute(std::span<const LeafParameters> leaves, float* results, int threads = 0) const;
+    // The same, for a caller that must look at something now and then (a
+    // signal, a cancel request): the calling thread, one of the team, calls
+    // stopRequested between two of its leaves about every
+    // kStopCheckInterval. Once it returns true every thread stops after its
+    // leaf and this returns false, the leaves not begun left unwritten.
+    bool compute(std::span<const LeafParameters> leaves, double* results, int threads,
+                 const StopRequest& stopRequested) const;
+    bool compute(std::span<const LeafParameters> leaves, float* results, int threads,
+                 const StopRequest& stopRequested) const;
 
     // The same on the calling thread alone, whatever parallel region it runs
     // in: for callers that share leaves among threads of their own.

@@ -238,24 +238,18 @@ py::array computeInto(const BatchEngine& engine, const std::vector<LeafParameter
                       const py::object& out, int threads) {
     py::array_t<Value> results = resultArray<Value>(out, leaves.size());
     Value* values = results.mutable_data();
-    // In chunks of some hundredths of a second, between which Ctrl-C and other
-    // signals are taken as the interpreter would; a chunk grows while it is
-    // quick, since leaves differ much in cost (thick leaves stack more layers).
-    const int team = startableTeam(threads, leaves.size());
-    std::size_t chunk = 16 * static_cast<std::size_t>(team);
+    // Ctrl-C and other signals are taken as the interpreter would, by the
+    // calling thread between two of its leaves while the others compute.
+    const StopRequest signalled = [] {
+        py::gil_scoped_acquire locked;
+        return PyErr_CheckSignals() != 0;
+    };
+    bool complete;
     {
         py::gil_scoped_release unlocked;
-        for (std::size_t first = 0; first < leaves.size();) {
-            std::size_t count = std::min(chunk, leaves.size() - first);
-            auto start = std::chrono::steady_clock::now();
-            engine.compute(std::span(leaves).subspan(first, count),
-                           values + first * kBatchValuesPerLeaf, team);
-            first += count;
-            if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(20)) chunk *= 2;
-            py::gil_scoped_acquire locked;
-            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-        }
+        complete = engine.compute(leaves, values, threads, signalled);
     }
+    if (!complete) throw py::error_already_set();
     return results;
 }
 

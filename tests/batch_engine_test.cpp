@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "bench/previous_batch_engine.h"
@@ -272,6 +274,40 @@ TEST(BatchEngine, ResultsDoNotDependOnTheThreadCount) {
     ASSERT_EQ(one.size(), many.size());
     for (std::size_t k = 0; k < one.size(); ++k)
         ASSERT_TRUE(sameDouble(one[k], many[k])) << k;
+}
+
+// Only the calling thread asks, and once it is told to stop no thread begins
+// another leaf; a request that never stops changes no result.
+TEST(BatchEngine, AStopRequestIsAskedByTheCallerAndStopsEveryThread) {
+    CoefficientSpectra spectra = builtinSpectra();
+    BatchEngine engine(spectra);
+    // A thousand layers a leaf: some milliseconds each, seconds in all.
+    std::vector<LeafParameters> slow(4000, with({{&LeafParameters::leafThickness, 1000},
+                                                 {&LeafParameters::chlorophyllContent, 0},
+                                                 {&LeafParameters::waterContent, 0}}));
+    std::vector<double> results(slow.size() * kBatchValuesPerLeaf, -7.0);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> asked{0};
+    std::atomic<bool> askedElsewhere{false};
+    StopRequest stopAtTheThird = [&] {
+        if (std::this_thread::get_id() != caller) askedElsewhere = true;
+        return ++asked >= 3;
+    };
+    EXPECT_FALSE(engine.compute(slow, results.data(), 4, stopAtTheThird));
+    EXPECT_EQ(asked.load(), 3);
+    EXPECT_FALSE(askedElsewhere.load());
+    std::size_t written = 0;
+    for (std::size_t k = 0; k < slow.size(); ++k)
+        written += results[k * kBatchValuesPerLeaf] != -7.0;
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, slow.size() / 2);
+
+    std::vector<LeafParameters> leaves = testLeaves();
+    std::vector<double> expected = batchResults(engine, leaves, 4);
+    std::vector<double> asking(expected.size(), -7.0);
+    EXPECT_TRUE(engine.compute(leaves, asking.data(), 4, [] { return false; }));
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        ASSERT_TRUE(sameDouble(asking[k], expected[k])) << k;
 }
 
 TEST(BatchEngine, FloatResultsAreTheDoublesRoundedToNearest) {
