@@ -10,6 +10,7 @@
 #include <set>
 #include <variant>
 
+#include "data/hdf5_thread.h"
 #include "data/replacement_file.h"
 #include "data/table_provenance.h"
 
@@ -180,13 +181,16 @@ bool NetcdfColumnFile::commit() {
     std::vector<TableAttribute> globals = {{"Conventions", kConventions}, {"title", metadata_.title}};
     globals.insert(globals.end(), metadata_.attributes.begin(), metadata_.attributes.end());
 
+    prepareHdf5ForThisThread();
     int nc = -1;
     int status = nc_create(temporary_.path().c_str(), NC_NETCDF4 | NC_CLOBBER, &nc);
     if (status != NC_NOERR) return fail(nc_strerror(status));
     std::string failedName;
     status = writeColumns(nc, shape_.rowDimension, columns, globals, failedName);
-    int closed = nc_close(nc);
-    if (status == NC_NOERR) status = closed;
+    // netCDF writes the file's metadata as it closes it, and HDF5 has no
+    // better word than its own for a full disk there.
+    if (int closed = nc_close(nc); closed != NC_NOERR && status == NC_NOERR)
+        return fail("cannot write the file (is the disk full?)");
     if (status != NC_NOERR)
         return fail(failedName.empty() ? nc_strerror(status)
                                        : "column " + failedName + ": " + nc_strerror(status));

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/hdf5_thread.h"
 #include "data/replacement_file.h"
 #include "data/table_provenance.h"
 #include "model/thread_team.h"
@@ -172,7 +173,7 @@ struct NetcdfTable::Chunk {
 };
 
 NetcdfTable::NetcdfTable(int threads) : threads_(threads > 0 ? threads : omp_get_max_threads()) {
-    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);  // no error stacks on stderr
+    prepareHdf5ForThisThread();
 }
 
 NetcdfTable::~NetcdfTable() { abandon(); }
@@ -330,6 +331,7 @@ void NetcdfTable::submit(std::vector<std::unique_ptr<Chunk>> batch) {
 }
 
 void NetcdfTable::writeInBackground() {
+    prepareHdf5ForThisThread();  // this thread's own HDF5 calls
     for (;;) {
         std::vector<std::unique_ptr<Chunk>> batch;
         {
