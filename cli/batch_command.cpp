@@ -88,7 +88,8 @@ void runBatch(BatchState& state) {
     TableFormat format = outputFormat(state.format, state.output, std::nullopt, false);
     TableShape shape = simulatedLeafShape(wavelengthAxis(), spectrumValues(state.dtype, format));
     if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
-    int threads = state.threads > 0 ? state.threads : defaultBatchThreads();
+    // 0: as many as can start, up to all cores.
+    const int threads = state.threads;
     if (state.output != "-" && sameFile(state.input, state.output))
         throw UsageError{"-i " + state.input + " and -o " + state.output + " are the same file"};
     shape.rows = leavesAhead(state, format);

@@ -201,7 +201,8 @@ PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& eng
     // more threads than it has leaves.
     Chunk* first = free.pop();
     if (!readChunk(reader, shape, *first)) return {};
-    const int team = startableTeam(threads, first->count);
+    // The team, and beside it the reader and the writer.
+    const int team = startableTeam(threads, first->count, 2);
     if (team == 1) return runOnThisThread(reader, engine, out, progress, shape, *first);
     inOrder.push(first);
     parsed.push(first);

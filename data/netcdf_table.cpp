@@ -172,7 +172,7 @@ struct NetcdfTable::Chunk {
     }
 };
 
-NetcdfTable::NetcdfTable(int threads) : threads_(threads > 0 ? threads : omp_get_max_threads()) {
+NetcdfTable::NetcdfTable(int threads) : threads_(threads) {
     prepareHdf5ForThisThread();
 }
 

@@ -124,5 +124,74 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskCase{"FitReport", {"fit", "-m", "leaf.out", "-o", "-", "--json"}, "report.json", 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A user of its own with a limit on processes, which counts its threads too:
+// a user id that no other process has, so that only this run's count. The
+// leak checker of a sanitizer build needs a thread of its own at exit.
+std::function<void()> asUserWithProcessesAtMost(int processes) {
+    return [processes] {
+        std::string sanitizer = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        setenv("ASAN_OPTIONS", (sanitizer + ":detect_leaks=0").c_str(), 1);
+        const auto user = static_cast<uid_t>(61000 + getpid() % 4000);
+        rlimit limit{static_cast<rlim_t>(processes), static_cast<rlim_t>(processes)};
+        if (setgid(user) != 0 || setuid(user) != 0 || setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(126);
+    };
+}
+
+struct ThreadLimitCase {
+    const char* name;
+    std::vector<std::string> command;  // writes out.<format>
+    const char* output;
+    bool threadsAskedFor;  // else as many as can start
+};
+void PrintTo(const ThreadLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class CliThreadLimit : public testing::TestWithParam<ThreadLimitCase> {};
+
+// From 5 to 16 processes, on however many cores: a smaller team, or (for a
+// number of threads asked for) the message that they cannot start, never a
+// dead process, and never a file left beside the output.
+TEST_P(CliThreadLimit, GivesASmallerTeamOrAClearMessage) {
+    const ThreadLimitCase& c = GetParam();
+    if (!runningAsRoot()) GTEST_SKIP() << "a limit on processes needs a user of its own, which only root can become";
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    writeFile(dir.file("leaves.csv"), leafTable(60));
+    ASSERT_EQ(cli(dir, {"batch", "-q", "-i", "leaves.csv", "-o", "spectra.csv"}).status, 0);
+    writeFile(dir.file("leaves.csv"), leafTable(5000));
+    for (int processes : {5, 6, 8, 12, 16}) {
+        SCOPED_TRACE(std::to_string(processes) + " processes");
+        std::vector<std::string> arguments = c.command;
+        arguments.insert(arguments.end(), {"-o", c.output, "-q"});
+        if (c.threadsAskedFor) arguments.insert(arguments.end(), {"--threads", "15"});
+        ProcessResult r = StartedProcess(FOLIARA_CLI, arguments, dir.path().string(),
+                                         asUserWithProcessesAtMost(processes))
+                              .finish();
+        if (c.threadsAskedFor && r.status == 1) {
+            EXPECT_THAT(r.err, testing::MatchesRegex("foliara-cli [a-z]+: .*could not start .*threads "
+                                                     "\\(Resource temporarily unavailable\\).*\n"));
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(fs::exists(dir.file(c.output)));
+        }
+        std::set<std::string> expected{"leaves.csv", "spectra.csv"};
+        if (r.status == 0) expected.insert(c.output);
+        EXPECT_EQ(namesIn(dir.path()), expected) << "nothing beside the output";
+        fs::remove(dir.file(c.output));
+    }
+}
+
+const std::vector<std::string> kBatchLeaves = {"batch", "-i", "leaves.csv"};
+const std::vector<std::string> kFitRows = {"fit", "--rows", "spectra.csv", "--fix", "nitrogenContent=1.5"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliThreadLimit,
+    testing::Values(ThreadLimitCase{"TableToCsv", kBatchLeaves, "out.csv", false},
+                    ThreadLimitCase{"TableToNetcdf", kBatchLeaves, "out.nc", false},
+                    ThreadLimitCase{"TableToNetcdfOnFifteenThreads", kBatchLeaves, "out.nc", true},
+                    ThreadLimitCase{"FitsOfRows", kFitRows, "fits.csv", false},
+                    ThreadLimitCase{"FitsOfRowsOnFifteenThreads", kFitRows, "fits.csv", true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace foliara

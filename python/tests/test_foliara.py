@@ -235,6 +235,31 @@ def test_threads_that_cannot_start_raise_runtime_error_and_the_interpreter_goes_
         "(10, 3, 421)"]
 
 
+@pytest.mark.skipif(os.geteuid() != 0, reason="a limit on processes needs a user of its own, "
+                    "which only root can become")
+@pytest.mark.parametrize("processes", [5, 8, 12, 16])
+def test_a_limit_on_processes_gives_simulate_batch_and_fit_batch_a_smaller_team(processes):
+    user = 61000 + (os.getpid() + processes) % 4000  # no other process has it
+
+    def limited_user():
+        os.setgid(user)
+        os.setuid(user)
+        resource.setrlimit(resource.RLIMIT_NPROC, (processes, processes))
+
+    code = "\n".join([
+        "import numpy as np, foliara",
+        "table = {'cellDiameter': np.linspace(20, 60, 3000)}",
+        "spectra = foliara.simulate_batch(table)",
+        "fits = foliara.fit_batch(np.arange(400, 2501, 5.0), spectra[:40, 1], spectra[:40, 2])",
+        "print(spectra.shape, np.isfinite(fits['cellDiameter']).sum())",
+    ])
+    run = subprocess.run([sys.executable, "-c", code], preexec_fn=limited_user, cwd="/",
+                         env={**os.environ, "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "15"},
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == ["(3000, 3, 421) 40"]
+
+
 def test_check_ranges_false_accepts_what_the_ranges_refuse():
     result = foliara.simulate(cellDiameter=150, check_ranges=False)
     batch = foliara.simulate_batch({"cellDiameter": [150.0]}, check_ranges=False)
