@@ -15,15 +15,16 @@
 
 namespace {
 
-// Ctrl-C or a kill during a run: the file being written goes, the previous
-// result file stays as it was, and the status is the shell's for that signal.
+// Ctrl-C, a kill, a closed terminal (SIGHUP) or Ctrl-\ (SIGQUIT) during a
+// run: the file being written goes, the previous result file stays as it
+// was, and the status is the shell's for that signal.
 void removeTemporariesAndExit(int signal) {
     foliara::removeTemporaryOutputFiles();
     _exit(128 + signal);
 }
 
 void cleanUpOnInterrupt() {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction previous {};
         sigaction(signal, nullptr, &previous);
         // A shell starts background jobs with SIGINT ignored; that stays so.

@@ -89,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliInterrupt,
                              InterruptCase{"CtrlCDuringCsv", SIGINT, 130, kBatch, "out.csv", kLeaf},
                              InterruptCase{"KillDuringNpy", SIGTERM, 143, kBatch, "out.npy", kLeaf},
                              InterruptCase{"CtrlCDuringNetcdfTable", SIGINT, 130, kBatch, "lut.nc", kLeaf},
-                             InterruptCase{"KillDuringNetcdfFits", SIGTERM, 143, kFit, "fits.nc", kSpectrumHeader}),
+                             InterruptCase{"KillDuringNetcdfFits", SIGTERM, 143, kFit, "fits.nc", kSpectrumHeader},
+                             InterruptCase{"ClosedTerminalDuringCsv", SIGHUP, 129, kBatch, "out.csv", kLeaf},
+                             InterruptCase{"QuitKeyDuringNetcdfTable", SIGQUIT, 131, kBatch, "lut.nc", kLeaf},
+                             InterruptCase{"ClosedTerminalDuringFits", SIGHUP, 129, kFit, "fits.csv", kSpectrumHeader}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
