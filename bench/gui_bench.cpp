@@ -104,7 +104,7 @@ void BM_FitOkToFittedPlot(benchmark::State& state) {
             shown = std::chrono::steady_clock::now();
             platform::seams::click(*results.GetDlgItem(IDCANCEL));
         });
-        platform::seams::click(*window.GetDlgItem(res::IDC_FIT));
+        window.SendMessageA(WM_SYSCOMMAND, res::IDM_FIT);
         state.SetIterationTime(std::chrono::duration<double>(shown - ok).count());
     }
     window.DestroyWindow();

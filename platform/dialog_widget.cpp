@@ -158,8 +158,25 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event) {
             owner_.SendMessageA(WM_COMMAND, ID_HELP);
             return true;
         }
+        if (key->modifiers() == Qt::ControlModifier && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
+            for (const Accelerator& accelerator : owner_.windowData().accelerators)
+                if (key->key() == Qt::Key_A + (accelerator.letter - 'A')) {
+                    sendAccelerator(accelerator.command);
+                    return true;
+                }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void DialogWidget::sendAccelerator(UINT command) {
+    CMenu* menu = owner_.windowData().systemMenu.get();
+    bool inSystemMenu = false;
+    if (menu)
+        for (const CMenu::Item& item : menu->items()) inSystemMenu = inSystemMenu || item.id == command;
+    if (inSystemMenu)
+        owner_.SendMessageA(WM_SYSCOMMAND, command);
+    else
+        owner_.SendMessageA(WM_COMMAND, command);
 }
 
 void DialogWidget::showSystemMenu(QPoint globalPosition) {

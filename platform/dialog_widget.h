@@ -21,6 +21,8 @@ public:
     CDialog& owner() const { return owner_; }
     // Shows the system menu at a point on the screen and sends the chosen command.
     void showSystemMenu(QPoint globalPosition);
+    // An accelerator's command, as the system menu's when it is one of its items.
+    void sendAccelerator(UINT command);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

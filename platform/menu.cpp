@@ -8,6 +8,15 @@ BOOL CMenu::AppendMenu(UINT flags, UINT id, const std::string& text) {
     return TRUE;
 }
 
+BOOL CMenu::ModifyMenu(UINT id, const std::string& text) {
+    for (Item& item : items_)
+        if (!(item.flags & MF_SEPARATOR) && item.id == id) {
+            item.text = text;
+            return TRUE;
+        }
+    return FALSE;
+}
+
 UINT CMenu::GetMenuItemID(int position) const {
     if (position < 0 || position >= GetMenuItemCount()) return static_cast<UINT>(-1);
     return items_[static_cast<size_t>(position)].id;

@@ -15,6 +15,8 @@ public:
     };
 
     BOOL AppendMenu(UINT flags, UINT id = 0, const std::string& text = "");
+    // The text of the item with command id; FALSE when there is none.
+    BOOL ModifyMenu(UINT id, const std::string& text);
     int GetMenuItemCount() const { return static_cast<int>(items_.size()); }
     UINT GetMenuItemID(int position) const;  // 0 for a separator
     const std::vector<Item>& items() const { return items_; }

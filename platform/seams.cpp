@@ -66,6 +66,8 @@ void pressKey(CWnd& window, Key key) {
         case Key::Enter: return sendKey(target, Qt::Key_Return, Qt::NoModifier);
         case Key::Escape: return sendKey(target, Qt::Key_Escape, Qt::NoModifier);
         case Key::Tab: return sendKey(target, Qt::Key_Tab, Qt::NoModifier);
+        case Key::Space: return sendKey(target, Qt::Key_Space, Qt::NoModifier);
+        case Key::CtrlF: return sendKey(target, Qt::Key_F, Qt::ControlModifier);
         case Key::F1: return sendKey(target, Qt::Key_F1, Qt::NoModifier);
         case Key::AltSpace: return sendKey(target, Qt::Key_Space, Qt::AltModifier);
         case Key::Menu: return sendKey(target, Qt::Key_Menu, Qt::NoModifier);

@@ -44,7 +44,7 @@ int pendingModalActions();
 // Chooses the id of a system-menu item instead of the user (0: none).
 void chooseFromMenus(std::function<UINT(const CMenu&)> choose);
 
-enum class Key { Enter, Escape, Tab, F1, AltSpace, Menu, ShiftF10 };
+enum class Key { Enter, Escape, Tab, Space, F1, AltSpace, Menu, ShiftF10, CtrlF };
 // The key as the focused control of window receives it.
 void pressKey(CWnd& window, Key key);
 // A mouse click on a button (nothing happens when it is disabled).

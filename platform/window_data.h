@@ -25,6 +25,7 @@ struct WindowData {
     std::map<int, CWnd*> items;
     std::vector<std::unique_ptr<CWnd>> wrappers;
     std::unique_ptr<CMenu> systemMenu;
+    std::vector<Accelerator> accelerators;
     bool invalid = false;  // marked for repainting, not yet painted
     PaintLog* paintLog = nullptr;
     ProgressLog* progressLog = nullptr;

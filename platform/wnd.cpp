@@ -159,6 +159,10 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     return wasDisabled;
 }
 
+void CWnd::SetAccelerators(std::span<const platform::Accelerator> accelerators) {
+    if (data_) data_->accelerators.assign(accelerators.begin(), accelerators.end());
+}
+
 CMenu* CWnd::GetSystemMenu(BOOL revert) {
     QWidget* widget = data_->widget;
     if (!widget || !widget->isWindow()) return nullptr;

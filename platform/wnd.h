@@ -8,8 +8,10 @@
 // by their template ids and talks to windows with messages.
 
 #include <memory>
+#include <span>
 #include <string>
 
+#include "platform/accelerator.h"
 #include "platform/cmd_target.h"
 
 class CMenu;
@@ -45,6 +47,8 @@ public:
     // The menu the platform shows on Alt+Space and on a right click on the
     // window's background; revert restores the standard menu.
     CMenu* GetSystemMenu(BOOL revert);
+    // The window's accelerators, in place of any it had.
+    void SetAccelerators(std::span<const platform::Accelerator> accelerators);
     // The application's help (CWinApp::WinHelp).
     void WinHelp(DWORD data, UINT command = HELP_CONTEXT);
 

@@ -1,8 +1,9 @@
 // Template 102, the main window, in dialog units of 8-point "MS Sans Serif".
 // The controls are in template order, which is also the tab order. The
-// button column is packed closer than the panel's rows so that Fit... fits
-// above the plot, whose place is unchanged. The labels are blank: the window writes them, in its language, from
-// ui/ui_texts.cpp before it shows.
+// labels are blank: the window writes them, in its language, from
+// ui/ui_texts.cpp before it shows. The fit has no button here: the button
+// column and the plot leave no room for one, and the fit is reached from the
+// system menu and Ctrl+F instead (kMainAccelerators).
 
 #include "res/resources.h"
 
@@ -13,13 +14,12 @@ using platform::ControlKind;
 using platform::ControlTemplate;
 
 constexpr ControlTemplate kControls[] = {
-    {IDOK, ControlKind::DefPushButton, "Quit", 337, 5, 50, 14, WS_TABSTOP},
-    {ID_HELP, ControlKind::PushButton, "&Help", 337, 20, 50, 14, WS_TABSTOP | WS_DISABLED},
+    {IDOK, ControlKind::DefPushButton, "Quit", 337, 6, 50, 14, WS_TABSTOP},
+    {ID_HELP, ControlKind::PushButton, "&Help", 337, 22, 50, 14, WS_TABSTOP | WS_DISABLED},
     {IDC_CELL_DIAMETER.label, ControlKind::LeftText, "", 10, 12, 109, 8},
     {IDC_AIR_SPACE.label, ControlKind::LeftText, "", 10, 29, 111, 8},
     {IDC_THICKNESS.label, ControlKind::LeftText, "", 10, 48, 108, 8},
-    {IDC_SIMULATION, ControlKind::PushButton, "Simulation", 337, 71, 50, 14, WS_TABSTOP},
-    {IDC_FIT, ControlKind::PushButton, "Fit...", 337, 87, 50, 14, WS_TABSTOP},
+    {IDC_SIMULATION, ControlKind::PushButton, "Simulation", 337, 84, 50, 14, WS_TABSTOP},
     {IDC_PLOT_FRAME, ControlKind::BlackFrame, "", 5, 104, 385, 139},
     {IDC_BASELINE.label, ControlKind::LeftText, "", 10, 66, 95, 8},
     {IDC_ALBINO_ABSORPTION.label, ControlKind::LeftText, "", 10, 84, 110, 8},
@@ -27,7 +27,7 @@ constexpr ControlTemplate kControls[] = {
     {IDC_WATER_CONTENT.label, ControlKind::LeftText, "", 164, 29, 86, 8},
     {IDC_LIGNIN_CELLULOSE.label, ControlKind::LeftText, "", 164, 48, 104, 8},
     {IDC_STATIC, ControlKind::GroupBox, "", 5, 1, 328, 101},
-    {IDC_PARAMETERS, ControlKind::PushButton, "Parameters", 337, 54, 50, 14, WS_TABSTOP},
+    {IDC_PARAMETERS, ControlKind::PushButton, "Parameters", 337, 67, 50, 14, WS_TABSTOP},
     {IDC_NITROGEN.label, ControlKind::LeftText, "", 164, 66, 77, 8},
     {IDC_CELL_DIAMETER.value, ControlKind::LeftText, "Static", 129, 12, 19, 8},
     {IDC_STATIC, ControlKind::BlackFrame, "", 160, 7, 1, 95},
@@ -42,7 +42,7 @@ constexpr ControlTemplate kControls[] = {
     {IDC_NITROGEN.value, ControlKind::LeftText, "Static", 306, 66, 19, 8},
     {IDC_RESULT_LABEL, ControlKind::LeftText, "", 164, 80, 35, 16},
     {IDC_RESULT_PATH, ControlKind::LeftText, "Static", 206, 81, 121, 17},
-    {IDC_LANGUAGE, ControlKind::PushButton, "Fran\u00e7ais", 337, 37, 50, 14, WS_TABSTOP},
+    {IDC_LANGUAGE, ControlKind::PushButton, "Fran\u00e7ais", 337, 45, 50, 14, WS_TABSTOP},
 };
 
 }  // namespace
@@ -57,5 +57,7 @@ const platform::DialogTemplate kMainDialog{
     8,
     kControls,
 };
+
+const platform::Accelerator kMainAccelerators[1] = {{'F', IDM_FIT}};
 
 }  // namespace res

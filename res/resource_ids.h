@@ -14,11 +14,11 @@ inline constexpr UINT IDD_FIT_RESULTS = 132;
 inline constexpr UINT IDS_ABOUTBOX = 101;
 inline constexpr UINT IDR_MAINFRAME = 128;  // the application icon
 inline constexpr UINT IDM_ABOUTBOX = 0x10;  // the system menu's About item
+inline constexpr UINT IDM_FIT = 0x20;       // the system menu's Fit item, also Ctrl+F
 
 // Controls of the main window.
 inline constexpr int IDC_SIMULATION = 1003;
 inline constexpr int IDC_PARAMETERS = 1004;
-inline constexpr int IDC_FIT = 1047;
 inline constexpr int IDC_PROGRESS = 1015;
 inline constexpr int IDC_PLOT_FRAME = 1028;
 inline constexpr int IDC_LANGUAGE = 1029;

@@ -4,6 +4,7 @@
 //
 // The program's resources: dialog templates, strings and icons.
 
+#include "platform/accelerator.h"
 #include "platform/resources.h"
 #include "res/resource_ids.h"
 
@@ -15,6 +16,9 @@ extern const platform::DialogTemplate kParametersDialog;
 extern const platform::DialogTemplate kInputFileDialog;
 extern const platform::DialogTemplate kFitDialog;
 extern const platform::DialogTemplate kFitResultsDialog;
+
+// The main window's accelerators: Ctrl+F opens the Fit dialog.
+extern const platform::Accelerator kMainAccelerators[1];
 
 // Every resource, for platform::useResources.
 const platform::ResourceTable& foliaraResources();

@@ -508,7 +508,8 @@ TEST_F(Dialogs, AnySystemCommandFrom0x10To0x1FOpensTheAboutBox) {
                     ElementsAre("About FOLIARA", "FOLIARA Version 1.0\nInterface by the FOLIARA authors, see README.md",
                                 "OK"))
             << command;
-    for (UINT command : {0x0Fu, 0x20u, 0x30u})
+    // 0x20 to 0x2F are the Fit item's.
+    for (UINT command : {0x0Fu, 0x30u, 0x40u})
         EXPECT_TRUE(aboutTexts(window, command).empty()) << command;
     EXPECT_TRUE(window.IsWindowVisible());
 }
@@ -530,7 +531,9 @@ TEST_P(AboutFromTheKeyboard, OpensTheAboutBoxInEnglishAndChangesNothing) {
     LeafSpectra before = window.results;
     double maximumBefore = window.plotMaximum;
     platform::seams::chooseFromMenus([](const CMenu& menu) {
-        return menu.items().back().id == res::IDM_ABOUTBOX ? res::IDM_ABOUTBOX : 0u;
+        for (const CMenu::Item& item : menu.items())
+            if (item.id == res::IDM_ABOUTBOX) return res::IDM_ABOUTBOX;
+        return 0u;
     });
     std::vector<std::string> texts;
     platform::seams::whenModal([&](CDialog& about) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/menu.h"
 #include "tests/main_window_fixture.h"
 #include "tests/run_process.h"
 
@@ -48,7 +49,11 @@ std::vector<std::vector<double>> resultNumbers(const std::string& text) {
 
 class FitWindow : public MainWindowDialogs {
 protected:
-    void inFit(std::function<void(CDialog&)> act) { inDialogOf(res::IDC_FIT, std::move(act)); }
+    void inFit(std::function<void(CDialog&)> act) {
+        platform::seams::whenModal(std::move(act));
+        chooseFit();
+        EXPECT_EQ(platform::seams::pendingModalActions(), 0);
+    }
     // A spectrum of the leaf with these settings, written by foliara-cli run.
     std::string measuredLeaf(const std::vector<std::string>& settings, const std::string& name = "measured.out") {
         std::vector<std::string> args{"run", "-q", "-o", name};
@@ -69,7 +74,8 @@ class FitDialogTexts : public FitWindow, public testing::WithParamInterface<Lang
 
 TEST_P(FitDialogTexts, FollowTheLanguageAndStartWithEverythingButCellDiameterFree) {
     if (GetParam().french) press(res::IDC_LANGUAGE);
-    EXPECT_EQ(textOf(res::IDC_FIT), GetParam().french ? "Ajuster..." : "Fit...");
+    EXPECT_EQ(window.GetSystemMenu(FALSE)->items().back().text,
+              GetParam().french ? "Ajuster un spectre mesur\u00e9..." : "Fit a measured spectrum...");
     std::vector<std::string> shown;
     std::vector<bool> free;
     bool rEnabled = true, tEnabled = true;
@@ -254,7 +260,7 @@ TEST_F(FitWindow, AWholeFitTakesTheLeafIntoTheWindowAndTheNextSimulation) {
         panelWhileOpen = {textOf(res::IDC_THICKNESS.value), textOf(res::IDC_CHLOROPHYLL.value)};
         click(*box.GetDlgItem(res::IDC_USE_VALUES));
     });
-    press(res::IDC_FIT);
+    chooseFit();
     std::string keptName, keptWindows;
     inFit([&](CDialog& d) {
         keptName = d.GetDlgItem(res::IDC_MEASURED_NAME)->GetWindowText();
@@ -316,7 +322,7 @@ TEST_P(FitCancel, LeavesTheParametersAsTheyWere) {
             thicknessShown = textOf(res::IDC_THICKNESS.value);
             platform::seams::pressKey(box, platform::seams::Key::Escape);
         });
-    press(res::IDC_FIT);
+    chooseFit();
     EXPECT_EQ(platform::seams::pendingModalActions(), 0);
     for (const ParameterInfo& info : kParameterTable)
         EXPECT_EQ(window.parameters.*info.member, before.*info.member) << info.field;

@@ -55,9 +55,9 @@ for keys in Menu shift+F10; do
     gone "About FOLIARA" || fail "the About box stayed open after Return"
 done
 
-# Parameters (337,54 50x14), Input Files (215,113 84x14), the water file's
+# Parameters (337,67 50x14), Input Files (215,113 84x14), the water file's
 # button (23,45 236x12): the toolkit's file dialog, cancelled.
-click_control "$window" 337 54 50 14
+click_control "$window" 337 67 50 14
 parameters=$(shown Parameters) || fail "the Parameters dialog did not appear"
 click_control "$parameters" 215 113 84 14
 input=$(shown "Input File") || fail "the Input File dialog did not appear"

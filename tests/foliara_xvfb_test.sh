@@ -29,7 +29,7 @@ program=$1
 cd "$2"
 cli=$3
 source "$4"
-simulation() { click_control "$window" 337 71 50 14; }
+simulation() { click_control "$window" 337 84 50 14; }
 wait_for_result() {
     for _ in $(seq 100); do
         [ -f foliara.out ] && [ "$(wc -l <foliara.out)" -eq 422 ] && break
@@ -58,8 +58,7 @@ wait_for_result
 [ "$(head -n 1 foliara.out)" = "W R refl trans" ] || fail "foliara.out has no header"
 [ "$(sed -n 2p foliara.out | cut -d' ' -f1)" = 400 ] || fail "foliara.out does not start at 400 nm"
 
-# Fit... is next to Simulation, which the click left with the focus: Tab and
-# Enter open the Fit dialog, whose focus is on its file button; Enter opens
+# Ctrl+F opens the Fit dialog, whose focus is on its file button; Enter opens
 # the file dialog, which takes a typed path. Then OK (7,178 50x14) and "Use
 # these values" in the results box (7,160 80x14) are clicked: without a
 # window manager nothing hands the keyboard focus back to the Fit dialog
@@ -68,7 +67,7 @@ wait_for_result
 # results box shows.
 "$cli" run --quiet --set leafThickness=2.5 --set chlorophyllContent=350 -o "$PWD/measured.csv"
 rm foliara.out
-xdotool key Tab Return
+xdotool key ctrl+f
 fit=$(wait_for_window '^Fit$') || fail "the Fit dialog did not open from the keyboard"
 xdotool key Return
 wait_for_window '^Open$' >/dev/null || fail "the file dialog did not open from the Fit dialog"
@@ -97,9 +96,9 @@ difference=$(largest_difference foliara.out measured.csv)
 awk -v d="$difference" 'BEGIN { exit !(d < 2e-6) }' ||
     fail "after the fit, foliara.out differs from the measured leaf by up to $difference"
 
-# Parameters (337,54 50x14), then the cell diameter's field (131,14 40x14).
+# Parameters (337,67 50x14), then the cell diameter's field (131,14 40x14).
 rm foliara.out
-click_control "$window" 337 54 50 14
+click_control "$window" 337 67 50 14
 dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Parameters$' | head -n 1) ||
     fail "the Parameters dialog did not appear within 20 s"
 click_control "$dialog" 131 14 40 14

@@ -8,6 +8,7 @@
 
 #include "data/simulation_run.h"
 #include "platform/menu.h"
+#include "res/resources.h"
 #include "tests/main_window_fixture.h"
 
 namespace foliara {
@@ -69,14 +70,122 @@ TEST_F(MainWindow, HasItsIconAFixedSizeAQuitFocusAndADisabledHelp) {
     EXPECT_TRUE(window.GetDlgItem(static_cast<int>(ID_HELP))->IsWindowVisible());
 }
 
-TEST_F(MainWindow, SystemMenuEndsWithTheAboutItem) {
+TEST_F(MainWindow, SystemMenuHasTheAboutItemAndTheFitBesideIt) {
     CMenu* menu = window.GetSystemMenu(FALSE);
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->GetMenuItemCount(), 3);
+    ASSERT_EQ(menu->GetMenuItemCount(), 4);
     EXPECT_EQ(menu->GetMenuItemID(0), SC_CLOSE);
     EXPECT_EQ(menu->items()[1].flags, MF_SEPARATOR);
     EXPECT_EQ(menu->GetMenuItemID(2), res::IDM_ABOUTBOX);
     EXPECT_EQ(menu->items()[2].text, "&About FOLIARA...");
+    EXPECT_EQ(menu->GetMenuItemID(3), res::IDM_FIT);
+    EXPECT_EQ(menu->items()[3].text, "Fit a measured spectrum...");
+    press(res::IDC_LANGUAGE);
+    EXPECT_EQ(menu->items()[3].text, "Ajuster un spectre mesur\u00e9...");
+    EXPECT_EQ(menu->items()[2].text, "&About FOLIARA...") << "the About item stays English";
+}
+
+// Template 102 as the main window's table gives it: every control's id, kind,
+// position, size and place in the tab order. The panel's labels are written
+// by the window from the bilingual table, so only the captions that show
+// before the first language switch and the placeholders are held here.
+struct SpecifiedControl {
+    int id;
+    platform::ControlKind kind;
+    const char* text;  // nullptr: written by the window before it shows
+    int x, y, cx, cy;
+    bool tabStop;
+};
+
+using platform::ControlKind;
+constexpr SpecifiedControl kTemplate102[] = {
+    {IDOK, ControlKind::DefPushButton, "Quit", 337, 6, 50, 14, true},
+    {static_cast<int>(ID_HELP), ControlKind::PushButton, "&Help", 337, 22, 50, 14, true},
+    {1030, ControlKind::LeftText, nullptr, 10, 12, 109, 8, false},
+    {1031, ControlKind::LeftText, nullptr, 10, 29, 111, 8, false},
+    {1032, ControlKind::LeftText, nullptr, 10, 48, 108, 8, false},
+    {1003, ControlKind::PushButton, "Simulation", 337, 84, 50, 14, true},
+    {1028, ControlKind::BlackFrame, "", 5, 104, 385, 139, false},
+    {1033, ControlKind::LeftText, nullptr, 10, 66, 95, 8, false},
+    {1034, ControlKind::LeftText, nullptr, 10, 84, 110, 8, false},
+    {1035, ControlKind::LeftText, nullptr, 164, 13, 105, 8, false},
+    {1036, ControlKind::LeftText, nullptr, 164, 29, 86, 8, false},
+    {1037, ControlKind::LeftText, nullptr, 164, 48, 104, 8, false},
+    {IDC_STATIC, ControlKind::GroupBox, "", 5, 1, 328, 101, false},
+    {1004, ControlKind::PushButton, "Parameters", 337, 67, 50, 14, true},
+    {1038, ControlKind::LeftText, nullptr, 164, 66, 77, 8, false},
+    {1016, ControlKind::LeftText, "Static", 129, 12, 19, 8, false},
+    {IDC_STATIC, ControlKind::BlackFrame, "", 160, 7, 1, 95, false},
+    {1015, ControlKind::ProgressBar, "Progress1", 30, 246, 335, 9, false},
+    {1017, ControlKind::LeftText, "Static", 129, 29, 19, 8, false},
+    {1018, ControlKind::LeftText, "Static", 129, 48, 19, 8, false},
+    {1019, ControlKind::LeftText, "Static", 129, 66, 27, 8, false},
+    {1020, ControlKind::LeftText, "Static", 129, 85, 28, 8, false},
+    {1021, ControlKind::LeftText, "Static", 306, 13, 19, 8, false},
+    {1022, ControlKind::LeftText, "Static", 306, 29, 19, 8, false},
+    {1023, ControlKind::LeftText, "Static", 306, 48, 19, 8, false},
+    {1024, ControlKind::LeftText, "Static", 306, 66, 19, 8, false},
+    {1039, ControlKind::LeftText, nullptr, 164, 80, 35, 16, false},
+    {1025, ControlKind::LeftText, "Static", 206, 81, 121, 17, false},
+    {1029, ControlKind::PushButton, "Fran\u00e7ais", 337, 45, 50, 14, true},
+};
+
+TEST(MainWindowTemplate, HoldsEveryControlOfTheTableInItsOrderPlaceAndSize) {
+    const platform::DialogTemplate& t = res::kMainDialog;
+    EXPECT_EQ(t.id, 102u);
+    EXPECT_EQ(t.caption, "FOLIARA");
+    EXPECT_EQ(t.x, 0);
+    EXPECT_EQ(t.y, 0);
+    EXPECT_EQ(t.cx, 395);
+    EXPECT_EQ(t.cy, 258);
+    EXPECT_EQ(t.fontName, "MS Sans Serif");
+    EXPECT_EQ(t.pointSize, 8);
+    ASSERT_EQ(t.controls.size(), std::size(kTemplate102)) << "no control added or removed";
+    for (std::size_t k = 0; k < t.controls.size(); ++k) {
+        const platform::ControlTemplate& c = t.controls[k];
+        const SpecifiedControl& s = kTemplate102[k];
+        SCOPED_TRACE("control " + std::to_string(k + 1) + ", id " + std::to_string(s.id));
+        EXPECT_EQ(c.id, s.id);
+        EXPECT_EQ(c.kind, s.kind);
+        if (s.text) {
+            EXPECT_EQ(c.text, s.text);
+        }
+        EXPECT_EQ(c.x, s.x);
+        EXPECT_EQ(c.y, s.y);
+        EXPECT_EQ(c.cx, s.cx);
+        EXPECT_EQ(c.cy, s.cy);
+        EXPECT_EQ((c.style & WS_TABSTOP) != 0, s.tabStop);
+    }
+}
+
+// The window as shown: each control where its dialog units put it, and Tab
+// going through the enabled tab stops in template order.
+TEST_F(MainWindow, ShowsEveryControlOfTheTemplateWhereItsUnitsPutItAndTabsInItsOrder) {
+    for (const SpecifiedControl& s : kTemplate102) {
+        if (s.id == IDC_STATIC) continue;
+        CRect expected(s.x, s.y, s.x + s.cx, s.y + s.cy);
+        window.MapDialogRect(&expected);
+        CRect shown, quit;
+        window.GetDlgItem(s.id)->GetWindowRect(&shown);
+        // Measured from Quit, which is at 337, 6 itself.
+        window.GetDlgItem(IDOK)->GetWindowRect(&quit);
+        CRect quitUnits(337, 6, 387, 20);
+        window.MapDialogRect(&quitUnits);
+        struct { LONG x, y; } origin{quit.left - quitUnits.left, quit.top - quitUnits.top};
+        // Labels widen to their text; their place and height are the template's.
+        EXPECT_EQ(shown.left - origin.x, expected.left) << s.id;
+        EXPECT_EQ(shown.top - origin.y, expected.top) << s.id;
+        if (s.kind != ControlKind::LeftText) {
+            EXPECT_EQ(shown.Width(), expected.Width()) << s.id;
+        }
+        EXPECT_EQ(shown.Height(), expected.Height()) << s.id;
+    }
+    std::vector<int> order{platform::seams::focusedControlId(window)};
+    for (int press = 0; press < 4; ++press) {
+        platform::seams::pressKey(window, Key::Tab);
+        order.push_back(platform::seams::focusedControlId(window));
+    }
+    EXPECT_THAT(order, ElementsAre(IDOK, res::IDC_SIMULATION, res::IDC_PARAMETERS, res::IDC_LANGUAGE, IDOK));
 }
 
 TEST_F(MainWindow, SimulationWritesTheResultFileAndStepsTheBarFourTimes) {
@@ -288,13 +397,60 @@ INSTANTIATE_TEST_SUITE_P(
                 IDCANCEL}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// From Quit, Tab Tab Space: Simulation, then Parameters, pressed.
+TEST_F(MainWindow, QuitTabTabSpaceOpensParameters) {
+    std::string opened;
+    platform::seams::whenModal([&](CDialog& d) {
+        opened = d.GetWindowText();
+        platform::seams::click(*d.GetDlgItem(IDCANCEL));
+    });
+    ASSERT_EQ(platform::seams::focusedControlId(window), IDOK);
+    platform::seams::pressKey(window, Key::Tab);
+    platform::seams::pressKey(window, Key::Tab);
+    platform::seams::pressKey(window, Key::Space);
+    EXPECT_EQ(opened, "Parameters");
+    platform::seams::clearModalActions();
+}
+
+// The fit is one step away: the system menu's item, or Ctrl+F.
+struct FitPath {
+    const char* name;
+    std::function<void(CLeafDlg&)> open;
+};
+void PrintTo(const FitPath& c, std::ostream* os) { *os << c.name; }
+
+class MainWindowFitPath : public MainWindow, public testing::WithParamInterface<FitPath> {};
+
+TEST_P(MainWindowFitPath, OpensTheFitDialog) {
+    std::string opened;
+    platform::seams::whenModal([&](CDialog& d) {
+        opened = d.GetWindowText();
+        platform::seams::click(*d.GetDlgItem(IDCANCEL));
+    });
+    GetParam().open(window);
+    EXPECT_EQ(opened, "Fit");
+    EXPECT_EQ(platform::seams::pendingModalActions(), 0);
+    platform::seams::clearModalActions();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, MainWindowFitPath,
+    testing::Values(FitPath{"SystemMenuItem",
+                            [](CLeafDlg& w) {
+                                platform::seams::chooseFromMenus([](const CMenu&) { return res::IDM_FIT; });
+                                platform::seams::pressKey(w, Key::AltSpace);
+                                platform::seams::chooseFromMenus({});
+                            }},
+                    FitPath{"CtrlF", [](CLeafDlg& w) { platform::seams::pressKey(w, Key::CtrlF); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 TEST(MainWindowModal, EnterOnAnotherFocusedButtonPressesThatButton) {
     CLeafApp app;
     CLeafDlg window;
     std::vector<std::string> captions;
     platform::seams::whenModal([&](CDialog& d) {
         // Tab order is template order, and the disabled Help button is skipped.
-        for (int press = 0; press < 4; ++press) {
+        for (int press = 0; press < 3; ++press) {
             platform::seams::pressKey(d, Key::Tab);
             captions.push_back(d.GetDlgItem(platform::seams::focusedControlId(d))->GetWindowText());
         }
@@ -303,7 +459,7 @@ TEST(MainWindowModal, EnterOnAnotherFocusedButtonPressesThatButton) {
         platform::seams::pressKey(d, Key::Escape);
     });
     EXPECT_EQ(window.DoModal(), IDCANCEL);
-    EXPECT_THAT(captions, ElementsAre("Simulation", "Fit...", "Parameters", "Fran\u00e7ais", "&Quitter"));
+    EXPECT_THAT(captions, ElementsAre("Simulation", "Parameters", "Fran\u00e7ais", "&Quitter"));
 }
 
 TEST(MainWindowModal, ARightClickOffersCloseAndAboutAndChoosingNothingKeepsTheWindow) {
@@ -321,7 +477,7 @@ TEST(MainWindowModal, ARightClickOffersCloseAndAboutAndChoosingNothingKeepsTheWi
         platform::seams::pressKey(d, Key::Escape);
     });
     EXPECT_EQ(window.DoModal(), IDCANCEL);
-    EXPECT_THAT(offered, ElementsAre("&Close", "", "&About FOLIARA..."));
+    EXPECT_THAT(offered, ElementsAre("&Close", "", "&About FOLIARA...", "Fit a measured spectrum..."));
 }
 
 }  // namespace

@@ -290,7 +290,7 @@ TEST_F(Plot, MeasuredMarksStayThroughSimulationsUntilTheFitDialogClearsThem) {
     EXPECT_THAT(paintedTexts(), Contains("Leaf Reflectivity"));
 
     platform::seams::whenModal([](CDialog& d) { platform::seams::click(*d.GetDlgItem(res::IDC_CLEAR_MEASURED)); });
-    press(res::IDC_FIT);
+    chooseFit();
     EXPECT_FALSE(window.measured.has_value());
     EXPECT_EQ(textAt(g.R - 120, g.T + 50), "(none)");
     EXPECT_TRUE(markStrokes(paint.ops, RGB(200, 20, 20)).empty());

@@ -42,6 +42,12 @@ protected:
 
     std::string textOf(int id) const { return window.GetDlgItem(id)->GetWindowText(); }
     void press(int id) { platform::seams::click(*window.GetDlgItem(id)); }
+    // Chooses the system menu's "Fit a measured spectrum..." item.
+    void chooseFit() {
+        platform::seams::chooseFromMenus([](const CMenu&) { return res::IDM_FIT; });
+        platform::seams::pressKey(window, platform::seams::Key::AltSpace);
+        platform::seams::chooseFromMenus({});
+    }
     void repaint() {
         window.InvalidateRect(nullptr, FALSE);
         window.UpdateWindow();

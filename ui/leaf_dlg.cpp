@@ -5,6 +5,8 @@
 #include "platform/resources.h"
 #include "platform/win_app.h"
 #include "res/resource_ids.h"
+#include "res/resources.h"
+#include "ui/ui_texts.h"
 #include "ui/plot_geometry.h"
 #include "ui/window_run_observer.h"
 
@@ -29,7 +31,6 @@ const platform::MessageMap& CLeafDlg::messageMap() {
                                    onPaint(&CLeafDlg::OnPaint),
                                    onClicked(IDC_SIMULATION, &CLeafDlg::OnSimulation),
                                    onClicked(IDC_PARAMETERS, &CLeafDlg::OnParameters),
-                                   onClicked(IDC_FIT, &CLeafDlg::OnFit),
                                    onClicked(IDC_LANGUAGE, &CLeafDlg::OnLanguage),
                                });
     return map;
@@ -63,7 +64,10 @@ BOOL CLeafDlg::OnInitDialog() {
             systemMenu->AppendMenu(MF_SEPARATOR);
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
         }
+        // The fit, one step away without a button in the specified column.
+        systemMenu->AppendMenu(MF_STRING, IDM_FIT, ui::text(ui::TextId::FitMenuItem, frenchLanguage));
     }
+    SetAccelerators(kMainAccelerators);
     SendMessageA(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(appIcon));
     SendMessageA(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(appIcon));
     return TRUE;

@@ -6,7 +6,8 @@
 // The main window. It holds every piece of state of a program run, shows the
 // parameter panel and the plot of the last run's spectra (with the marks of
 // a measured spectrum), runs a simulation when "Simulation" is pressed and
-// fits the leaf to a measured spectrum from "Fit...".
+// fits the leaf to a measured spectrum from the system menu's "Fit a
+// measured spectrum..." or Ctrl+F.
 
 #include <optional>
 #include <string>
@@ -67,5 +68,7 @@ private:
     // Fits the measured spectrum with fitChoice off the interface thread,
     // plots the fitted leaf and shows the results box.
     void fitMeasuredSpectrum();
+    // Disables the buttons that start other work while a fit runs.
     void enableButtons(BOOL enable);
+    bool fitting = false;
 };

@@ -1,5 +1,5 @@
-// The dialogs the main window opens: Parameters from its button, About from
-// its system menu.
+// The dialogs the main window opens: Parameters from its button, About and
+// Fit from its system menu (Fit also from Ctrl+F).
 
 #include "res/resource_ids.h"
 #include "ui/about_dlg.h"
@@ -21,6 +21,10 @@ void CLeafDlg::OnSysCommand(UINT id, LPARAM lParam) {
     if ((id & 0xFFF0) == res::IDM_ABOUTBOX) {
         CAboutDlg about;
         about.DoModal();
+        return;
+    }
+    if ((id & 0xFFF0) == res::IDM_FIT) {
+        OnFit();
         return;
     }
     CDialog::OnSysCommand(id, lParam);

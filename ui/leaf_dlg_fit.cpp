@@ -23,12 +23,13 @@ constexpr int kProgressSteps = 20;
 constexpr int kTickMilliseconds = 50;
 
 // The buttons that would start other work while a fit runs.
-constexpr int kBusyButtons[] = {IDOK, res::IDC_SIMULATION, res::IDC_FIT, res::IDC_PARAMETERS,
-                                res::IDC_LANGUAGE};
+constexpr int kBusyButtons[] = {IDOK, res::IDC_SIMULATION, res::IDC_PARAMETERS, res::IDC_LANGUAGE};
 
 }  // namespace
 
 void CLeafDlg::OnFit() {
+    // The menu and Ctrl+F stay open while a fit runs: one fit at a time.
+    if (fitting) return;
     CFitDlg dialog;
     dialog.choice = fitChoice;
     dialog.measured = measured;
@@ -50,6 +51,7 @@ void CLeafDlg::OnFit() {
 }
 
 void CLeafDlg::enableButtons(BOOL enable) {
+    fitting = !enable;
     for (int id : kBusyButtons) GetDlgItem(id)->EnableWindow(enable);
 }
 

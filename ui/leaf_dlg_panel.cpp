@@ -1,6 +1,7 @@
 // The parameter panel and the language switch of the main window.
 
 #include "platform/c_format.h"
+#include "platform/menu.h"
 #include "res/resource_ids.h"
 #include "ui/leaf_dlg.h"
 #include "ui/parameter_controls.h"
@@ -22,7 +23,6 @@ struct LanguageCaption {
 constexpr LanguageCaption kLanguageCaptions[] = {
     {res::IDC_LANGUAGE, ui::TextId::LanguageButton},
     {res::IDC_PARAMETERS, ui::TextId::ParametersButton},
-    {res::IDC_FIT, ui::TextId::FitButton},
     {IDOK, ui::TextId::QuitButton},
     {static_cast<int>(ID_HELP), ui::TextId::HelpButton},
 };
@@ -43,6 +43,8 @@ void CLeafDlg::OnLanguage() {
     frenchLanguage = frenchLanguage ? FALSE : TRUE;
     for (const LanguageCaption& caption : kLanguageCaptions)
         GetDlgItem(caption.control)->SetWindowText(ui::text(caption.text, frenchLanguage));
+    if (CMenu* systemMenu = GetSystemMenu(FALSE))
+        systemMenu->ModifyMenu(res::IDM_FIT, ui::text(ui::TextId::FitMenuItem, frenchLanguage));
     UpdatePanel();
     InvalidateRect(nullptr, FALSE);
     UpdateWindow();

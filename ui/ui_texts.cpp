@@ -40,7 +40,7 @@ constexpr Bilingual kTexts[] = {
     {TextId::Credits4, "the FOLIARA authors", "the FOLIARA authors"},
     {TextId::WavelengthTitle, "Wavelength (nm)", "Longeur d'onde (nm)"},
     {TextId::MeasuredLegend, "Measured", "Mesur\u00e9"},
-    {TextId::FitButton, "Fit...", "Ajuster..."},
+    {TextId::FitMenuItem, "Fit a measured spectrum...", "Ajuster un spectre mesur\u00e9..."},
     {TextId::FitCaption, "Fit", "Ajustement"},
     {TextId::MeasuredSpectrumButton, "Measured spectrum...", "Spectre mesur\u00e9..."},
     {TextId::NoMeasuredSpectrum, "(no spectrum chosen)", "(aucun spectre choisi)"},

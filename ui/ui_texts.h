@@ -36,8 +36,8 @@ enum class TextId {
     Credits4,
     WavelengthTitle,
     MeasuredLegend,
-    // The main window's Fit... button and the Fit dialog.
-    FitButton,
+    // The main window's system-menu item for the fit, and the Fit dialog.
+    FitMenuItem,
     FitCaption,
     MeasuredSpectrumButton,
     NoMeasuredSpectrum,
