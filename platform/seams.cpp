@@ -102,6 +102,11 @@ std::string selectedText(CWnd& edit) {
     return widget ? widget->selectedText().toStdString() : std::string();
 }
 
+int caretPosition(CWnd& edit) {
+    auto* widget = dynamic_cast<QLineEdit*>(edit.windowData().widget.data());
+    return widget ? widget->cursorPosition() : -1;
+}
+
 void recordPaints(CWnd& window, PaintLog* log) { window.windowData().paintLog = log; }
 
 void recordProgress(CWnd& progressBar, ProgressLog* log) {

@@ -55,6 +55,9 @@ void rightClick(CWnd& window, int x, int y);
 int focusedControlId(CWnd& dialog);
 // The selected part of an edit field's text.
 std::string selectedText(CWnd& edit);
+// Where an edit field's caret stands, in characters from the start (the
+// field shows the text around it); -1 for a control that is no edit field.
+int caretPosition(CWnd& edit);
 
 using HelpWindow = platform::HelpWindowState;
 // The application's help window as it is now.

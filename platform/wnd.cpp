@@ -103,6 +103,9 @@ void CWnd::SetWindowText(const std::string& text) {
                                                                  static_cast<qsizetype>(text.size())));
     if (auto* label = qobject_cast<QLabel*>(widget); label && !widget->isWindow())
         platform::fitLabelToText(*label);
+    // An edit field whose text is set shows its start, with the caret
+    // before the first character, whatever its length.
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setCursorPosition(0);
 }
 
 std::string CWnd::GetWindowText() const {

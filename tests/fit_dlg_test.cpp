@@ -12,6 +12,8 @@
 
 #include "platform/menu.h"
 #include "tests/main_window_fixture.h"
+#include "ui/adopted_values.h"
+#include "ui/parameter_controls.h"
 #include "tests/run_process.h"
 
 namespace foliara {
@@ -297,6 +299,26 @@ TEST_F(FitWindow, AWholeFitTakesTheLeafIntoTheWindowAndTheNextSimulation) {
     for (std::size_t i = 0; i < simulated.size(); ++i)
         for (std::size_t c = 1; c < 4; ++c) worst = std::max(worst, std::abs(simulated[i][c] - reference[i][c]));
     EXPECT_LT(worst, 2e-6) << "one unit of the file's sixth decimal, and rounding";
+
+    // The values taken are rounded to the panel's decimals plus three, and
+    // each of the Parameters dialog's fields shows the start of its text.
+    std::vector<std::pair<std::string, int>> fields;
+    inDialogOf(res::IDC_PARAMETERS, [&](CDialog& d) {
+        for (const ParameterInfo& info : kParameterTable) {
+            CWnd& field = *d.GetDlgItem(ui::controlsOf(info.field).ids.edit);
+            fields.emplace_back(field.GetWindowText(), platform::seams::caretPosition(field));
+        }
+        click(*d.GetDlgItem(IDCANCEL));
+    });
+    ASSERT_EQ(fields.size(), kParameterTable.size());
+    for (std::size_t k = 0; k < kParameterTable.size(); ++k) {
+        const std::string& text = fields[k].first;
+        auto point = text.find('.');
+        std::size_t decimals = point == std::string::npos ? 0 : text.size() - point - 1;
+        EXPECT_LE(decimals, static_cast<std::size_t>(ui::panelDecimals(kParameterTable[k]) + 3)) << text;
+        EXPECT_EQ(fields[k].second, 0) << kParameterTable[k].field << " shows its start";
+    }
+    EXPECT_EQ(fields[2].first, "2.5") << "leafThickness";
 }
 
 // What a level discards: the file dialog, the Fit dialog, the results box.

@@ -8,6 +8,7 @@
 #include "platform/background_work.h"
 #include "platform/win_app.h"
 #include "res/resource_ids.h"
+#include "ui/adopted_values.h"
 #include "ui/fit_dlg.h"
 #include "ui/fit_refusal_text.h"
 #include "ui/fit_results_dlg.h"
@@ -104,6 +105,6 @@ void CLeafDlg::fitMeasuredSpectrum() {
     CFitResultsDlg box;
     box.result = fitted;
     box.frenchLanguage = frenchLanguage;
-    if (box.DoModal() != res::IDC_USE_VALUES) parameters = current;
+    parameters = box.DoModal() == res::IDC_USE_VALUES ? ui::adoptedValues(fitted.parameters) : current;
     UpdatePanel();
 }
