@@ -14,6 +14,8 @@ ColumnKind kindOf(FitColumnKind kind) {
     return ColumnKind::Number;
 }
 
+constexpr int kFitsTextDigits = 8;
+
 // The columns of FITS.csv after the carried ones, by name.
 constexpr std::string_view kTextLeading[] = {"status", "samples", "rmse_R", "rmse_T"};
 constexpr std::string_view kTextLast = "evaluations";
@@ -47,6 +49,11 @@ TableShape fitsShape(const std::vector<std::string>& carried, const FitSettings&
     for (const FitColumnInfo& info : kFitColumnTable)
         columns.push_back({std::string(info.name), std::string(info.unit), std::string(info.longName),
                            kindOf(info.kind)});
+    // Eight significant digits in a text table: beyond them a fitted value,
+    // its standard error or an RMSE is noise for its reader (a netCDF table
+    // keeps the doubles).
+    for (TableColumn& column : columns)
+        if (column.kind == ColumnKind::Number) column.textDigits = kFitsTextDigits;
 
     // A carried column named as one of the table's own gets "input_" before its name.
     auto ownName = [&](const std::string& name) {

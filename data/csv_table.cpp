@@ -11,9 +11,10 @@
 namespace foliara {
 namespace {
 
-void appendNumber(std::string& text, double value) {
+void appendNumber(std::string& text, double value, int digits = 0) {
     char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    auto [end, ec] = digits > 0 ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits)
+                                : std::to_chars(buffer, buffer + sizeof buffer, value);
     text.append(buffer, end);
 }
 
@@ -37,7 +38,7 @@ public:
         std::vector<Cell> all;
         for (const TableColumn& column : shape_.columns) {
             bool text = column.kind == ColumnKind::Text || column.kind == ColumnKind::Cells;
-            all.push_back({column.kind, text ? texts++ : values++});
+            all.push_back({column.kind, text ? texts++ : values++, column.textDigits});
         }
         std::vector<std::size_t> order = shape_.textColumns;
         if (order.empty())
@@ -74,7 +75,7 @@ public:
             else if (cell.kind == ColumnKind::Integer)
                 text += std::to_string(static_cast<long long>(values[cell.slot]));
             else
-                appendNumber(text, values[cell.slot]);
+                appendNumber(text, values[cell.slot], cell.digits);
             text += ',';
         }
         const double* spectra = chunk.doubles + row * spectrumValues;
@@ -106,6 +107,7 @@ private:
     struct Cell {
         ColumnKind kind;
         std::size_t slot;  // in the chunk's values or texts of a row
+        int digits;
     };
 
     TableShape shape_;

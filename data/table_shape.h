@@ -33,6 +33,9 @@ struct TableColumn {
     std::string unit;  // as the CF conventions write it ("1" for none); "" for a text
     std::string longName;
     ColumnKind kind = ColumnKind::Number;
+    // A text table writes a number with at most this many significant
+    // digits; 0: the shortest text that reads back to the same double.
+    int textDigits = 0;
 };
 
 // A quantity given over the whole spectral axis in each row.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -92,6 +93,15 @@ TEST(CliFit, OneMeasuredFileGivesItsFittedLeafAndTheReport) {
     // The file holds six decimals: the fit comes back to within that rounding.
     EXPECT_NEAR(numberIn(records[0], "chlorophyllContent"), 330, 1e-2);
     EXPECT_EQ(records[0].at("samples"), std::to_string(2 * (421 - 25 - 35)));
+    // Values, standard errors and RMSEs with at most eight significant digits.
+    for (const auto& [column, cell] : records[0]) {
+        if (column == "source" || column == "status") continue;
+        std::string digits;
+        for (char c : cell.substr(0, cell.find('e')))
+            if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+        digits.erase(0, digits.find_first_not_of('0'));
+        EXPECT_LE(digits.size(), 8u) << column << " = " << cell;
+    }
 
     auto original = lines(readFile(dir.file("leaf.out")));
     auto fitted = lines(readFile(dir.file("fitted.out")));

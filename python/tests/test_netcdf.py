@@ -181,7 +181,8 @@ def test_fits_nc_holds_every_cell_of_the_csv_fits(fits):
             assert list(values) == cells, name
         else:
             numbers = np.array([cell or "nan" for cell in cells], dtype=np.float64)
-            np.testing.assert_array_equal(values, numbers, err_msg=name)
+            # The CSV rounds to eight significant digits; the netCDF keeps the doubles.
+            np.testing.assert_allclose(values, numbers, rtol=5e-8, atol=0, err_msg=name)
     assert dataset["samples"].dtype == dataset["evaluations"].dtype == np.int32
     assert list(dataset["source"].values) == ["1", "2", "3"]
     assert dataset.encoding["unlimited_dims"] == {"spectrum"}
