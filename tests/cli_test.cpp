@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -346,18 +347,36 @@ TEST(CliPlot, AnUnwritablePictureIsAFileError) {
     EXPECT_THAT(plot.err, HasSubstr("Could not Write File " + dir.file("missing/leaf.png")));
 }
 
-// The toolkit's libraries cost the other commands their start-up: only the
-// plot command loads them, as its drawing module needs them.
-struct ToolkitCase {
+// Each library a process loads costs it start-up: --version and run load
+// the C++ runtime and the threads' library alone. The other commands load
+// the module of the commands, with netCDF and the solver's libraries, and
+// only plot the toolkit, as its drawing module needs it.
+struct LibrariesCase {
     const char* name;
     std::vector<std::string> args;
+    bool loadsCommandsModule;
     bool loadsToolkit;
 };
-void PrintTo(const ToolkitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LibrariesCase& c, std::ostream* os) { *os << c.name; }
 
-class CliLibraries : public testing::TestWithParam<ToolkitCase> {};
+// The file names of the libraries the loader's trace initialised.
+std::vector<std::string> initialisedLibraries(const std::string& trace) {
+    std::vector<std::string> libraries;
+    const std::string mark = "calling init: ";
+    for (const std::string& line : lines(trace))
+        if (auto at = line.find(mark); at != std::string::npos)
+            libraries.push_back(fs::path(line.substr(at + mark.size())).filename().string());
+    return libraries;
+}
 
-TEST_P(CliLibraries, OnlyThePlotCommandLoadsTheToolkit) {
+bool loads(const std::vector<std::string>& libraries, const std::string& name) {
+    return std::any_of(libraries.begin(), libraries.end(),
+                       [&](const std::string& library) { return library.find(name) == 0; });
+}
+
+class CliLibraries : public testing::TestWithParam<LibrariesCase> {};
+
+TEST_P(CliLibraries, EachCommandLoadsOnlyTheLibrariesItNeeds) {
     TempDir dir;
     writeFile(dir.file("leaves.csv"), "leafThickness\n1.5\n");
     ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out"}).status, 0);  // a spectrum to fit
@@ -365,23 +384,43 @@ TEST_P(CliLibraries, OnlyThePlotCommandLoadsTheToolkit) {
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     ProcessResult r = runProcess("/usr/bin/env", args, dir.path().string());
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_THAT(r.err, HasSubstr("calling init")) << "the loader's trace is missing";
-    EXPECT_EQ(r.err.find("libQt6") != std::string::npos, GetParam().loadsToolkit);
+    std::vector<std::string> libraries = initialisedLibraries(r.err);
+    ASSERT_TRUE(loads(libraries, "libc.so")) << "the loader's trace is missing";
+    const bool module = GetParam().loadsCommandsModule;
+    EXPECT_EQ(loads(libraries, "foliara-cli-commands.so"), module);
+    EXPECT_EQ(loads(libraries, "libnetcdf"), module);
+    EXPECT_EQ(loads(libraries, "libglog"), module);  // the solver's
+    EXPECT_EQ(loads(libraries, "libQt6"), GetParam().loadsToolkit);
+    const std::vector<std::string> runtime = {"ld-linux", "libc.so",      "libgcc_s.so", "libm.so",
+                                              "libmvec.so", "libstdc++.so", "libgomp.so"};
+    if (!module) {
+        for (const std::string& library : libraries)
+            EXPECT_TRUE(std::any_of(runtime.begin(), runtime.end(),
+                                    [&](const std::string& name) { return library.find(name) == 0; }))
+                << library;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliLibraries,
-    testing::Values(ToolkitCase{"Version", {"--version"}, false},
-                    ToolkitCase{"Run", {"run", "-q"}, false},
-                    ToolkitCase{"Tables", {"tables", "-d", "t"}, false},
-                    ToolkitCase{"Batch", {"batch", "-q", "-i", "leaves.csv", "-o", "r.npy"}, false},
-                    ToolkitCase{"Fit", {"fit", "-q", "-m", "leaf.out", "-o", "fits.csv"}, false},
-                    ToolkitCase{"Plot", {"plot", "-q", "-o", "leaf.png"}, true}),
+    testing::Values(
+        LibrariesCase{"Version", {"--version"}, false, false},
+        LibrariesCase{"Run", {"run", "-q"}, false, false},
+        LibrariesCase{"RunToStandardOutput", {"run", "-q", "-o", "-", "--set", "leafThickness=2"},
+                      false, false},
+        LibrariesCase{"Help", {"--help"}, true, false},
+        LibrariesCase{"Tables", {"tables", "-d", "t"}, true, false},
+        LibrariesCase{"Batch", {"batch", "-q", "-i", "leaves.csv", "-o", "r.npy"}, true, false},
+        LibrariesCase{"BatchNetcdf", {"batch", "-q", "-i", "leaves.csv", "-o", "r.nc"}, true, false},
+        LibrariesCase{"Fit", {"fit", "-q", "-m", "leaf.out", "-o", "fits.csv"}, true, false},
+        LibrariesCase{"Plot", {"plot", "-q", "-o", "leaf.png"}, true, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CliPlot, WithoutItsDrawingModuleSaysSoAndKeepsTheResultFile) {
     TempDir dir;
     fs::copy_file(FOLIARA_CLI, dir.file("foliara-cli"));
+    fs::copy_file(fs::path(FOLIARA_CLI).parent_path() / "foliara-cli-commands.so",
+                  dir.file("foliara-cli-commands.so"));
     fs::permissions(dir.file("foliara-cli"), fs::perms::owner_exec, fs::perm_options::add);
     ProcessResult plot = runProcess(dir.file("foliara-cli"), {"plot", "-q", "-o", "leaf.png"},
                                     dir.path().string());

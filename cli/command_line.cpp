@@ -1,0 +1,99 @@
+#include "cli/command_line.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/leaf_table.h"
+#include "data/measured_spectrum_reader.h"
+#include "data/output_file.h"
+#include "model/thread_team.h"
+#include "res/version.h"
+
+namespace foliara::cli {
+namespace {
+
+// Ctrl-C, a kill, a closed terminal (SIGHUP) or Ctrl-\ (SIGQUIT) during a
+// run: the file being written goes, the previous result file stays as it
+// was, and the status is the shell's for that signal.
+void removeTemporariesAndExit(int signal) {
+    foliara::removeTemporaryOutputFiles();
+    _exit(128 + signal);
+}
+
+void cleanUpOnInterrupt() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction previous {};
+        sigaction(signal, nullptr, &previous);
+        // A shell starts background jobs with SIGINT ignored; that stays so.
+        if (previous.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = removeTemporariesAndExit;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+int report(const CLI::App& app, const std::vector<std::string>& messages, int status) {
+    std::string command = app.get_subcommands().empty() ? "" : app.get_subcommands()[0]->get_name();
+    for (const std::string& message : messages)
+        std::fprintf(stderr, "foliara-cli %s: %s\n", command.c_str(), message.c_str());
+    return status;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv, AddCommands addCommands) {
+    cleanUpOnInterrupt();
+    CLI::App app{"FOLIARA leaf optics: reflectance, transmittance and infinite reflectance "
+                 "of a leaf from 400 to 2500 nm",
+                 "foliara-cli"};
+    app.set_version_flag("--version", std::string("foliara-cli ") +
+                                          foliara::version::kDottedVersion);
+    app.require_subcommand(1);
+    addCommands(app);
+    // The manual page foliara-cli(1) is made from this help and that of
+    // each command. Set after the commands, which would otherwise repeat it.
+    app.footer(
+        "Exit status: 0 success, 1 a file could not be opened, read or written, 2 a usage "
+        "error or a refused value.\n"
+        "\n"
+        "Environment:\n"
+        "  OMP_NUM_THREADS  The threads of batch when --threads is not given (default: all "
+        "cores)\n"
+        "\n"
+        "Files:\n"
+        "  foliara.out      The result file of run and plot by default: the header \"W R refl "
+        "trans\", then 421 lines of wavelength (nm), infinite reflectance, reflectance and "
+        "transmittance\n"
+        "  pigment.dat, water.dat, albino.dat, ligcell.dat, protein.dat\n"
+        "                   The coefficient files that --coefficients DIR reads and tables "
+        "writes: number k is the coefficient at 400 + 5k nm\n"
+        "\n"
+        "Examples:\n"
+        "  $ foliara-cli run --set leafThickness=2.5 --set chlorophyllContent=350 -o thick.out\n"
+        "  $ foliara-cli tables -d spectra && foliara-cli run --coefficients spectra\n"
+        "  $ foliara-cli batch -i leaves.csv -o spectra.npy\n");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version print and succeed; anything else is a usage error.
+        return app.exit(e) == 0 ? kExitSuccess : kExitUsage;
+    } catch (const UsageError& e) {
+        return report(app, {e.message}, kExitUsage);
+    } catch (const LeafTableError& e) {
+        return report(app, {e.message}, e.unreadable ? kExitFileError : kExitUsage);
+    } catch (const FileError& e) {
+        return report(app, e.messages, kExitFileError);
+    } catch (const foliara::MeasuredSpectrumError& e) {
+        return report(app, {e.message}, e.fileError ? kExitFileError : kExitUsage);
+    } catch (const foliara::ThreadStartError& e) {
+        return report(app, {e.message}, kExitFileError);
+    }
+    return kExitSuccess;
+}
+
+}  // namespace foliara::cli
