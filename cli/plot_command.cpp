@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
 #include "data/simulation_run.h"
+#include "inversion/fit_columns.h"
 #include "inversion/spectrum_fit.h"
 
 namespace foliara::cli {
@@ -21,6 +23,7 @@ struct PlotState {
     bool french = false;
     std::string measured;
     bool fit = false;
+    bool percent = false;
     FitChoiceOptions choice;
 };
 
@@ -39,6 +42,33 @@ FitSettings settingsOf(const PlotState& state) {
     return settings;
 }
 
+// The results box's table: each free parameter's value and standard error
+// (or why it has none) at the box's precision, its unit where the name does
+// not say it, then the RMSEs.
+std::string fitTable(const FitResult& result) {
+    std::string table = "Fit " + std::string(statusText(result.status)) + ":\n";
+    for (int k : result.freeIndices) {
+        const ParameterInfo& info = kParameterTable[static_cast<std::size_t>(k)];
+        const ParameterEstimate& e = result.estimates[static_cast<std::size_t>(k)];
+        std::string error = e.atBound ? "at bound"
+                            : !e.identifiable || std::isnan(e.standardError)
+                                ? "not identifiable"
+                                : "\u00b1 " + shownStandardError(e.standardError);
+        std::string unit = info.member == &LeafParameters::leafThickness ? "layers"
+                           : info.unit == "1"                              ? ""
+                                                                           : std::string(info.unit);
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-24s %-12s %-14s %s", std::string(info.field).c_str(),
+                      shownValue(e.value).c_str(), error.c_str(), unit.c_str());
+        std::string text = line;
+        text.erase(text.find_last_not_of(' ') + 1);
+        table += text + "\n";
+    }
+    table += "  RMSE R " + (std::isnan(result.rmseReflectance) ? "-" : shownRmse(result.rmseReflectance)) +
+             ", T " + (std::isnan(result.rmseTransmittance) ? "-" : shownRmse(result.rmseTransmittance)) + "\n";
+    return table;
+}
+
 // The leaf fitted to the spectrum, the other parameters at their --set values.
 LeafParameters fittedLeaf(const PlotState& state, const FitSettings& settings,
                           const MeasuredSpectrum& spectrum, ConsoleObserver& observer) {
@@ -47,10 +77,7 @@ LeafParameters fittedLeaf(const PlotState& state, const FitSettings& settings,
         throw FileError{observer.messages};
     try {
         FitResult result = SpectrumFitter(coefficients, settings).fit(spectrum);
-        if (!state.options.quiet)
-            std::fprintf(stderr, "Fit %s: RMSE R %.5f, T %.5f\n",
-                         std::string(statusText(result.status)).c_str(), result.rmseReflectance,
-                         result.rmseTransmittance);
+        if (!state.options.quiet) std::fputs(fitTable(result).c_str(), stderr);
         return result.parameters;
     } catch (const FitSettingsError& e) {
         throw UsageError{optionRefusal(e, kPlotTerms)};
@@ -63,17 +90,19 @@ void runPlot(PlotState& state) {
     const bool choiceGiven = !choice.use.empty() || !choice.free.empty() || !choice.exclude.empty();
     if (state.measured.empty() && (state.fit || choiceGiven))
         throw UsageError{"--fit, --use, --free and --exclude need --measured SPECTRUM"};
+    if (state.percent && state.measured.empty())
+        throw UsageError{"--percent says how --measured SPECTRUM holds its values: add --measured"};
     if (!state.fit && choiceGiven)
         throw UsageError{"--use, --free and --exclude choose what --fit fits: add --fit"};
     // Refused settings before any file is read.
     const FitSettings settings = state.fit ? settingsOf(state) : FitSettings{};
     ConsoleObserver observer(state.options.quiet);
     std::optional<MeasuredSpectrum> spectrum;
-    if (!state.measured.empty()) spectrum = readMeasuredSpectrum(state.measured, {});
+    if (!state.measured.empty()) spectrum = readMeasuredSpectrum(state.measured, {state.percent, "--percent"});
     const LeafParameters leaf =
         state.fit ? fittedLeaf(state, settings, *spectrum, observer) : state.options.parameters;
     CoefficientSpectra spectra;
-    ui::PlotImageRequest request{leaf, state.result, {}, 0, state.french, spectrum};
+    ui::PlotImageRequest request{leaf, state.result, {}, 0, state.french, spectrum, state.fit};
     RunStatus outcome = runSpectralRun(
         leaf, state.result, spectraLoader(state.options.useBuiltinSpectra, state.options.paths),
         spectra, request.results, observer);
@@ -109,6 +138,7 @@ void addPlotCommand(CLI::App& app) {
     plot->add_flag("--fit", state->fit,
                    "Fit the leaf to the measured spectrum and plot the fitted leaf; the --set "
                    "values are the fixed parameters'");
+    plot->add_flag("--percent", state->percent, "The measured spectrum's values are percentages");
     addFitChoiceOptions(*plot, state->choice, "; with --fit only");
     addRunOptions(*plot, state->options);
     plot->callback([state] { runPlot(*state); });

@@ -264,6 +264,18 @@ void addPoint(ColumnPoints& points, double wavelength, double value, double sigm
     if (hasSigma) points.sigma.push_back(sigma);
 }
 
+// The measured wavelengths of R and T together: how many, and their range.
+void describeMeasured(const ColumnPoints& r, const ColumnPoints& t, MeasuredSpectrum& spectrum) {
+    std::vector<double> all = r.wavelength;
+    all.insert(all.end(), t.wavelength.begin(), t.wavelength.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    spectrum.measuredWavelengths = static_cast<int>(all.size());
+    if (all.empty()) return;
+    spectrum.firstWavelength = all.front();
+    spectrum.lastWavelength = all.back();
+}
+
 void requireEnoughSamples(const MeasuredSpectrum& spectrum, const std::string& where) {
     int count = measuredSampleCount(spectrum);
     if (count < kMinimumMeasuredSamples)
@@ -378,6 +390,7 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
     }
     MeasuredSpectrum spectrum;
     spectrum.source = name;
+    describeMeasured(pointsR, pointsT, spectrum);
     resample(pointsR, columns.sigmaR.has_value(), spectrum.reflectance);
     resample(pointsT, columns.sigmaT.has_value(), spectrum.transmittance);
     spectrum.reflectance.present = columns.reflectance.has_value();
@@ -444,6 +457,7 @@ MeasuredSpectrum spectrumFromArrays(const SpectrumArrays& arrays, const std::str
     }
     MeasuredSpectrum spectrum;
     spectrum.source = name;
+    describeMeasured(points[0], points[1], spectrum);
     resample(points[0], !arrays.sigmaReflectance.empty(), spectrum.reflectance);
     resample(points[1], !arrays.sigmaTransmittance.empty(), spectrum.transmittance);
     spectrum.reflectance.present = !arrays.reflectance.empty();

@@ -1,5 +1,7 @@
 #include "inversion/fit_columns.h"
 
+#include <charconv>
+
 namespace foliara {
 namespace {
 
@@ -25,7 +27,23 @@ std::string boundsText(const FitBounds& bounds) {
     return text;
 }
 
+std::string significantText(double value, int digits) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    return ec == std::errc() ? std::string(buffer, end) : shortestText(value);
+}
+
 }  // namespace
+
+std::string shownValue(double value) { return significantText(value, 5); }
+
+std::string shownStandardError(double error) { return significantText(error, 2); }
+
+std::string shownRmse(double rmse) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, rmse, std::chars_format::fixed, 5);
+    return ec == std::errc() ? std::string(buffer, end) : shortestText(rmse);
+}
 
 std::string standardErrorLongName(const ParameterInfo& info) {
     return "standard error of the " + std::string(info.longName);

@@ -48,4 +48,12 @@ std::string standardErrorLongName(const ParameterInfo& info);
 // in nm, or "none") and fit_bounds ("valid ranges" or "physical domain").
 std::vector<std::pair<std::string, std::string>> fitConfiguration(const FitSettings& settings);
 
+// A fitted value and its standard error as a reader is shown them (the
+// window's results box, plot --fit): five and two significant digits, as
+// many as the standard errors of a typical fit make meaningful.
+std::string shownValue(double value);
+std::string shownStandardError(double error);
+// "5e-05", "0.00123": an RMSE with five decimals.
+std::string shownRmse(double rmse);
+
 }  // namespace foliara

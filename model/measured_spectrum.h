@@ -26,6 +26,12 @@ struct MeasuredSpectrum {
     std::string source;  // a file name, or "TABLE row N"
     GridSeries reflectance;
     GridSeries transmittance;
+    // What the source measured, before it was laid on the grid: its
+    // wavelengths with a usable value, their number and their range in nm
+    // (0 where the reader does not say).
+    int measuredWavelengths = 0;
+    double firstWavelength = 0;
+    double lastWavelength = 0;
 };
 
 // The number of grid samples that carry R, T or both.

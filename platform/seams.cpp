@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <deque>
 
@@ -100,6 +101,13 @@ int focusedControlId(CWnd& dialog) {
 std::string selectedText(CWnd& edit) {
     auto* widget = dynamic_cast<QLineEdit*>(edit.windowData().widget.data());
     return widget ? widget->selectedText().toStdString() : std::string();
+}
+
+bool showsWholeText(CWnd& text) {
+    auto* label = dynamic_cast<QLabel*>(text.windowData().widget.data());
+    if (!label) return false;
+    if (label->wordWrap()) return label->heightForWidth(label->width()) <= label->height();
+    return label->sizeHint().width() <= label->width();
 }
 
 int caretPosition(CWnd& edit) {

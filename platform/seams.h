@@ -58,6 +58,9 @@ std::string selectedText(CWnd& edit);
 // Where an edit field's caret stands, in characters from the start (the
 // field shows the text around it); -1 for a control that is no edit field.
 int caretPosition(CWnd& edit);
+// Whether a text control shows all of its text: a wrapped text's lines fit
+// its height, a one-line text its width.
+bool showsWholeText(CWnd& text);
 
 using HelpWindow = platform::HelpWindowState;
 // The application's help window as it is now.

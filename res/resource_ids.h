@@ -68,6 +68,8 @@ inline constexpr int IDC_CELL_DIAMETER_NOTE = 1056;
 inline constexpr int IDC_EXCLUDE_LABEL = 1057;
 inline constexpr int IDC_EXCLUDE = 1058;
 inline constexpr int IDC_CLEAR_MEASURED = 1059;
+inline constexpr int IDC_PERCENT = 1048;
+inline constexpr int IDC_MEASURED_SUMMARY = 1049;
 
 // Controls of the fit's results box: a row per free parameter with four
 // cells (name, value, standard error, unit) from IDC_RESULT_CELLS, row by

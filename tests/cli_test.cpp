@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PlotFitReversedWindow",
                   {"plot", "-o", "p.png", "--measured", "missing.csv", "--fit", "--exclude", "1460:1340"},
                   "\"1460:1340\" ends before it starts"},
+        UsageCase{"PlotPercentWithoutSpectrum", {"plot", "-o", "p.png", "--percent"}, "add --measured"},
         UsageCase{"PlotMeasuredNotASpectrum", {"plot", "-o", "p.png", "--measured", "foliara.out"},
                   "foliara.out line 1: no wavelength column"}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -271,6 +272,31 @@ TEST(CliPlot, SavesTheMainWindowsPictureAndWritesTheResultFile) {
     EXPECT_EQ(pngSize(readFile(dir.file("leaf.png"))), std::make_pair(593u, 387u));
     ASSERT_EQ(cli(dir, {"run", "-q", "-o", "run.out"}).status, 0);
     EXPECT_EQ(readFile(dir.file("foliara.out")), readFile(dir.file("run.out")));
+}
+
+// plot reads percentages with its own --percent, and --fit prints the
+// results box's table: each free parameter's value and standard error.
+TEST(CliPlot, PercentAndTheFitsTableOnStandardError) {
+    TempDir dir;
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out", "--set", "leafThickness=2.5"}).status, 0);
+    std::istringstream in(readFile(dir.file("leaf.out")));
+    std::string header, table = "nm,R,T\n";
+    std::getline(in, header);
+    for (double nm, rinf, r, t; in >> nm >> rinf >> r >> t;)
+        table += std::to_string(static_cast<int>(nm)) + "," + std::to_string(100 * r) + "," +
+                 std::to_string(100 * t) + "\n";
+    writeFile(dir.file("percent.csv"), table);
+    ProcessResult refused = cli(dir, {"plot", "-o", "a.png", "--measured", "percent.csv"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr("(--percent reads percentages)"));
+    ProcessResult fitted =
+        cli(dir, {"plot", "-o", "b.png", "--measured", "percent.csv", "--percent", "--fit", "--result", "fit.out"});
+    ASSERT_EQ(fitted.status, 0) << fitted.err;
+    EXPECT_THAT(fitted.err, HasSubstr("Fit converged:\n"));
+    EXPECT_THAT(fitted.err, testing::ContainsRegex("  leafThickness +2\\.5[0-9]* +\u00b1 [0-9.e-]+ +layers\n"));
+    EXPECT_THAT(fitted.err, testing::ContainsRegex("  chlorophyllContent +[0-9.]+ +\u00b1 [0-9.e-]+ +mg m-2\n"));
+    EXPECT_THAT(fitted.err, HasSubstr("  RMSE R 0.0000"));
+    EXPECT_THAT(fitted.err, testing::Not(HasSubstr("cellDiameter"))) << "fixed, so not in the table";
 }
 
 TEST(CliPlot, PicturesFollowTheInputsAndTheLanguage) {

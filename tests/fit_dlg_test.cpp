@@ -13,6 +13,7 @@
 #include "platform/menu.h"
 #include "tests/main_window_fixture.h"
 #include "ui/adopted_values.h"
+#include "ui/fit_dlg.h"
 #include "ui/parameter_controls.h"
 #include "tests/run_process.h"
 
@@ -114,6 +115,52 @@ INSTANTIATE_TEST_SUITE_P(
                       "Param\u00e8tres libres", "Diam\u00e8tre moyen des cellules (m-6)",
                       "Espace intercellulaire", "OK", "Canceler", "Effacer"}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// What was loaded, in the dialog's language; the cell-diameter note whole.
+TEST_P(FitDialogTexts, SayWhatTheSpectrumHoldsAndShowTheWholeNote) {
+    if (GetParam().french) press(res::IDC_LANGUAGE);
+    std::string table = "nm,R\n";
+    for (int nm = 400; nm <= 2500; nm += 10) table += std::to_string(nm) + ",0.3\n";
+    writeFile(folder.file("ten.csv"), table);
+    chooseFiles({"ten.csv"});
+    std::string summary;
+    bool noteWhole = false;
+    inFit([&](CDialog& d) {
+        noteWhole = platform::seams::showsWholeText(*d.GetDlgItem(res::IDC_CELL_DIAMETER_NOTE));
+        click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+        summary = d.GetDlgItem(res::IDC_MEASURED_SUMMARY)->GetWindowText();
+        click(*d.GetDlgItem(IDCANCEL));
+    });
+    EXPECT_TRUE(noteWhole) << "the note's lines fit its height";
+    EXPECT_EQ(summary, GetParam().french ? "de 400 \u00e0 2500 nm, 211 \u00e9chantillons mesur\u00e9s, R seulement"
+                                         : "400 to 2500 nm, 211 measured samples, R only");
+}
+
+// The dialog's own way to read percentages: its "Values in %" box, which the
+// refusal of a percentage names (never a command-line option).
+TEST_F(FitWindow, PercentagesAreReadWithTheValuesInPercentBox) {
+    std::string table = "nm,R,T\n";
+    for (int nm = 400; nm <= 2500; nm += 5) table += std::to_string(nm) + ",45.5,40\n";
+    writeFile(folder.file("percent.csv"), table);
+    chooseFiles({"percent.csv", "percent.csv"});
+    bool firstRefused = false;
+    double reflectance = 0;
+    inFit([&](CDialog& d) {
+        click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+        firstRefused = d.GetDlgItem(res::IDC_MEASURED_SUMMARY)->GetWindowText().empty();
+        click(*d.GetDlgItem(res::IDC_PERCENT));
+        click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+        auto& fit = dynamic_cast<CFitDlg&>(d);
+        if (fit.measured) reflectance = fit.measured->reflectance.value[0];
+        click(*d.GetDlgItem(IDCANCEL));
+    });
+    EXPECT_TRUE(firstRefused);
+    ASSERT_GE(messages.size(), 1u);
+    EXPECT_THAT(messages[0], HasSubstr("percent.csv, line 2, column R: \u201c45.5\u201d is above 1.05"));
+    EXPECT_THAT(messages[0], HasSubstr("tick \u201cValues in %\u201d"));
+    EXPECT_THAT(messages[0], testing::Not(HasSubstr("--percent")));
+    EXPECT_DOUBLE_EQ(reflectance, 0.455);
+}
 
 TEST_F(FitWindow, TheFileButtonOffersSpectraAndEnablesWhatTheFileHas) {
     writeFile(folder.file("r only.csv"), "wavelength,R\n400,0.1\n1000,0.5\n2500,0.2\n");

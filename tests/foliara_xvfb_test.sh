@@ -59,7 +59,7 @@ wait_for_result
 [ "$(sed -n 2p foliara.out | cut -d' ' -f1)" = 400 ] || fail "foliara.out does not start at 400 nm"
 
 # Ctrl+F opens the Fit dialog, whose focus is on its file button; Enter opens
-# the file dialog, which takes a typed path. Then OK (7,178 50x14) and "Use
+# the file dialog, which takes a typed path. Then OK (7,200 50x14) and "Use
 # these values" in the results box (7,160 80x14) are clicked: without a
 # window manager nothing hands the keyboard focus back to the Fit dialog
 # once the file dialog has gone, and a click that comes while the file
@@ -78,7 +78,7 @@ results=
 for _ in $(seq 40); do
     # Once OK was taken the Fit dialog is gone and the fit runs.
     if xdotool search --onlyvisible --name '^Fit$' >/dev/null 2>&1; then
-        click_control "$fit" 7 178 50 14 2>/dev/null || true
+        click_control "$fit" 7 200 50 14 2>/dev/null || true
     fi
     results=$(timeout 1 xdotool search --sync --onlyvisible --name '^Fit results$' 2>/dev/null |
         head -n 1) && [ -n "$results" ] && break

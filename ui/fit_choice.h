@@ -15,6 +15,7 @@ struct FitChoice {
     std::array<bool, foliara::kParameterCount> free = foliara::FitSettings{}.free;
     bool useReflectance = true;
     bool useTransmittance = true;
+    bool percent = false;  // the file's values are percentages
     std::string exclude;  // "1340:1460,1790:1960"; "" leaves out nothing
 };
 

@@ -7,6 +7,7 @@
 #include "res/resource_ids.h"
 #include "ui/fit_refusal_text.h"
 #include "ui/parameter_controls.h"
+#include "ui/spectrum_refusal_text.h"
 #include "ui/ui_texts.h"
 
 namespace {
@@ -24,6 +25,7 @@ constexpr Caption kCaptions[] = {
     {res::IDC_USE_LABEL, TextId::FitToLabel},
     {res::IDC_USE_REFLECTANCE, TextId::Reflectance},
     {res::IDC_USE_TRANSMITTANCE, TextId::Transmittance},
+    {res::IDC_PERCENT, TextId::ValuesInPercent},
     {res::IDC_FREE_GROUP, TextId::FreeParameters},
     {res::IDC_CELL_DIAMETER_NOTE, TextId::CellDiameterNote},
     {res::IDC_EXCLUDE_LABEL, TextId::ExcludedWindows},
@@ -52,6 +54,7 @@ const platform::MessageMap& CFitDlg::messageMap() {
         CDialog::messageMap(), {
                                    onClicked(res::IDC_MEASURED_FILE, &CFitDlg::OnMeasuredFile),
                                    onClicked(res::IDC_CLEAR_MEASURED, &CFitDlg::OnClear),
+                                   onClicked(res::IDC_PERCENT, &CFitDlg::OnPercent),
                                });
     return map;
 }
@@ -73,6 +76,15 @@ void CFitDlg::showSpectrum() {
         ->SetWindowText(measured ? choice.path : ui::text(TextId::NoMeasuredSpectrum, frenchLanguage));
     const bool hasR = measured && measured->reflectance.present;
     const bool hasT = measured && measured->transmittance.present;
+    std::string summary;
+    if (measured)
+        summary = ui::formattedText(
+            TextId::LoadedSpectrum, frenchLanguage,
+            {foliara::generalText(measured->firstWavelength), foliara::generalText(measured->lastWavelength),
+             std::to_string(measured->measuredWavelengths),
+             ui::text(hasR && hasT ? TextId::HasRandT : hasR ? TextId::HasROnly : TextId::HasTOnly,
+                      frenchLanguage)});
+    GetDlgItem(res::IDC_MEASURED_SUMMARY)->SetWindowText(summary);
     GetDlgItem(res::IDC_USE_REFLECTANCE)->EnableWindow(hasR ? TRUE : FALSE);
     GetDlgItem(res::IDC_USE_TRANSMITTANCE)->EnableWindow(hasT ? TRUE : FALSE);
     // What the spectrum lacks cannot stay ticked.
@@ -90,6 +102,7 @@ void CFitDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     exchangeCheck(pDX, res::IDC_USE_REFLECTANCE, choice.useReflectance);
     exchangeCheck(pDX, res::IDC_USE_TRANSMITTANCE, choice.useTransmittance);
+    exchangeCheck(pDX, res::IDC_PERCENT, choice.percent);
     for (std::size_t k = 0; k < foliara::kParameterCount; ++k) exchangeCheck(pDX, freeBox(k), choice.free[k]);
     CWnd* exclude = GetDlgItem(res::IDC_EXCLUDE);
     if (!pDX->m_bSaveAndValidate) {
@@ -117,14 +130,41 @@ void CFitDlg::DoDataExchange(CDataExchange* pDX) {
     }
 }
 
+bool CFitDlg::percentTicked() {
+    return GetDlgItem(res::IDC_PERCENT)->SendMessageA(BM_GETCHECK) == BST_CHECKED;
+}
+
+bool CFitDlg::readSpectrum(const std::string& path) {
+    try {
+        // The dialog offers no option to quote: its own box says percentages.
+        measured = foliara::readMeasuredSpectrum(path, {percentTicked(), ""});
+        return true;
+    } catch (const foliara::MeasuredSpectrumError& e) {
+        AfxMessageBox(ui::spectrumRefusalText(e, frenchLanguage != FALSE), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+}
+
+void CFitDlg::OnPercent() {
+    // The chosen file is read again as the box now says; if it is refused
+    // so, the box goes back and the spectrum stays as it was read.
+    if (choice.path.empty() || !measured) return;
+    std::optional<foliara::MeasuredSpectrum> before = measured;
+    if (readSpectrum(choice.path)) {
+        showSpectrum();
+        return;
+    }
+    measured = before;
+    GetDlgItem(res::IDC_PERCENT)->SendMessageA(BM_SETCHECK, percentTicked() ? BST_UNCHECKED : BST_CHECKED);
+}
+
 void CFitDlg::OnMeasuredFile() {
     CFileDialog dialog(TRUE, nullptr, choice.path.c_str(), OFN_HIDEREADONLY, kSpectrumFilter, nullptr);
     if (dialog.DoModal() != IDOK) return;
-    try {
-        measured = foliara::readMeasuredSpectrum(dialog.GetPathName(), {});
-    } catch (const foliara::MeasuredSpectrumError& e) {
-        // The spectrum chosen before, if any, stays.
-        AfxMessageBox(e.message, MB_OK | MB_ICONEXCLAMATION);
+    // The spectrum chosen before, if any, stays when this one is refused.
+    std::optional<foliara::MeasuredSpectrum> before = measured;
+    if (!readSpectrum(dialog.GetPathName())) {
+        measured = before;
         return;
     }
     choice.path = dialog.GetPathName();

@@ -31,11 +31,16 @@ protected:
     BOOL OnInitDialog() override;
     void OnMeasuredFile();
     void OnClear();
+    void OnPercent();
 
 private:
     // The file's name and the reflectance and transmittance boxes, enabled
     // for what the spectrum has.
     void showSpectrum();
+    bool percentTicked();
+    // Reads the spectrum into `measured` as the percent box says; false,
+    // after the reader's message, when it is refused.
+    bool readSpectrum(const std::string& path);
     // Shows the message and ends the exchange with the focus on control.
     void refuse(CDataExchange* pDX, int control, const std::string& message);
 };

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/c_format.h"
+#include "inversion/fit_columns.h"
 #include "res/resource_ids.h"
 #include "ui/parameter_controls.h"
 #include "ui/ui_texts.h"
@@ -32,18 +32,20 @@ namespace ui {
 ResultRow resultRow(const foliara::FitResult& result, std::size_t k, bool french) {
     const foliara::ParameterInfo& info = foliara::kParameterTable[k];
     const foliara::ParameterEstimate& estimate = result.estimates[k];
-    ResultRow row{ui::text(ui::controlsOf(info.field).panelText, french), platform::FormatC("%.5g", estimate.value),
-                  {}, std::string(info.unit)};
+    // The panel's labels carry their units; leaf thickness alone counts layers.
+    const bool layers = info.member == &foliara::LeafParameters::leafThickness;
+    ResultRow row{ui::text(ui::controlsOf(info.field).panelText, french), foliara::shownValue(estimate.value), {},
+                  layers ? ui::text(TextId::LayersUnit, french) : std::string()};
     if (estimate.atBound)
         row.error = ui::text(TextId::AtBound, french);
     else if (!estimate.identifiable || std::isnan(estimate.standardError))
         row.error = ui::text(TextId::NotIdentifiable, french);
     else
-        row.error = "\u00b1 " + platform::FormatC("%.2g", estimate.standardError);
+        row.error = "\u00b1 " + foliara::shownStandardError(estimate.standardError);
     return row;
 }
 
-std::string rmseText(double rmse) { return std::isnan(rmse) ? "-" : platform::FormatC("%.5f", rmse); }
+std::string rmseText(double rmse) { return std::isnan(rmse) ? "-" : foliara::shownRmse(rmse); }
 
 }  // namespace ui
 

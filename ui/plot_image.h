@@ -19,6 +19,9 @@ struct PlotImageRequest {
     double plotMaximum = 0;
     bool french = false;
     std::optional<foliara::MeasuredSpectrum> measured;  // marked over the curves
+    // The parameters were fitted: the panel shows them as the fit's results
+    // box does, with five significant digits.
+    bool fitted = false;
 };
 
 // The picture as a PNG file's bytes; "" when it could not be made.

@@ -93,6 +93,31 @@ constexpr Bilingual kTexts[] = {
      "Le spectre mesur\u00e9 garde %1 \u00e9chantillons pour %2 param\u00e8tres libres ; "
      "l'ajustement en demande au moins %3. Excluez moins de longueurs d'onde ou lib\u00e9rez moins "
      "de param\u00e8tres."},
+    {TextId::CellPlace, "%1, line %2, column %3: \u201c%4\u201d", "%1, ligne %2, colonne %3 : \u00ab %4 \u00bb"},
+    {TextId::CellNotANumber, "is not a number.", "n'est pas un nombre."},
+    {TextId::CellNotFinite, "is not a finite number.", "n'est pas un nombre fini."},
+    {TextId::CellBelowRange, "is below %1: measured values lie between %1 and %2.",
+     "est inf\u00e9rieur \u00e0 %1 : les valeurs mesur\u00e9es vont de %1 \u00e0 %2."},
+    {TextId::CellAboveRange, "is above %2: measured values lie between %1 and %2.",
+     "est sup\u00e9rieur \u00e0 %2 : les valeurs mesur\u00e9es vont de %1 \u00e0 %2."},
+    {TextId::CellNegativeSigma, "is a negative standard deviation.", "est un \u00e9cart type n\u00e9gatif."},
+    {TextId::CellZeroSigma, "is a standard deviation of 0, which would give the sample infinite weight.",
+     "est un \u00e9cart type nul, qui donnerait \u00e0 l'\u00e9chantillon un poids infini."},
+    {TextId::TickValuesInPercent, "If the file holds percentages, tick \u201cValues in %\u201d.",
+     "Si le fichier contient des pourcentages, cochez \u00ab Valeurs en % \u00bb."},
+    {TextId::SpectrumRefused, "The measured spectrum is refused: %1", "Le spectre mesur\u00e9 est refus\u00e9 : %1"},
+    {TextId::SpectrumUnreadable, "The measured spectrum cannot be read: %1",
+     "Le spectre mesur\u00e9 ne peut \u00eatre lu : %1"},
+    {TextId::ValuesInPercent, "Values in %", "Valeurs en %"},
+    {TextId::LoadedSpectrum, "%1 to %2 nm, %3 measured samples, %4",
+     "de %1 \u00e0 %2 nm, %3 \u00e9chantillons mesur\u00e9s, %4"},
+    {TextId::HasRandT, "R and T", "R et T"},
+    {TextId::HasROnly, "R only", "R seulement"},
+    {TextId::HasTOnly, "T only", "T seulement"},
+    {TextId::FittedLegend, "Fitted", "Ajust\u00e9"},
+    {TextId::LayersUnit, "layers", "couches"},
+    {TextId::CopyButton, "Copy", "Copier"},
+    {TextId::SaveButton, "Save...", "Enregistrer..."},
     {TextId::FitResultsCaption, "Fit results", "R\u00e9sultat de l'ajustement"},
     {TextId::RmseReflectance, "RMSE of reflectance", "RMSE de la r\u00e9flectance"},
     {TextId::RmseTransmittance, "RMSE of transmittance", "RMSE de la transmittance"},
@@ -118,7 +143,8 @@ std::string formattedText(TextId id, bool french, std::initializer_list<std::str
     std::string result = text(id, french);
     char mark[] = "%1";
     for (const std::string& value : values) {
-        if (auto at = result.find(mark); at != std::string::npos) result.replace(at, 2, value);
+        for (auto at = result.find(mark); at != std::string::npos; at = result.find(mark, at + value.size()))
+            result.replace(at, 2, value);
         ++mark[1];
     }
     return result;

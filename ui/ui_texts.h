@@ -61,6 +61,27 @@ enum class TextId {
     FitNoReflectance,
     FitNoTransmittance,
     FitTooFewSamples,        // %1 samples, %2 free parameters, %3 samples needed
+    // The measured-spectrum reader's refusals.
+    CellPlace,               // %1 file, %2 line, %3 column, %4 the cell's text
+    CellNotANumber,
+    CellNotFinite,
+    CellBelowRange,          // %1 and %2 the lowest and highest values accepted
+    CellAboveRange,
+    CellNegativeSigma,
+    CellZeroSigma,
+    TickValuesInPercent,
+    SpectrumRefused,         // %1 the reader's message
+    SpectrumUnreadable,
+    // What the Fit dialog shows of the spectrum it loaded.
+    ValuesInPercent,
+    LoadedSpectrum,          // %1 and %2 the range in nm, %3 samples, %4 HasRandT, HasROnly or HasTOnly
+    HasRandT,
+    HasROnly,
+    HasTOnly,
+    FittedLegend,
+    LayersUnit,
+    CopyButton,
+    SaveButton,
     // The fit's results box.
     FitResultsCaption,
     RmseReflectance,
