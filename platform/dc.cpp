@@ -149,6 +149,13 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
     return TRUE;
 }
 
+void CDC::FillSolidRect(const RECT* rect, COLORREF color) {
+    if (DrawOp* op = state_->record(DrawOp::Fill, rect->left, rect->top, rect->right, rect->bottom)) op->pen = color;
+    if (!state_->painter.isActive() || rect->right - rect->left < 1 || rect->bottom - rect->top < 1) return;
+    state_->painter.fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
+                             platform::qtColor(color));
+}
+
 BOOL CDC::TextOut(int x, int y, const std::string& text) {
     const LOGFONT& logFont = state_->font->logFont();
     if (DrawOp* op = state_->record(DrawOp::Text, x, y, x, y)) {

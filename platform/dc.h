@@ -17,9 +17,9 @@ struct PaintState;
 
 // What one paint drew, when a window's paints are recorded.
 struct DrawOp {
-    enum Kind { Line, Rectangle, Text, Icon } kind;
+    enum Kind { Line, Rectangle, Text, Icon, Fill } kind;
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // a line's two ends, a rectangle's corners, a text's point
-    COLORREF pen = 0;                    // the pen of lines and rectangles
+    COLORREF pen = 0;                    // the pen of lines and rectangles, a fill's colour
     std::string text;                    // UTF-8
     std::string fontFace;                // of the selected font, as the program asked for it
     LONG fontHeight = 0;
@@ -67,6 +67,8 @@ public:
     BOOL LineTo(int x, int y);
     // Outlined with the pen, filled with the brush; right and bottom excluded.
     BOOL Rectangle(int left, int top, int right, int bottom);
+    // Fills the rectangle with a colour, right and bottom excluded; no outline.
+    void FillSolidRect(const RECT* rect, COLORREF color);
     // The text's top-left corner at (x, y); UTF-8.
     BOOL TextOut(int x, int y, const std::string& text);
     BOOL DrawIcon(int x, int y, HICON icon);

@@ -14,6 +14,7 @@
 #include "tests/main_window_fixture.h"
 #include "ui/adopted_values.h"
 #include "ui/fit_dlg.h"
+#include "ui/measured_marks.h"
 #include "ui/parameter_controls.h"
 #include "tests/run_process.h"
 
@@ -366,6 +367,59 @@ TEST_F(FitWindow, AWholeFitTakesTheLeafIntoTheWindowAndTheNextSimulation) {
         EXPECT_EQ(fields[k].second, 0) << kParameterTable[k].field << " shows its start";
     }
     EXPECT_EQ(fields[2].first, "2.5") << "leafThickness";
+}
+
+// While the results box is open the plot shows the fitted leaf, says so in
+// its legend, shades the excluded window and marks nothing inside it; after
+// Close, panel and plot show the earlier leaf again.
+TEST_F(FitWindow, TheFittedPlotShadesWhatWasLeftOutAndCloseBringsBackTheEarlierLeaf) {
+    std::string spectrum = measuredLeaf({"leafThickness=3"});
+    press(res::IDC_SIMULATION);
+    const LeafSpectra before = window.results;
+    const double maximumBefore = window.plotMaximum;
+    chooseFiles({spectrum});
+    platform::seams::whenModal([&](CDialog& d) {
+        click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+        d.GetDlgItem(res::IDC_EXCLUDE)->SetWindowText("1340:1460");
+        click(*d.GetDlgItem(IDOK));
+    });
+    std::vector<std::string> texts;
+    std::vector<platform::seams::DrawOp> fills;
+    int marksInside = 0, marksBefore = 0;
+    double thicknessPlotted = 0;
+    platform::seams::whenModal([&](CDialog& box) {
+        repaint();
+        texts = paintedTexts();
+        for (const auto& op : paint.ops)
+            if (op.kind == platform::seams::DrawOp::Fill) fills.push_back(op);
+        ui::PlotGeometry g = geometry();
+        auto marksAt = [&](int i) {
+            const int x = ui::sampleX(g, i);
+            int marks = 0;
+            for (const auto& op : paint.ops)
+                marks += op.kind == platform::seams::DrawOp::Line && op.x1 == x - ui::kMarkHalfWidth &&
+                         op.x2 == x + ui::kMarkHalfWidth + 1 && op.y1 == op.y2;
+            return marks;
+        };
+        for (int i = 188; i <= 212; ++i) marksInside += marksAt(i);  // 1340..1460 nm
+        for (int i = 160; i < 188; ++i) marksBefore += marksAt(i);   // 1200..1335 nm
+        thicknessPlotted = window.results.transmittance[100];
+        click(*box.GetDlgItem(IDCANCEL));
+    });
+    chooseFit();
+    ASSERT_EQ(platform::seams::pendingModalActions(), 0);
+    EXPECT_THAT(texts, testing::Contains("Fitted"));
+    ASSERT_EQ(fills.size(), 1u);
+    ui::PlotGeometry g = geometry();
+    EXPECT_EQ(fills[0].x1, ui::sampleX(g, 188));
+    EXPECT_EQ(fills[0].x2, ui::sampleX(g, 212) + 1);
+    EXPECT_EQ(marksInside, 0);
+    EXPECT_GT(marksBefore, 0) << "outside the window the marks are drawn";
+    EXPECT_NE(thicknessPlotted, before.transmittance[100]) << "the fitted leaf was plotted";
+    EXPECT_EQ(window.results.transmittance, before.transmittance) << "Close: the earlier leaf again";
+    EXPECT_EQ(window.plotMaximum, maximumBefore);
+    repaint();
+    EXPECT_THAT(paintedTexts(), testing::Not(testing::Contains("Fitted")));
 }
 
 // What a level discards: the file dialog, the Fit dialog, the results box.

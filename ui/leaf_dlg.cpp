@@ -84,6 +84,8 @@ void CLeafDlg::OnSimulation() {
         parameters, resultPath, foliara::spectraLoader(useBuiltinSpectra, coefficientPaths),
         spectra, results, observer);
     plotMaximum = ui::plotMaximumAfter(status, results);
+    plotShowsFit = false;
+    plottedExclusions.clear();
     InvalidateRect(nullptr, FALSE);
     UpdateWindow();
 }

@@ -11,12 +11,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/coefficient_files.h"
 #include "model/absorption_coefficients.h"
 #include "model/leaf_optics.h"
 #include "model/leaf_parameters.h"
 #include "model/measured_spectrum.h"
+#include "model/wavelength_window.h"
 #include "platform/dialog.h"
 #include "platform/progress_ctrl.h"
 #include "ui/fit_choice.h"
@@ -48,6 +50,10 @@ public:
     // The Fit dialog's last choice, and the spectrum the plot marks.
     ui::FitChoice fitChoice;
     std::optional<foliara::MeasuredSpectrum> measured;
+    // The plot shows a fitted leaf (its legend says so) and shades the
+    // windows that fit left out; a simulation ends both.
+    bool plotShowsFit = false;
+    std::vector<foliara::WavelengthWindow> plottedExclusions;
 
     const platform::MessageMap& GetMessageMap() const override { return messageMap(); }
     static const platform::MessageMap& messageMap();

@@ -93,10 +93,19 @@ void CLeafDlg::fitMeasuredSpectrum() {
         return;
     }
 
+    // While the box is open panel and plot show the fitted leaf; closed
+    // without its values, both show the earlier leaf again.
+    const foliara::LeafParameters current = parameters;
+    const foliara::CoefficientSpectra currentSpectra = spectra;
+    const foliara::LeafSpectra currentResults = results;
+    const double currentMaximum = plotMaximum;
+    const bool currentShowsFit = plotShowsFit;
+    const std::vector<foliara::WavelengthWindow> currentExclusions = plottedExclusions;
     spectra = coefficients;
     results = foliara::computeLeafSpectra(fitted.parameters, coefficients);
     plotMaximum = ui::plotMaximumAfter(foliara::RunStatus::Completed, results);
-    const foliara::LeafParameters current = parameters;
+    plotShowsFit = true;
+    plottedExclusions = settings.exclude;
     parameters = fitted.parameters;
     UpdatePanel();
     InvalidateRect(nullptr, FALSE);
@@ -105,6 +114,17 @@ void CLeafDlg::fitMeasuredSpectrum() {
     CFitResultsDlg box;
     box.result = fitted;
     box.frenchLanguage = frenchLanguage;
-    parameters = box.DoModal() == res::IDC_USE_VALUES ? ui::adoptedValues(fitted.parameters) : current;
+    if (box.DoModal() == res::IDC_USE_VALUES) {
+        parameters = ui::adoptedValues(fitted.parameters);
+    } else {
+        parameters = current;
+        spectra = currentSpectra;
+        results = currentResults;
+        plotMaximum = currentMaximum;
+        plotShowsFit = currentShowsFit;
+        plottedExclusions = currentExclusions;
+    }
     UpdatePanel();
+    InvalidateRect(nullptr, FALSE);
+    UpdateWindow();
 }

@@ -3,6 +3,7 @@
 // the legend, the credits and the labels, all again on every paint.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "model/wavelength_grid.h"
@@ -57,9 +58,38 @@ void drawMark(CDC& dc, CPoint centre) {
 }
 
 void drawMarks(CDC& dc, const ui::PlotGeometry& g, double m, const foliara::GridSeries& series,
-               CPen& pen) {
+               CPen& pen, const std::vector<foliara::WavelengthWindow>& excluded) {
     dc.SelectObject(&pen);
-    for (CPoint centre : ui::markCentres(g, series, m)) drawMark(dc, centre);
+    for (CPoint centre : ui::markCentres(g, series, m, excluded)) drawMark(dc, centre);
+}
+
+// The light grey of the wavelength windows a fit left out.
+constexpr COLORREF kExcludedShade = RGB(225, 225, 225);
+
+// Each window from its first grid sample to its last, between the frame's
+// top and the baseline, under the curves.
+void shadeExcluded(CDC& dc, const ui::PlotGeometry& g, const std::vector<foliara::WavelengthWindow>& excluded) {
+    for (const foliara::WavelengthWindow& w : excluded) {
+        int first = std::max(0, static_cast<int>(std::ceil((w.first - foliara::kFirstWavelength) / foliara::kWavelengthStep)));
+        int last = std::min(foliara::kSampleCount - 1,
+                            static_cast<int>(std::floor((w.last - foliara::kFirstWavelength) / foliara::kWavelengthStep)));
+        if (first > last) continue;
+        CRect band(ui::sampleX(g, first), g.T + 1, ui::sampleX(g, last) + 1, g.Y0);
+        dc.FillSolidRect(&band, kExcludedShade);
+    }
+}
+
+// Under the measured entry: the curves are a fitted leaf's.
+void drawFittedLegend(CDC& dc, const ui::PlotGeometry& g, bool french, CPen& reflectance, CPen& transmittance) {
+    int top = g.T + 5 + 15 * 4;
+    dc.TextOut(g.legendX, top, ui::text(TextId::FittedLegend, french));
+    const int middle = (g.legendLineLeft + g.legendLineRight) / 2;
+    dc.SelectObject(&reflectance);
+    dc.MoveTo(g.legendLineLeft, top + 7);
+    dc.LineTo(middle, top + 7);
+    dc.SelectObject(&transmittance);
+    dc.MoveTo(middle, top + 7);
+    dc.LineTo(g.legendLineRight, top + 7);
 }
 
 // The fourth entry, under the three curves': a mark of each measured quantity.
@@ -146,6 +176,7 @@ void CLeafDlg::OnPaint() {
     // paint drew there: a repaint need not erase the background.
     CPen* oldPen = dc.SelectObject(&framePen);
     dc.Rectangle(g.L, g.T, g.R, g.B);
+    if (plotShowsFit) shadeExcluded(dc, g, plottedExclusions);
 
     dc.SelectObject(&axisPen);
     const CPoint axes[6][2] = {
@@ -163,8 +194,8 @@ void CLeafDlg::OnPaint() {
                        {results.transmittance, transmittancePen, {}}};
     drawCurves(dc, g, m, curves);
     if (measured) {
-        drawMarks(dc, g, m, measured->reflectance, reflectancePen);
-        drawMarks(dc, g, m, measured->transmittance, transmittancePen);
+        drawMarks(dc, g, m, measured->reflectance, reflectancePen, plottedExclusions);
+        drawMarks(dc, g, m, measured->transmittance, transmittancePen, plottedExclusions);
     }
 
     CFont plotFont;
@@ -174,6 +205,7 @@ void CLeafDlg::OnPaint() {
     drawLegend(dc, g, frenchLanguage, curves);
     if (measured)
         drawMeasuredLegend(dc, g, frenchLanguage, *measured, reflectancePen, transmittancePen);
+    if (plotShowsFit) drawFittedLegend(dc, g, frenchLanguage, reflectancePen, transmittancePen);
     drawCredits(dc, g, frenchLanguage);
     drawLabels(dc, g, frenchLanguage, results, m);
 

@@ -13,12 +13,19 @@ double measuredMaximum(const std::optional<foliara::MeasuredSpectrum>& spectrum)
     return maximum;
 }
 
-std::vector<CPoint> markCentres(const PlotGeometry& g, const foliara::GridSeries& series, double m) {
+std::vector<CPoint> markCentres(const PlotGeometry& g, const foliara::GridSeries& series, double m,
+                                const std::vector<foliara::WavelengthWindow>& excluded) {
     std::vector<CPoint> centres;
     if (!series.present) return centres;
+    auto isExcluded = [&](int i) {
+        double nm = foliara::wavelengthOf(i);
+        for (const foliara::WavelengthWindow& w : excluded)
+            if (nm >= w.first && nm <= w.last) return true;
+        return false;
+    };
     for (int i = 0; i < foliara::kSampleCount; i += kMarkStride) {
         double value = series.value[static_cast<size_t>(i)];
-        if (std::isnan(value)) continue;
+        if (std::isnan(value) || isExcluded(i)) continue;
         int y = valueY(g, value, m);
         if (g.T <= y && y <= g.Y0) centres.push_back({sampleX(g, i), y});
     }

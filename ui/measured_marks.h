@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/measured_spectrum.h"
+#include "model/wavelength_window.h"
 #include "ui/plot_geometry.h"
 
 namespace ui {
@@ -23,6 +24,8 @@ double measuredMaximum(const std::optional<foliara::MeasuredSpectrum>& spectrum)
 // has a value and lies between the frame's top and the baseline, both
 // included. Unlike a curve's segment, a mark at the axis maximum or at zero
 // is drawn: the largest measured value is the one that sets the maximum.
-std::vector<CPoint> markCentres(const PlotGeometry& g, const foliara::GridSeries& series, double m);
+// Samples inside an excluded window get no mark.
+std::vector<CPoint> markCentres(const PlotGeometry& g, const foliara::GridSeries& series, double m,
+                                const std::vector<foliara::WavelengthWindow>& excluded = {});
 
 }  // namespace ui
