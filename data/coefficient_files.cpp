@@ -56,7 +56,8 @@ bool loadCoefficientFiles(const CoefficientPaths& paths, CoefficientSpectra& spe
             std::fill(slots.begin() + kPigmentEnd, slots.end(), 0.0);
         SampleArray& spectrum = spectra.*step.spectrum;
         std::copy(slots.begin(), slots.begin() + kSampleCount, spectrum.begin());
-        if (step.spectrum == &CoefficientSpectra::albino) observer.reached(RunStage::AlbinoRead);
+        if (&step == &kSpectrumTable[kSpectrumTable.size() / 2])
+            observer.reached(RunStage::MiddleSpectrumRead);
     }
     return true;
 }

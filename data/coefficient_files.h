@@ -18,7 +18,7 @@ CoefficientPaths coefficientPathsIn(const std::string& directory);
 // Each file clears its spectrum before it is read, so a run depends on its
 // own inputs only; pigment is zero from sample 120 (1000 nm) whatever its
 // file holds. Writes the "Reading ..." texts as it goes and reports
-// RunStage::AlbinoRead after the albino file. The first file that
+// RunStage::MiddleSpectrumRead after the third (albino). The first file that
 // cannot be opened or read ends the load with its message and false; the
 // spectra not reached keep their contents.
 bool loadCoefficientFiles(const CoefficientPaths& paths, CoefficientSpectra& spectra,

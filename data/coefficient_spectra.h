@@ -3,14 +3,20 @@
 // file is found, what the program ships for it (so that a simulation needs no
 // input file) and what a load of it says.
 // The coefficient loader, the built-in tables, the command line, the Input
-// File dialog and the Python module all read this table; a sixth spectrum
-// is one more row (and a member of CoefficientSpectra and CoefficientPaths).
+// File dialog and the Python module all read this table. A sixth absorber
+// is a member of CoefficientSpectra (model/absorption_coefficients.h) with
+// its row of kAbsorbers and the parameter that weights it (a field of
+// LeafParameters with its row of kParameterTable); then a member of
+// CoefficientPaths and a row here, with its built-in table
+// (tools/make_builtin_tables.py writes data/builtin_tables.*). The
+// static_asserts below and beside those tables fail until each is there.
 
 #include <array>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "data/builtin_tables.h"
 #include "model/absorption_coefficients.h"
 
 namespace foliara {
@@ -35,7 +41,33 @@ struct SpectrumInfo {
 };
 
 // In the order the files are read: pigment, water, albino, ligcell, protein.
-extern const std::array<SpectrumInfo, 5> kSpectrumTable;
+inline constexpr auto kSpectrumTable = std::to_array<SpectrumInfo>({
+    {"pigment", &CoefficientSpectra::pigment, &CoefficientPaths::pigment, data::pigmentTable, "",
+     "pigment (chlorophylls and carotenoids) file", "Pigment"},
+    {"water", &CoefficientSpectra::water, &CoefficientPaths::water, data::waterTable,
+     "Reading water absorption coefficients...", "water file", "Water"},
+    {"albino", &CoefficientSpectra::albino, &CoefficientPaths::albino, data::albinoTable,
+     "Reading trace element absorption coefficients...", "albino leaf (trace element) file",
+     "Albino"},
+    {"ligcell", &CoefficientSpectra::ligcell, &CoefficientPaths::ligcell, data::ligcellTable,
+     "Reading cellulose and lignin absorption coefficients...", "lignin and cellulose file",
+     "Ligcell"},
+    {"protein", &CoefficientSpectra::protein, &CoefficientPaths::protein, data::proteinTable,
+     "Reading protein absorption coefficients...", "protein file", "Protein"},
+});
+
+// Every spectrum of CoefficientSpectra has its row, and so has every absorber
+// of the model (whose order, that of the cell's sum, is another).
+static_assert(sizeof(CoefficientSpectra) == kSpectrumTable.size() * sizeof(SampleArray));
+static_assert(sizeof(CoefficientPaths) == kSpectrumTable.size() * sizeof(std::string));
+static_assert(kAbsorbers.size() == kSpectrumTable.size() && [] {
+    for (const Absorber& absorber : kAbsorbers) {
+        int rows = 0;
+        for (const SpectrumInfo& info : kSpectrumTable) rows += info.spectrum == absorber.spectrum ? 1 : 0;
+        if (rows != 1) return false;
+    }
+    return true;
+}());
 
 // The table row of a spectrum's name, or nullptr.
 const SpectrumInfo* findSpectrum(std::string_view name);

@@ -10,7 +10,7 @@ namespace foliara {
 
 enum class RunStage {
     Started,
-    AlbinoRead,         // the third of five coefficient files, when files are read
+    MiddleSpectrumRead,  // the middle row of kSpectrumTable (the third of five), when files are read
     ResultFileOpened,   // the header is written
     HalfWritten,        // sample 210 (1450 nm) of the result file
     AllWritten,         // the last sample line, before the file is committed

@@ -13,6 +13,9 @@ std::string boundsPhrase(std::size_t k, const ParameterBounds& bounds) {
     return "its bounds " + range;
 }
 
+// The words say how many terms there are.
+static_assert(kAbsorptionTerms.size() == 6, "say \"all six\" anew");
+
 std::string confoundedCellDiameterReason() {
     std::string terms;
     for (std::size_t k : kAbsorptionTerms)

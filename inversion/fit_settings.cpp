@@ -1,29 +1,9 @@
 #include "inversion/fit_settings.h"
 
 #include <cmath>
-#include <limits>
 
 namespace foliara {
 namespace {
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// The model's formulas need a > 0 (cellTransmission divides by a*a), so a
-// positive cell diameter, an air-space determinant in (0, 1] (a share of the
-// cell's surface) and at least one layer (a stack of N - 1 unit layers).
-// The smallest positive values are kept finite so that a step can land on
-// them. Contents and absorptions only need to be non-negative.
-constexpr ParameterBounds kPhysicalDomain[kParameterCount] = {
-    {1e-6, kInfinity},  // cellDiameter
-    {1e-9, 1},          // airSpaceDeterminant
-    {1, kInfinity},     // leafThickness
-    {0, kInfinity},     // chlorophyllContent
-    {0, kInfinity},     // waterContent
-    {0, kInfinity},     // ligninCelluloseContent
-    {0, kInfinity},     // nitrogenContent
-    {0, kInfinity},     // albinoAbsorption
-    {0, kInfinity},     // baselineAbsorption
-};
 
 bool contains(const ParameterBounds& bounds, double value) {
     return value >= bounds.lower && value <= bounds.upper;
@@ -41,7 +21,9 @@ FitSettingsError parameterRefusal(FitRule rule, std::size_t k, double value, Par
 
 ParameterBounds validRange(std::size_t k) { return {kParameterTable[k].minimum, kParameterTable[k].maximum}; }
 
-ParameterBounds physicalDomain(std::size_t k) { return kPhysicalDomain[k]; }
+ParameterBounds physicalDomain(std::size_t k) {
+    return {kParameterTable[k].domainMinimum, kParameterTable[k].domainMaximum};
+}
 
 FitBounds validRanges() {
     FitBounds bounds;

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "model/cell_optics.h"
 #include "model/leaf_parameters.h"
 #include "model/wavelength_window.h"
 
 namespace foliara {
-
-inline constexpr std::size_t kParameterCount = kParameterTable.size();
 
 enum class FitQuantities {
     Available,      // R and T where the spectrum has them
@@ -45,11 +44,16 @@ ParameterBounds physicalDomain(std::size_t k);
 FitBounds validRanges();
 FitBounds physicalDomains();
 
+// The parameters a fit estimates unless told otherwise (table order).
+constexpr std::array<bool, kParameterCount> defaultFree() {
+    std::array<bool, kParameterCount> free{};
+    for (std::size_t k = 0; k < kParameterCount; ++k) free[k] = kParameterTable[k].freeByDefault;
+    return free;
+}
+
 struct FitSettings {
-    // In table order: all but cellDiameter, which multiplies every absorption
-    // term of a cell and so cannot be told apart from the six of them.
-    std::array<bool, kParameterCount> free = {false, true, true, true, true,
-                                              true,  true, true, true};
+    // In table order: the table's freeByDefault.
+    std::array<bool, kParameterCount> free = defaultFree();
     // The fixed parameters keep these values; the free ones start from the
     // start table and ignore them.
     LeafParameters values;
@@ -109,8 +113,25 @@ struct FitSettingsError {
     std::size_t needed = 0;
 };
 
-// The six absorption terms that cellDiameter multiplies (table indices).
-inline constexpr std::array<std::size_t, 6> kAbsorptionTerms = {3, 4, 5, 6, 7, 8};
+// The absorption terms that cellDiameter multiplies (table indices): every
+// parameter but the diameter itself and those that act besides absorption.
+inline constexpr auto kAbsorptionTerms = [] {
+    constexpr auto isTerm = [](const ParameterInfo& info) {
+        return info.member != &LeafParameters::cellDiameter && !actsBesidesAbsorption(info.member);
+    };
+    constexpr std::size_t count = [&] {
+        std::size_t n = 0;
+        for (const ParameterInfo& info : kParameterTable) n += isTerm(info) ? 1 : 0;
+        return n;
+    }();
+    std::array<std::size_t, count> terms{};
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < kParameterCount; ++k)
+        if (isTerm(kParameterTable[k])) terms[n++] = k;
+    return terms;
+}();
+// The cell's absorption adds up the absorbers' terms and the baseline.
+static_assert(kAbsorptionTerms.size() == kAbsorbers.size() + 1);
 
 // True when `bounds` are the valid ranges of every parameter.
 bool boundsAreValidRanges(const FitBounds& bounds);

@@ -33,5 +33,7 @@ inline constexpr std::array<Absorber, 5> kAbsorbers{{
     {&CoefficientSpectra::protein, &LeafParameters::nitrogenContent},
     {&CoefficientSpectra::water, &LeafParameters::waterContent},
 }};
+static_assert(sizeof(CoefficientSpectra) == kAbsorbers.size() * sizeof(SampleArray),
+              "every spectrum has its absorber");
 
 }  // namespace foliara

@@ -71,7 +71,7 @@ inline double cellAbsorptionSlope(const LeafParameters& p, double LeafParameters
 }
 
 // The parameters that act on a leaf other than through its cells' absorption.
-inline bool actsBesidesAbsorption(double LeafParameters::*member) {
+constexpr bool actsBesidesAbsorption(double LeafParameters::*member) {
     return member == &LeafParameters::airSpaceDeterminant || member == &LeafParameters::leafThickness;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The nine leaf parameters and the one table that describes them (unit,
-// default, closed valid range, panel format). The panel, the dialogs, the
+// default, closed valid range, physical domain, panel format, whether a fit
+// estimates it by default). The panel, the dialogs, the
 // command line, the batch reader and the Python module all read this table.
 
 #include <array>
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,27 +34,49 @@ struct ParameterInfo {
     double defaultValue;
     double minimum;                // both ends of the range are valid
     double maximum;
+    // The model's physical domain, for leaves outside the usual ranges.
+    double domainMinimum;
+    double domainMaximum;          // may be infinity
     std::string_view panelFormat;  // printf format of the main window's panel
     double LeafParameters::*member;
+    bool freeByDefault;            // estimated by a fit unless the settings say otherwise
 };
 
-// In the record's field order.
-inline constexpr std::array<ParameterInfo, 9> kParameterTable{{
-    {"cellDiameter", "um", "average leaf cell diameter", 40, 20, 100, "%5.1f", &LeafParameters::cellDiameter},
-    {"airSpaceDeterminant", "1", "intercellular air space determinant", 0.045, 0.01, 0.1, "%5.2f", &LeafParameters::airSpaceDeterminant},
-    {"leafThickness", "1", "leaf thickness in unit layers", 1.6, 1, 10, "%5.1f", &LeafParameters::leafThickness},
-    {"chlorophyllContent", "mg m-2", "chlorophyll content", 200, 0, 600, "%5.1f", &LeafParameters::chlorophyllContent},
-    {"waterContent", "g m-2", "water content", 100, 0, 500, "%5.1f", &LeafParameters::waterContent},
-    {"ligninCelluloseContent", "g m-2", "lignin and cellulose content", 40, 10, 80, "%5.1f", &LeafParameters::ligninCelluloseContent},
-    {"nitrogenContent", "g m-2", "nitrogen content", 1, 0, 2, "%5.1f", &LeafParameters::nitrogenContent},
-    {"albinoAbsorption", "1", "albino leaf (visible) absorption", 2, 0, 10, "%5.1f", &LeafParameters::albinoAbsorption},
-    {"baselineAbsorption", "1", "linear (baseline) absorption", 0.0005, 0.0004, 0.01, "%5.4f", &LeafParameters::baselineAbsorption},
-}};
+inline constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
-// The record's initial values are the table's defaults.
+// In the record's field order.
+//
+// The physical domain: the model's formulas need a > 0 (the cell's
+// transmission divides by a*a), so a positive cell diameter, an air-space
+// determinant in (0, 1] (a share of the cell's surface) and at least one
+// layer (a stack of N - 1 unit layers); the smallest positive values are kept
+// finite so that a fit's step can land on them. Contents and absorptions only
+// need to be non-negative.
+//
+// Free by default: all but cellDiameter, which multiplies every absorption
+// term of a cell and so cannot be told apart from all of them together.
+inline constexpr auto kParameterTable = std::to_array<ParameterInfo>({
+    {"cellDiameter", "um", "average leaf cell diameter", 40, 20, 100, 1e-6, kUnbounded, "%5.1f", &LeafParameters::cellDiameter, false},
+    {"airSpaceDeterminant", "1", "intercellular air space determinant", 0.045, 0.01, 0.1, 1e-9, 1, "%5.2f", &LeafParameters::airSpaceDeterminant, true},
+    {"leafThickness", "1", "leaf thickness in unit layers", 1.6, 1, 10, 1, kUnbounded, "%5.1f", &LeafParameters::leafThickness, true},
+    {"chlorophyllContent", "mg m-2", "chlorophyll content", 200, 0, 600, 0, kUnbounded, "%5.1f", &LeafParameters::chlorophyllContent, true},
+    {"waterContent", "g m-2", "water content", 100, 0, 500, 0, kUnbounded, "%5.1f", &LeafParameters::waterContent, true},
+    {"ligninCelluloseContent", "g m-2", "lignin and cellulose content", 40, 10, 80, 0, kUnbounded, "%5.1f", &LeafParameters::ligninCelluloseContent, true},
+    {"nitrogenContent", "g m-2", "nitrogen content", 1, 0, 2, 0, kUnbounded, "%5.1f", &LeafParameters::nitrogenContent, true},
+    {"albinoAbsorption", "1", "albino leaf (visible) absorption", 2, 0, 10, 0, kUnbounded, "%5.1f", &LeafParameters::albinoAbsorption, true},
+    {"baselineAbsorption", "1", "linear (baseline) absorption", 0.0005, 0.0004, 0.01, 0, kUnbounded, "%5.4f", &LeafParameters::baselineAbsorption, true},
+});
+
+inline constexpr std::size_t kParameterCount = kParameterTable.size();
+static_assert(sizeof(LeafParameters) == kParameterCount * sizeof(double),
+              "every field of LeafParameters has its row in kParameterTable");
+
+// The record's initial values are the table's defaults, inside the domain.
 static_assert([] {
     for (const ParameterInfo& info : kParameterTable)
-        if (LeafParameters{}.*info.member != info.defaultValue) return false;
+        if (LeafParameters{}.*info.member != info.defaultValue ||
+            !(info.domainMinimum <= info.minimum && info.maximum <= info.domainMaximum))
+            return false;
     return true;
 }());
 

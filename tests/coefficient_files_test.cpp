@@ -139,7 +139,7 @@ TEST_F(LoadFixture, FullFilesFillEverySlotAndPigmentEndsAt1000nm) {
                             "Reading trace element absorption coefficients...",
                             "Reading cellulose and lignin absorption coefficients...",
                             "Reading protein absorption coefficients..."));
-    EXPECT_THAT(observer.stages, ElementsAre(RunStage::AlbinoRead));
+    EXPECT_THAT(observer.stages, ElementsAre(RunStage::MiddleSpectrumRead));
 }
 
 TEST_F(LoadFixture, ShortFilesClearTheirWholeSpectrum) {

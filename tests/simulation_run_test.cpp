@@ -128,7 +128,7 @@ TEST(SimulationRun, FileLoadAddsTheAlbinoStage) {
     Simulation r;
     ASSERT_EQ(r.run(dir.file("f.out"), false, files), RunStatus::Completed);
     EXPECT_THAT(r.observer.stages,
-                testing::ElementsAre(RunStage::Started, RunStage::AlbinoRead,
+                testing::ElementsAre(RunStage::Started, RunStage::MiddleSpectrumRead,
                                      RunStage::ResultFileOpened, RunStage::HalfWritten,
                                      RunStage::AllWritten));
 }

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <string_view>
 
+#include "inversion/fit_settings.h"
+
 namespace ui {
 namespace {
 
@@ -11,6 +13,9 @@ struct Bilingual {
     std::string_view english;  // UTF-8
     std::string_view french;
 };
+
+// FitConfoundedCellDiameter says how many absorption terms there are.
+static_assert(foliara::kAbsorptionTerms.size() == 6, "say \"all six\" anew in both languages");
 
 // Spelling and trailing blanks are the program's own; keep them.
 constexpr Bilingual kTexts[] = {
