@@ -130,7 +130,8 @@ void BM_JacobianThroughTheAbsorption(benchmark::State& state) {
     FitSettings settings;
     FreeParameters free = freeParametersOf(settings);
     FitSamples samples = selectSamples(noisySpectra().front(), settings, free.size());
-    LeafResiduals residuals(engine, samples, free);
+    FitMemory memory;
+    LeafResiduals residuals(engine, samples, free, memory);
     std::vector<double> u(free.size(), 0.5), r(samples.samples.size()),
         jacobian(samples.samples.size() * free.size());
     double* block = jacobian.data();

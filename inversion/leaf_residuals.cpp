@@ -22,8 +22,8 @@ constexpr double kRelativeAbsorptionStep = 1e-5;
 }  // namespace
 
 LeafResiduals::LeafResiduals(const BatchEngine& engine, const FitSamples& samples,
-                             const FreeParameters& free)
-    : engine_(engine), samples_(samples), free_(free) {
+                             const FreeParameters& free, FitMemory& memory)
+    : engine_(engine), samples_(samples), free_(free), memory_(memory) {
     set_num_residuals(static_cast<int>(samples.samples.size()));
     mutable_parameter_block_sizes()->push_back(static_cast<int>(free.size()));
     for (std::size_t j = 0; j < free.size(); ++j)
@@ -32,12 +32,12 @@ LeafResiduals::LeafResiduals(const BatchEngine& engine, const FitSamples& sample
     for (std::size_t j : absorptionFree_)
         diameterFree_ = diameterFree_ || kParameterTable[free.indices[j]].member == &LeafParameters::cellDiameter;
     constexpr auto m = static_cast<std::size_t>(kSampleCount);
-    a_.resize(m);
-    shiftedA_.resize(m);
-    slope_.resize(m * absorptionFree_.size());
-    results_.resize(kBatchValuesPerLeaf);
-    perturbed_.resize(std::max(kBatchValuesPerLeaf, samples.samples.size()));
-    model_.resize(samples.samples.size());
+    memory_.a.resize(m);
+    memory_.shiftedA.resize(m);
+    memory_.slope.resize(m * absorptionFree_.size());
+    memory_.results.resize(kBatchValuesPerLeaf);
+    memory_.perturbed.resize(std::max(kBatchValuesPerLeaf, samples.samples.size()));
+    memory_.model.resize(samples.samples.size());
 }
 
 bool LeafResiduals::residualsOf(const double* leafResults, double* residuals) const {
@@ -59,7 +59,7 @@ bool LeafResiduals::recall(const ResidualsAt& memory, const double* u, double* r
     if (jacobian != nullptr && memory.jacobian.empty() && memory.finite) return false;
     if (memory.finite) {
         std::copy(memory.residuals.begin(), memory.residuals.end(), residuals);
-        model_ = memory.model;
+        memory_.model = memory.model;
         if (jacobian != nullptr) std::copy(memory.jacobian.begin(), memory.jacobian.end(), jacobian);
     }
     return true;
@@ -67,7 +67,7 @@ bool LeafResiduals::recall(const ResidualsAt& memory, const double* u, double* r
 
 // The columns of the parameters that act through a alone, from one leaf with
 // every absorption term a little larger (or, where that leaf is not finite
-// at the edge of the model's domain, a little smaller); a_ holds the point's
+// at the edge of the model's domain, a little smaller); memory_.a holds the point's
 // terms.
 bool LeafResiduals::absorptionColumns(const LeafParameters& leaf, const std::vector<double>& model,
                                       double* jacobian) const {
@@ -75,14 +75,14 @@ bool LeafResiduals::absorptionColumns(const LeafParameters& leaf, const std::vec
     // The slopes of the contents and the baseline change with the cell
     // diameter alone; the diameter's own with everything that absorbs.
     constexpr auto m = static_cast<std::size_t>(kSampleCount);
-    if (!(leaf.cellDiameter == slopeDiameter_ && !diameterFree_)) {
+    if (!(leaf.cellDiameter == memory_.slopeDiameter && !diameterFree_)) {
         for (std::size_t c = 0; c < absorptionFree_.size(); ++c) {
             const int index = free_.indices[absorptionFree_[c]];
-            engine_.cellAbsorptionSlopes(leaf, kParameterTable[index].member, slope_.data() + c * m);
+            engine_.cellAbsorptionSlopes(leaf, kParameterTable[index].member, memory_.slope.data() + c * m);
             // In unit coordinates: a unit of u is a range width of the parameter.
-            for (std::size_t i = 0; i < m; ++i) slope_[c * m + i] *= unitScale(index);
+            for (std::size_t i = 0; i < m; ++i) memory_.slope[c * m + i] *= unitScale(index);
         }
-        slopeDiameter_ = leaf.cellDiameter;
+        memory_.slopeDiameter = leaf.cellDiameter;
     }
     for (double step : {kRelativeAbsorptionStep, -kRelativeAbsorptionStep})
         if (absorptionColumnsWith(step, leaf, model, jacobian)) return true;
@@ -93,17 +93,17 @@ bool LeafResiduals::absorptionColumnsWith(double step, const LeafParameters& lea
                                           const std::vector<double>& model, double* jacobian) const {
     constexpr auto m = static_cast<std::size_t>(kSampleCount);
     const std::size_t p = free_.size();
-    for (std::size_t i = 0; i < m; ++i) shiftedA_[i] = a_[i] * (1 + step);
-    engine_.computeFromAbsorption(shiftedA_.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
-                                  perturbed_.data());
-    ++evaluations_;
+    for (std::size_t i = 0; i < m; ++i) memory_.shiftedA[i] = memory_.a[i] * (1 + step);
+    engine_.computeFromAbsorption(memory_.shiftedA.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
+                                  memory_.perturbed.data());
+    ++memory_.evaluations;
     for (std::size_t k = 0; k < samples_.samples.size(); ++k) {
         const FitSample& s = samples_.samples[k];
         const auto i = static_cast<std::size_t>(s.offset) % m;
         // The step actually taken, not the one meant: a * (1 + h) rounds.
-        double perAbsorption = (perturbed_[s.offset] - model[k]) / (shiftedA_[i] - a_[i]) * s.weight;
+        double perAbsorption = (memory_.perturbed[s.offset] - model[k]) / (memory_.shiftedA[i] - memory_.a[i]) * s.weight;
         for (std::size_t c = 0; c < absorptionFree_.size(); ++c) {
-            jacobian[k * p + absorptionFree_[c]] = perAbsorption * slope_[c * m + i];
+            jacobian[k * p + absorptionFree_[c]] = perAbsorption * memory_.slope[c * m + i];
             if (!std::isfinite(jacobian[k * p + absorptionFree_[c]])) return false;
         }
     }
@@ -134,16 +134,16 @@ bool LeafResiduals::directColumnWith(std::size_t j, double step, const std::vect
     LeafParameters leaf = leafAt(free_, shifted.data());
     // The point's cells, kept when it was computed, give the same doubles
     // for less.
-    if (layersAt_ == point)
-        engine_.computeFromLayers(layers_, leaf.airSpaceDeterminant, leaf.leafThickness, results_.data());
+    if (memory_.layersAt == point)
+        engine_.computeFromLayers(memory_.layers, leaf.airSpaceDeterminant, leaf.leafThickness, memory_.results.data());
     else
-        engine_.computeFromAbsorption(a_.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
-                                      results_.data());
-    ++evaluations_;
-    if (!residualsOf(results_.data(), perturbed_.data())) return false;
+        engine_.computeFromAbsorption(memory_.a.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
+                                      memory_.results.data());
+    ++memory_.evaluations;
+    if (!residualsOf(memory_.results.data(), memory_.perturbed.data())) return false;
     for (std::size_t k = 0; k < samples_.samples.size(); ++k) {
         // A difference of two huge values over the step may overflow.
-        jacobian[k * p + j] = (perturbed_[k] - residuals[k]) / step;
+        jacobian[k * p + j] = (memory_.perturbed[k] - residuals[k]) / step;
         if (!std::isfinite(jacobian[k * p + j])) return false;
     }
     return true;
@@ -155,34 +155,34 @@ bool LeafResiduals::Evaluate(double const* const* parameters, double* residuals,
     const std::size_t p = free_.size();
     const std::size_t n = samples_.samples.size();
     double* jacobian = jacobians != nullptr ? jacobians[0] : nullptr;  // row-major, n x p
-    if (recall(withJacobian_, u, residuals, jacobian)) return withJacobian_.finite;
-    if (recall(last_, u, residuals, jacobian)) return last_.finite;
+    if (recall(memory_.withJacobian, u, residuals, jacobian)) return memory_.withJacobian.finite;
+    if (recall(memory_.last, u, residuals, jacobian)) return memory_.last.finite;
     // The point itself is computed unless it was the last one evaluated.
-    const bool known = jacobian != nullptr && last_.finite && last_.u.size() == p &&
-                       std::equal(last_.u.begin(), last_.u.end(), u);
+    const bool known = jacobian != nullptr && memory_.last.finite && memory_.last.u.size() == p &&
+                       std::equal(memory_.last.u.begin(), memory_.last.u.end(), u);
     std::vector<double> point(u, u + p);
     const LeafParameters leaf = leafAt(free_, point.data());
-    engine_.cellAbsorptions(leaf, a_.data());
-    ResidualsAt& memory = jacobian != nullptr ? withJacobian_ : last_;
+    engine_.cellAbsorptions(leaf, memory_.a.data());
+    ResidualsAt& memory = jacobian != nullptr ? memory_.withJacobian : memory_.last;
     memory.u = point;
     memory.jacobian.clear();
     if (known) {
-        memory.residuals = last_.residuals;
-        memory.model = last_.model;
+        memory.residuals = memory_.last.residuals;
+        memory.model = memory_.last.model;
         memory.finite = true;
     } else {
-        engine_.computeFromAbsorption(a_.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
-                                      results_.data(), &layers_);
-        layersAt_ = point;
-        ++evaluations_;
+        engine_.computeFromAbsorption(memory_.a.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
+                                      memory_.results.data(), &memory_.layers);
+        memory_.layersAt = point;
+        ++memory_.evaluations;
         memory.residuals.resize(n);
-        memory.finite = residualsOf(results_.data(), memory.residuals.data());
+        memory.finite = residualsOf(memory_.results.data(), memory.residuals.data());
         if (!memory.finite) return false;
         memory.model.resize(n);
-        for (std::size_t k = 0; k < n; ++k) memory.model[k] = results_[samples_.samples[k].offset];
+        for (std::size_t k = 0; k < n; ++k) memory.model[k] = memory_.results[samples_.samples[k].offset];
     }
     std::copy(memory.residuals.begin(), memory.residuals.end(), residuals);
-    model_ = memory.model;
+    memory_.model = memory.model;
     if (jacobian == nullptr) return true;
     bool finite = absorptionColumns(leaf, memory.model, jacobian);
     for (std::size_t j : directFree_)

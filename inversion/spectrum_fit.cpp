@@ -174,11 +174,12 @@ SolverRun solve(LeafResiduals& residuals, const FreeParameters& free, std::vecto
 }
 
 // A short refinement of a start, to rank the starts.
-Refinement screen(LeafResiduals& residuals, const FreeParameters& free, std::vector<double> u) {
+Refinement screen(LeafResiduals& residuals, FitMemory& memory, const FreeParameters& free,
+                  std::vector<double> u) {
     std::vector<bool> held(free.size(), false);
     SolverRun run = solve(residuals, free, u, held, kScreeningIterations, false);
     return {std::move(u), run.cost, run.termination == ceres::CONVERGENCE, run.iterations,
-            residuals.lastWithJacobian()};
+            memory.lastWithJacobian()};
 }
 
 // The gradient of the cost, J^T r, at u; empty where the model is not finite.
@@ -200,12 +201,12 @@ std::vector<double> costGradient(LeafResiduals& residuals, const FreeParameters&
 // whose gradient points back inside is released, and the search goes on
 // until none is. A parameter released once that settles on its bound again
 // stays held: releasing it again would repeat the same rounds.
-Refinement activeSetSearch(LeafResiduals& residuals, const FreeParameters& free, Refinement start,
-                           const std::vector<double>* known) {
+Refinement activeSetSearch(LeafResiduals& residuals, FitMemory& memory, const FreeParameters& free,
+                           Refinement start, const std::vector<double>* known) {
     Refinement result = std::move(start);
     result.converged = false;
     result.iterations = 0;
-    residuals.remember(std::move(result.at));
+    memory.keep(std::move(result.at));
     std::vector<bool> held(free.size(), false), released(free.size(), false);
     int used = 0;
     for (int round = 0; round < kActiveSetRounds && used < kMaximumIterations; ++round) {
@@ -245,10 +246,10 @@ Refinement activeSetSearch(LeafResiduals& residuals, const FreeParameters& free,
 
 // The active-set search, ending with the residuals and Jacobian where it
 // stopped, so that the evaluation for the uncertainty there costs nothing.
-Refinement finish(LeafResiduals& residuals, const FreeParameters& free, Refinement start,
-                  const std::vector<double>* known) {
-    Refinement result = activeSetSearch(residuals, free, std::move(start), known);
-    result.at = residuals.lastWithJacobian();
+Refinement finish(LeafResiduals& residuals, FitMemory& memory, const FreeParameters& free,
+                  Refinement start, const std::vector<double>* known) {
+    Refinement result = activeSetSearch(residuals, memory, free, std::move(start), known);
+    result.at = memory.lastWithJacobian();
     return result;
 }
 
@@ -320,7 +321,8 @@ const FitSettings& SpectrumFitter::settings() const { return impl_->settings; }
 FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
     const FreeParameters& free = impl_->free;
     FitSamples samples = selectSamples(spectrum, impl_->settings, free.size());
-    LeafResiduals residuals(impl_->engine, samples, free);
+    FitMemory memory;  // this fit's alone
+    LeafResiduals residuals(impl_->engine, samples, free, memory);
 
     std::vector<std::vector<double>> starts = impl_->table.bestStarts(samples, kTableStarts);
     starts.push_back(givenStart(free));
@@ -330,7 +332,7 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
     std::vector<Refinement> screened;
     int iterations = 0;
     for (std::vector<double>& start : starts) {
-        screened.push_back(screen(residuals, free, std::move(start)));
+        screened.push_back(screen(residuals, memory, free, std::move(start)));
         iterations += screened.back().iterations;
     }
     Refinement given = std::move(screened.back());
@@ -346,7 +348,7 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
     for (Refinement& candidate : candidates) {
         // The second candidate gives up where it reaches the first one's solution.
         const std::vector<double>* known = std::isfinite(best.cost) ? &best.u : nullptr;
-        Refinement finished = finish(residuals, free, std::move(candidate), known);
+        Refinement finished = finish(residuals, memory, free, std::move(candidate), known);
         iterations += finished.iterations;
         if (finished.cost < best.cost) best = std::move(finished);
     }
@@ -365,7 +367,7 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
     solution.weighted = samples.weighted;
     solution.residuals.resize(samples.samples.size());
     solution.jacobian.resize(samples.samples.size() * free.size());
-    residuals.remember(std::move(best.at));
+    memory.keep(std::move(best.at));
     const double* point = best.u.data();
     double* jacobian = solution.jacobian.data();
     bool finite = residuals.Evaluate(&point, solution.residuals.data(), &jacobian);

@@ -364,10 +364,12 @@ TEST(LeafResiduals, RememberedEvaluationsEqualFreshOnesAndCostOnlyWhatIsMissing)
         {"back at the last Jacobian's point", b, true, 0},
     };
     const std::size_t n = samples.samples.size();
-    LeafResiduals remembering(engine, samples, free);
+    FitMemory memory;
+    LeafResiduals remembering(engine, samples, free, memory);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        LeafResiduals fresh(engine, samples, free);
+        FitMemory freshMemory;
+        LeafResiduals fresh(engine, samples, free, freshMemory);
         std::vector<double> r(n), j(n * free.size()), freshR(n), freshJ(n * free.size());
         double* jacobian = j.data();
         double* freshJacobian = freshJ.data();
@@ -408,7 +410,8 @@ TEST(LeafResiduals, JacobianEqualsEachParametersOwnDifferences) {
             settings.free[static_cast<std::size_t>(findParameter(name) - kParameterTable.data())] = true;
         const FreeParameters free = freeParametersOf(settings);
         const FitSamples samples = selectSamples(spectrumOf(LeafParameters{}, kRT), settings, free.size());
-        LeafResiduals residuals(engine, samples, free);
+        FitMemory memory;
+        LeafResiduals residuals(engine, samples, free, memory);
         const std::size_t n = samples.samples.size(), p = free.size();
         std::vector<double> u;
         for (int k : free.indices) u.push_back(toUnit(k, leaf.*kParameterTable[k].member));
@@ -457,7 +460,8 @@ TEST(LeafResiduals, JacobianAtTheEdgeOfTheDomainStepsTheOtherWay) {
     const std::size_t n = samples.samples.size();
     std::vector<double> r(n), jacobian(n * free.size());
     const auto finiteAt = [&](const std::vector<double>& u, bool withJacobian) {
-        LeafResiduals residuals(engine, samples, free);
+        FitMemory memory;
+        LeafResiduals residuals(engine, samples, free, memory);
         const double* point = u.data();
         double* block = jacobian.data();
         return residuals.Evaluate(&point, r.data(), withJacobian ? &block : nullptr);
