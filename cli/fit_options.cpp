@@ -5,18 +5,12 @@
 #include <cmath>
 
 #include "cli/commands.h"
+#include "data/trimmed_text.h"
 #include "data/wavelength_window_list.h"
 #include "inversion/fit_refusal_words.h"
 
 namespace foliara::cli {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 std::size_t parameterIndex(std::string_view name, const std::string& context) {
     const ParameterInfo* info = findParameter(name);

@@ -5,16 +5,10 @@
 #include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
 #include "data/quoted_input.h"
+#include "data/trimmed_text.h"
 
 namespace foliara::cli {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 std::vector<std::string_view> fields(std::string_view line) {
     std::vector<std::string_view> result;

@@ -12,6 +12,7 @@
 #include "data/coefficient_file.h"
 #include "data/quoted_input.h"
 #include "data/shipped_sensors.h"
+#include "data/trimmed_text.h"
 
 namespace foliara {
 namespace {
@@ -28,18 +29,14 @@ std::string lowerCase(std::string_view text) {
     return lower;
 }
 
-std::string_view trimmed(std::string_view text) {
-    auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+// The blanks around a cell of this reader's lines.
+constexpr std::string_view kLineBlanks = " \t\r\n";
 
 std::vector<std::string_view> split(std::string_view line, char separator) {
     std::vector<std::string_view> cells;
     for (std::size_t start = 0;;) {
         std::size_t end = line.find(separator, start);
-        cells.push_back(trimmed(line.substr(start, end - start)));
+        cells.push_back(trimmed(line.substr(start, end - start), kLineBlanks));
         if (end == std::string_view::npos) return cells;
         start = end + 1;
     }
@@ -66,7 +63,7 @@ public:
             ++number_;
             if (read == BoundedLineReader::Result::TooLong)
                 throw BandSetFileError{name_ + ": " + tooLongLineReason(number_, lines_.maxLength()), true};
-            if (!trimmed(line).empty()) return true;
+            if (!trimmed(line, kLineBlanks).empty()) return true;
         }
         if (lines_.stream().bad()) throw BandSetFileError{name_ + ": the file could not be read", true};
         return false;
@@ -181,8 +178,8 @@ BandSet parseEnviHeader(std::istream& stream, const std::string& name) {
         std::size_t equals = row.find('=');
         std::size_t keyLine = line;
         if (equals != std::string_view::npos) {
-            std::string key = lowerCase(trimmed(row.substr(0, equals)));
-            std::string_view value = trimmed(row.substr(equals + 1));
+            std::string key = lowerCase(trimmed(row.substr(0, equals), kLineBlanks));
+            std::string_view value = trimmed(row.substr(equals + 1), kLineBlanks);
             if (value.starts_with('{')) {
                 std::size_t open = at + equals + 1 + row.substr(equals + 1).find('{');
                 std::size_t close = text.find('}', open);
@@ -245,7 +242,7 @@ BandSet parseBandSetFile(std::istream& stream, const std::string& name) {
     std::string header;
     if (!lines.next(header)) throw contentError(name, "empty, no header line");
     if (header.starts_with("\xEF\xBB\xBF")) header.erase(0, 3);
-    if (lowerCase(trimmed(header)) == "envi") return parseEnviHeader(stream, name);
+    if (lowerCase(trimmed(header, kLineBlanks)) == "envi") return parseEnviHeader(stream, name);
     char separator = separatorOf(header);
     std::vector<std::string_view> cells = split(header, separator);
     std::string first = lowerCase(cells[0]);

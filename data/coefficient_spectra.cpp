@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 
-
 namespace foliara {
 
 const SpectrumInfo* findSpectrum(std::string_view name) {

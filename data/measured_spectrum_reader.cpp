@@ -13,6 +13,7 @@
 #include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
 #include "data/quoted_input.h"
+#include "data/trimmed_text.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara {
@@ -58,12 +59,8 @@ std::string wavelengthText(double wavelength) {
     return std::string(text, end);
 }
 
-std::string_view trimmed(std::string_view text) {
-    auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
+// The blanks around a cell of this reader's lines.
+constexpr std::string_view kLineBlanks = " \t\r";
 
 // The separator a header uses: the first of comma, semicolon and tab that
 // occurs in it, else runs of blanks (' ').
@@ -126,7 +123,7 @@ std::vector<std::string_view> cellsOf(std::string_view line, char separator,
             end = line.find(separator, next);
         } else {
             end = line.find(separator, start);
-            cells.push_back(trimmed(line.substr(start, end - start)));
+            cells.push_back(trimmed(line.substr(start, end - start), kLineBlanks));
         }
         if (end == std::string_view::npos) return cells;
         start = end + 1;
@@ -150,7 +147,7 @@ bool nextNonBlankLine(BoundedLineReader& lines, std::string& line, std::size_t& 
         if (read == BoundedLineReader::Result::TooLong)
             throw MeasuredSpectrumError{
                 couldNotReadMessage(name, tooLongLineReason(lineNumber, lines.maxLength())), true};
-        if (!trimmed(line).empty()) return true;
+        if (!trimmed(line, kLineBlanks).empty()) return true;
     }
     if (lines.stream().bad()) throw MeasuredSpectrumError{name + ": the file could not be read", true};
     return false;

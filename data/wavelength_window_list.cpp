@@ -3,15 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "data/trimmed_text.h"
+
 namespace foliara {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 // A finite decimal number with an optional sign, all of the text.
 bool readNumber(std::string_view text, double& value) {

@@ -12,11 +12,11 @@
 
 #include "platform/menu.h"
 #include "tests/main_window_fixture.h"
+#include "tests/run_process.h"
 #include "ui/adopted_values.h"
 #include "ui/fit_dlg.h"
 #include "ui/measured_marks.h"
 #include "ui/parameter_controls.h"
-#include "tests/run_process.h"
 
 namespace foliara {
 namespace {

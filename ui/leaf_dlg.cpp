@@ -6,8 +6,8 @@
 #include "platform/win_app.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
-#include "ui/ui_texts.h"
 #include "ui/plot_geometry.h"
+#include "ui/ui_texts.h"
 #include "ui/window_run_observer.h"
 
 using namespace res;
