@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/clipboard.h"
 #include "platform/menu.h"
 #include "tests/main_window_fixture.h"
 #include "tests/run_process.h"
@@ -301,13 +302,15 @@ TEST_F(FitWindow, AWholeFitTakesTheLeafIntoTheWindowAndTheNextSimulation) {
         click(*d.GetDlgItem(IDOK));
     });
     std::vector<std::string> names, panelWhileOpen;
-    std::string rmseR, status;
+    std::string rmseR, status, copied;
     platform::seams::whenModal([&](CDialog& box) {
         for (int row = 0; row < 9; ++row)
             names.push_back(box.GetDlgItem(res::IDC_RESULT_CELLS + 4 * row)->GetWindowText());
         rmseR = box.GetDlgItem(res::IDC_RMSE_R)->GetWindowText();
         status = box.GetDlgItem(res::IDC_FIT_STATUS)->GetWindowText();
         panelWhileOpen = {textOf(res::IDC_THICKNESS.value), textOf(res::IDC_CHLOROPHYLL.value)};
+        click(*box.GetDlgItem(res::IDC_COPY_RESULTS));
+        copied = platform::clipboardText();
         click(*box.GetDlgItem(res::IDC_USE_VALUES));
     });
     chooseFit();
@@ -327,6 +330,15 @@ TEST_F(FitWindow, AWholeFitTakesTheLeafIntoTheWindowAndTheNextSimulation) {
     EXPECT_EQ(status, "Fit: converged");
     EXPECT_LT(std::stod(rmseR), 1e-4);
     EXPECT_THAT(panelWhileOpen, ElementsAre("  2.5", "350.0"));
+    // Copy: the box's table, tab-separated; leaf thickness in layers, the
+    // other units in their names.
+    std::vector<std::string> rows = lines(copied);
+    ASSERT_EQ(rows.size(), 10u) << copied;
+    EXPECT_EQ(rows[0].rfind("Intercellular air space determinant\t0.045", 0), 0u) << rows[0];
+    EXPECT_THAT(rows[1], testing::MatchesRegex("Leaf thickness \t2\\.5[0-9]*\t\u00b1 [0-9.e-]+\tlayers"));
+    EXPECT_THAT(rows[2], testing::StartsWith("Leaf chlorophyll content (mg.m-2)\t350"));
+    EXPECT_THAT(rows[2], testing::EndsWith("\t"));
+    EXPECT_THAT(rows[8], testing::StartsWith("RMSE of reflectance\t0.0000"));
 
     EXPECT_NEAR(window.parameters.leafThickness, 2.5, 1e-3);
     EXPECT_NEAR(window.parameters.chlorophyllContent, 350, 0.1);

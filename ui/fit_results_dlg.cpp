@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "inversion/fit_columns.h"
+#include "platform/clipboard.h"
 #include "res/resource_ids.h"
 #include "ui/parameter_controls.h"
 #include "ui/ui_texts.h"
@@ -56,7 +57,8 @@ CFitResultsDlg::~CFitResultsDlg() = default;
 const platform::MessageMap& CFitResultsDlg::messageMap() {
     using namespace platform;
     static const MessageMap map = messageMapOf(
-        CDialog::messageMap(), {onClicked(res::IDC_USE_VALUES, &CFitResultsDlg::OnUseValues)});
+        CDialog::messageMap(), {onClicked(res::IDC_USE_VALUES, &CFitResultsDlg::OnUseValues),
+                                onClicked(res::IDC_COPY_RESULTS, &CFitResultsDlg::OnCopy)});
     return map;
 }
 
@@ -80,8 +82,26 @@ BOOL CFitResultsDlg::OnInitDialog() {
         ->SetWindowText(ui::text(TextId::FitStatus, french) + ui::text(statusTextId(result.status), french));
     GetDlgItem(res::IDC_USE_VALUES)->SetWindowText(ui::text(TextId::UseTheseValues, french));
     GetDlgItem(IDCANCEL)->SetWindowText(ui::text(TextId::CloseButton, french));
+    GetDlgItem(res::IDC_COPY_RESULTS)->SetWindowText(ui::text(TextId::CopyButton, french));
     CDialog::OnInitDialog();
     return TRUE;
 }
 
 void CFitResultsDlg::OnUseValues() { EndDialog(res::IDC_USE_VALUES); }
+
+void CFitResultsDlg::OnCopy() { platform::setClipboardText(ui::resultsTable(result, frenchLanguage != FALSE)); }
+
+namespace ui {
+
+std::string resultsTable(const foliara::FitResult& result, bool french) {
+    std::string table;
+    for (int k : result.freeIndices) {
+        ResultRow row = resultRow(result, static_cast<std::size_t>(k), french);
+        table += row.name + '\t' + row.value + '\t' + row.error + '\t' + row.unit + '\n';
+    }
+    table += text(TextId::RmseReflectance, french) + '\t' + rmseText(result.rmseReflectance) + '\n';
+    table += text(TextId::RmseTransmittance, french) + '\t' + rmseText(result.rmseTransmittance) + '\n';
+    return table;
+}
+
+}  // namespace ui

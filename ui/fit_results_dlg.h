@@ -1,8 +1,8 @@
 #pragma once
 // The fit's results box: each free parameter with its value, its standard
 // error (or why it has none) and its unit, the RMSE of R and T, and the
-// fit's status. It ends with IDC_USE_VALUES when the user takes the fitted
-// values, else with IDCANCEL.
+// fit's status. Copy puts its table on the clipboard. It ends with
+// IDC_USE_VALUES when the user takes the fitted values, else with IDCANCEL.
 
 #include "inversion/spectrum_fit.h"
 #include "platform/dialog.h"
@@ -21,6 +21,8 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnUseValues();
+    // The box's table on the clipboard, tab-separated, for a spreadsheet.
+    void OnCopy();
 };
 
 namespace ui {
@@ -34,5 +36,8 @@ ResultRow resultRow(const foliara::FitResult& result, std::size_t k, bool french
 
 // An RMSE as the box shows it; "-" when the quantity was not fitted.
 std::string rmseText(double rmse);
+
+// The box's rows, cells separated by tabs, one row a line, then the RMSEs.
+std::string resultsTable(const foliara::FitResult& result, bool french);
 
 }  // namespace ui
