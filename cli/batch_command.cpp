@@ -8,11 +8,11 @@
 
 #include "cli/batch_pipeline.h"
 #include "cli/commands.h"
-#include "cli/leaf_table.h"
 #include "cli/progress_bar.h"
 #include "cli/run_options.h"
 #include "cli/table_output.h"
 #include "data/coefficient_files.h"
+#include "data/leaf_table.h"
 #include "data/simulation_run.h"
 #include "data/table_provenance.h"
 #include "model/batch_engine.h"

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "cli/leaf_table.h"
+#include "data/leaf_table.h"
 #include "data/table_writer.h"
 #include "model/batch_engine.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
-#include "cli/leaf_table.h"
+#include "data/leaf_table.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
 #include "model/thread_team.h"

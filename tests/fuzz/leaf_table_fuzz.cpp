@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "cli/leaf_table.h"
+#include "data/leaf_table.h"
 #include "tests/fuzz/fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     try {
         // The input's length chooses whether the ranges are checked.
-        foliara::cli::LeafTableReader reader(in, "leaves.csv", size % 2 == 0);
+        foliara::LeafTableReader reader(in, "leaves.csv", size % 2 == 0);
         std::vector<foliara::LeafParameters> leaves;
         std::size_t total = 0;
         for (reader.readChunk(7, leaves); !leaves.empty(); reader.readChunk(7, leaves)) {
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             total += leaves.size();
         }
         if (total > size) std::abort();  // a leaf takes at least a line end
-    } catch (const foliara::cli::LeafTableError& e) {
+    } catch (const foliara::LeafTableError& e) {
         foliara::fuzz::requirePrintable(e.message);
     }
     return 0;

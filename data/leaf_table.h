@@ -13,7 +13,7 @@
 #include "data/bounded_line.h"
 #include "model/leaf_parameters.h"
 
-namespace foliara::cli {
+namespace foliara {
 
 // A line of nine numbers of kMaxNumberLength characters is a tenth of it.
 inline constexpr std::size_t kMaxLeafLineLength = 1 << 15;
@@ -64,4 +64,4 @@ private:
     std::size_t lineNumber_ = 0;
 };
 
-}  // namespace foliara::cli
+}  // namespace foliara

@@ -1,4 +1,4 @@
-#include "cli/leaf_table.h"
+#include "data/leaf_table.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "data/quoted_input.h"
 #include "data/trimmed_text.h"
 
-namespace foliara::cli {
+namespace foliara {
 namespace {
 
 std::vector<std::string_view> fields(std::string_view line) {
@@ -106,4 +106,4 @@ void LeafTableReader::readChunk(std::size_t count, std::vector<LeafParameters>& 
     }
 }
 
-}  // namespace foliara::cli
+}  // namespace foliara
