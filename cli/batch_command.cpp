@@ -8,11 +8,13 @@
 
 #include "cli/batch_pipeline.h"
 #include "cli/commands.h"
+#include "cli/output_over_input.h"
 #include "cli/progress_bar.h"
 #include "cli/run_options.h"
 #include "cli/table_output.h"
 #include "data/coefficient_files.h"
 #include "data/leaf_table.h"
+#include "data/quoted_input.h"
 #include "data/simulation_run.h"
 #include "data/table_provenance.h"
 #include "model/batch_engine.h"
@@ -61,13 +63,6 @@ bool isRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Writing the results over the leaves they are computed from would lose them.
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first, second;
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 // The .npy header holds the count of leaves: written first to a stream, it
 // needs them counted ahead, from a file that can be read twice.
 std::optional<std::size_t> leavesAhead(const BatchState& state, TableFormat format) {
@@ -90,8 +85,9 @@ void runBatch(BatchState& state) {
     if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
     // 0: as many as can start, up to all cores.
     const int threads = state.threads;
-    if (state.output != "-" && sameFile(state.input, state.output))
-        throw UsageError{"-i " + state.input + " and -o " + state.output + " are the same file"};
+    std::vector<CommandFile> inputs = coefficientInputs(state.options);
+    inputs.push_back({"-i", state.input});
+    refuseOutputsOverInputs(inputs, {{"-o", state.output}});
     shape.rows = leavesAhead(state, format);
 
     CoefficientSpectra spectra = loadSpectra(state.options);
@@ -113,7 +109,7 @@ void runBatch(BatchState& state) {
     commitTable(*table, state.output, outcome.written);
     if (!state.options.quiet && state.output != "-")
         std::fprintf(stderr, "Wrote %zu %s to %s\n", outcome.leaves,
-                     outcome.leaves == 1 ? "leaf" : "leaves", state.output.c_str());
+                     outcome.leaves == 1 ? "leaf" : "leaves", terminalText(state.output).c_str());
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 
 #include "cli/commands.h"
 #include "data/leaf_table.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
+#include "data/quoted_input.h"
 #include "model/thread_team.h"
 #include "res/version.h"
 
@@ -40,7 +42,8 @@ void cleanUpOnInterrupt() {
 int report(const CLI::App& app, const std::vector<std::string>& messages, int status) {
     std::string command = app.get_subcommands().empty() ? "" : app.get_subcommands()[0]->get_name();
     for (const std::string& message : messages)
-        std::fprintf(stderr, "foliara-cli %s: %s\n", command.c_str(), message.c_str());
+        std::fprintf(stderr, "foliara-cli %s: %s\n", command.c_str(),
+                     foliara::terminalText(message).c_str());
     return status;
 }
 
@@ -54,6 +57,15 @@ int runCommandLine(int argc, char** argv, AddCommands addCommands) {
     app.set_version_flag("--version", std::string("foliara-cli ") +
                                           foliara::version::kDottedVersion);
     app.require_subcommand(1);
+    // The parser's own messages quote the arguments they refuse: escaped as
+    // every other message is.
+    app.failure_message([](const CLI::App* command, const CLI::Error& e) {
+        std::string text = CLI::FailureMessage::simple(command, e);
+        const std::string_view what = e.what();
+        if (std::string_view(text).starts_with(what))
+            text.replace(0, what.size(), foliara::terminalText(what));
+        return text;
+    });
     addCommands(app);
     // The manual page foliara-cli(1) is made from this help and that of
     // each command. Set after the commands, which would otherwise repeat it.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/quoted_input.h"
 #include "data/run_observer.h"
 
 namespace foliara::cli {
@@ -16,7 +17,7 @@ public:
 
     void showMessage(const std::string& text) override { messages.push_back(text); }
     void showStatus(const std::string& text) override {
-        if (!quiet_) std::fprintf(stderr, "%s\n", text.c_str());
+        if (!quiet_) std::fprintf(stderr, "%s\n", terminalText(text).c_str());
     }
 
     std::vector<std::string> messages;

@@ -10,12 +10,14 @@
 #include "cli/fit_options.h"
 #include "cli/fit_report.h"
 #include "cli/fits_table.h"
+#include "cli/output_over_input.h"
 #include "cli/progress_bar.h"
 #include "cli/run_options.h"
 #include "cli/table_output.h"
 #include "data/coefficient_files.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
+#include "data/quoted_input.h"
 #include "data/simulation_run.h"
 #include "data/table_provenance.h"
 #include "inversion/fit_columns.h"
@@ -148,6 +150,10 @@ void checkInputs(const FitState& state) {
         throw UsageError{"no spectrum to fit: give -m SPECTRUM or --rows TABLE.csv"};
     if (!state.spectra.empty() && !state.rows.empty())
         throw UsageError{"-m and --rows cannot be combined: fit the files and the table apart"};
+    std::vector<CommandFile> inputs = coefficientInputs(state.options);
+    for (const std::string& spectrum : state.spectra) inputs.push_back({"-m", spectrum});
+    inputs.push_back({"--rows", state.rows});
+    refuseOutputsOverInputs(inputs, {{"-o", state.output}, {"--json", state.json}, {"--fitted", state.fitted}});
 }
 
 // The report and the fitted leaf, written before the table: a failure
@@ -189,7 +195,7 @@ void runFit(FitState& state) {
     out.commit();
     if (!state.options.quiet && state.output != "-")
         std::fprintf(stderr, "Fitted %zu %s into %s\n", out.total,
-                     out.total == 1 ? "spectrum" : "spectra", state.output.c_str());
+                     out.total == 1 ? "spectrum" : "spectra", terminalText(state.output).c_str());
 }
 
 }  // namespace

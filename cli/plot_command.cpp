@@ -5,10 +5,12 @@
 #include "cli/commands.h"
 #include "cli/console_observer.h"
 #include "cli/fit_options.h"
+#include "cli/output_over_input.h"
 #include "cli/plot_drawing.h"
 #include "cli/run_options.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
+#include "data/quoted_input.h"
 #include "data/simulation_run.h"
 #include "inversion/fit_columns.h"
 #include "inversion/spectrum_fit.h"
@@ -94,6 +96,9 @@ void runPlot(PlotState& state) {
         throw UsageError{"--percent says how --measured SPECTRUM holds its values: add --measured"};
     if (!state.fit && choiceGiven)
         throw UsageError{"--use, --free and --exclude choose what --fit fits: add --fit"};
+    std::vector<CommandFile> inputs = coefficientInputs(state.options);
+    inputs.push_back({"--measured", state.measured});
+    refuseOutputsOverInputs(inputs, {{"-o", state.picture}, {"--result", state.result}});
     // Refused settings before any file is read.
     const FitSettings settings = state.fit ? settingsOf(state) : FitSettings{};
     ConsoleObserver observer(state.options.quiet);
@@ -115,7 +120,7 @@ void runPlot(PlotState& state) {
     OutputFile file;
     if (png.empty() || !file.open(state.picture) || !file.write(png) || !file.commit())
         throw FileError{{couldNotWriteMessage(state.picture)}};
-    if (!state.options.quiet) std::fprintf(stderr, "Wrote %s\n", state.picture.c_str());
+    if (!state.options.quiet) std::fprintf(stderr, "Wrote %s\n", terminalText(state.picture).c_str());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "cli/commands.h"
 #include "cli/console_observer.h"
+#include "cli/output_over_input.h"
 #include "cli/run_options.h"
+#include "data/quoted_input.h"
 #include "data/simulation_run.h"
 
 namespace foliara::cli {
@@ -21,6 +23,7 @@ void addRunCommand(CLI::App& app) {
     addRunOptions(*run, state->options);
     run->callback([state] {
         resolve(state->options);
+        refuseOutputsOverInputs(coefficientInputs(state->options), {{"-o", state->output}});
         ConsoleObserver observer(state->options.quiet);
         CoefficientSpectra spectra;
         LeafSpectra results;
@@ -30,7 +33,7 @@ void addRunCommand(CLI::App& app) {
             results, observer);
         if (outcome != RunStatus::Completed) throw FileError{observer.messages};
         if (!state->options.quiet && state->output != "-")
-            std::fprintf(stderr, "Wrote %s\n", state->output.c_str());
+            std::fprintf(stderr, "Wrote %s\n", terminalText(state->output).c_str());
     });
 }
 

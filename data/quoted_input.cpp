@@ -3,6 +3,14 @@
 namespace foliara {
 namespace {
 
+// The bidirectional marks that reorder the characters around them on the
+// screen: ALM, LRM, RLM, the embeddings and overrides LRE..RLO, the isolates
+// LRI..PDI.
+bool reordersText(char32_t code) {
+    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
 void appendEscaped(std::string& out, unsigned char c) {
     switch (c) {
         case '\t': out += "\\t"; return;
@@ -35,10 +43,30 @@ std::size_t printableSequence(std::string_view text) {
     }
     constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};  // else an overlong form
     bool valid = code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-    return valid && code >= 0xA0 ? length : 0;
+    return valid && code >= 0xA0 && !reordersText(code) ? length : 0;
 }
 
 }  // namespace
+
+std::string terminalText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t k = 0; k < text.size();) {
+        auto c = static_cast<unsigned char>(text[k]);
+        std::size_t length = printableSequence(text.substr(k));
+        if (length > 0) {
+            out.append(text.substr(k, length));
+            k += length;
+        } else if (c >= 0x20 && c < 0x7F) {  // a backslash and a quote too
+            out += static_cast<char>(c);
+            ++k;
+        } else {
+            appendEscaped(out, c);
+            ++k;
+        }
+    }
+    return out;
+}
 
 std::string quotedInput(std::string_view text) {
     std::string out = "\"";

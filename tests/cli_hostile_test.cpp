@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "tests/run_process.h"
@@ -191,6 +192,115 @@ INSTANTIATE_TEST_SUITE_P(
                     ThreadLimitCase{"TableToNetcdfOnFifteenThreads", kBatchLeaves, "out.nc", true},
                     ThreadLimitCase{"FitsOfRows", kFitRows, "fits.csv", false},
                     ThreadLimitCase{"FitsOfRowsOnFifteenThreads", kFitRows, "fits.csv", true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct OverwriteCase {
+    const char* name;
+    std::vector<std::string> command;
+    const char* refusal;  // "<option> <name> and <option> <name>"
+};
+void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.name; }
+
+class CliOutputOverInput : public testing::TestWithParam<OverwriteCase> {};
+
+// Every name for the same file: itself, ./, its absolute path, a symbolic
+// link, another hard link, /dev/fd/N of a descriptor open on it.
+TEST_P(CliOutputOverInput, IsRefusedAndTheInputKept) {
+    const OverwriteCase& c = GetParam();
+    TempDir dir;
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "m.out"}).status, 0);
+    ASSERT_EQ(cli(dir, {"tables", "-d", "cf"}).status, 0);
+    writeFile(dir.file("leaves.csv"), leafTable(3));
+    ASSERT_EQ(cli(dir, {"batch", "-q", "-i", "leaves.csv", "-o", "r.csv"}).status, 0);
+    fs::create_symlink("m.out", dir.file("link.out"));
+    fs::create_hard_link(dir.file("leaves.csv"), dir.file("hard.csv"));
+    const std::set<std::string> before = namesIn(dir.path());
+    std::map<std::string, std::string> contents;
+    for (const char* name : {"m.out", "r.csv", "leaves.csv", "cf/pigment.dat"})
+        contents[name] = readFile(dir.file(name));
+    std::vector<std::string> arguments;
+    for (std::string argument : c.command)
+        arguments.push_back(argument == "ABSOLUTE" ? dir.file("r.csv") : argument);
+    // Descriptor 7 of the command is open on m.out.
+    const std::string measured = dir.file("m.out");
+    ProcessResult r = StartedProcess(FOLIARA_CLI, arguments, dir.path().string(), [measured] {
+                          dup2(open(measured.c_str(), O_RDONLY), 7);
+                      }).finish();
+
+    EXPECT_EQ(r.status, 2) << r.err;
+    std::string refusal = c.refusal;
+    if (auto at = refusal.find("ABSOLUTE"); at != std::string::npos) refusal.replace(at, 8, dir.file("r.csv"));
+    EXPECT_EQ(r.err, "foliara-cli " + c.command[0] + ": " + refusal + " are the same file\n");
+    for (const auto& [name, text] : contents) EXPECT_EQ(readFile(dir.file(name)), text) << name;
+    EXPECT_EQ(namesIn(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliOutputOverInput,
+    testing::Values(
+        OverwriteCase{"FitsOverTheSpectrum", {"fit", "-m", "m.out", "-o", "m.out"}, "-m m.out and -o m.out"},
+        OverwriteCase{"ReportOverTheSpectrum", {"fit", "-m", "m.out", "--json", "./m.out"}, "-m m.out and --json ./m.out"},
+        OverwriteCase{"FittedLeafThroughALink", {"fit", "-m", "m.out", "--fitted", "link.out"}, "-m m.out and --fitted link.out"},
+        OverwriteCase{"FitsThroughADescriptor", {"fit", "-m", "m.out", "-o", "/dev/fd/7"}, "-m m.out and -o /dev/fd/7"},
+        OverwriteCase{"FitsOverTheRowsByItsAbsolutePath", {"fit", "--rows", "r.csv", "-o", "ABSOLUTE"}, "--rows r.csv and -o ABSOLUTE"},
+        OverwriteCase{"TwoOutputsOfOneFit", {"fit", "-m", "m.out", "-o", "f.csv", "--json", "./f.csv"}, "-o f.csv and --json ./f.csv"},
+        OverwriteCase{"PictureOverTheSpectrum", {"plot", "--measured", "m.out", "-o", "m.out"}, "--measured m.out and -o m.out"},
+        OverwriteCase{"PlotResultOverTheSpectrum", {"plot", "--measured", "m.out", "-o", "p.png", "--result", "m.out"}, "--measured m.out and --result m.out"},
+        OverwriteCase{"ResultOverACoefficientFile", {"run", "--coefficients", "cf", "-o", "cf/pigment.dat"}, "--coefficients cf/pigment.dat and -o cf/pigment.dat"},
+        OverwriteCase{"ResultOverAGivenCoefficientFile", {"run", "--pigment", "cf/pigment.dat", "-o", "./cf/pigment.dat"}, "--pigment cf/pigment.dat and -o ./cf/pigment.dat"},
+        OverwriteCase{"TableOverAHardLinkOfItsLeaves", {"batch", "-i", "leaves.csv", "-o", "hard.csv"}, "-i leaves.csv and -o hard.csv"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A name that a hostile user chose: a terminal title, a cleared screen, a
+// bell, a carriage return, a line end and a right-to-left override.
+const std::string kHostile = "evil\x1b]0;OWNED\x07\x1b[2J\r\n\xe2\x80\xae" "lmth.csv";
+
+struct HostileNameCase {
+    const char* name;
+    std::vector<std::string> command;  // HOSTILE stands for the name, in any argument
+};
+void PrintTo(const HostileNameCase& c, std::ostream* os) { *os << c.name; }
+
+class CliHostileName : public testing::TestWithParam<HostileNameCase> {};
+
+TEST_P(CliHostileName, ReachesTheTerminalEscaped) {
+    TempDir dir;
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out"}).status, 0);
+    writeFile(dir.file("leaves.csv"), leafTable(2));
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().command) {
+        std::string text = argument;
+        if (auto at = text.find("HOSTILE"); at != std::string::npos) text.replace(at, 7, kHostile);
+        arguments.push_back(text);
+    }
+    ProcessResult r = cli(dir, arguments);
+    ASSERT_FALSE(r.err.empty());
+    for (const std::string& line : lines(r.err)) {
+        for (char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
+        EXPECT_EQ(line.find('\x7f'), std::string::npos) << line;
+        EXPECT_EQ(line.find("\xe2\x80\xae"), std::string::npos) << line;
+    }
+    EXPECT_THAT(r.err, HasSubstr("evil\\x1b]0;OWNED\\x07\\x1b[2J\\r\\n\\xe2\\x80\\xaelmth.csv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliHostileName,
+    testing::Values(
+        HostileNameCase{"MissingLeafTable", {"batch", "-i", "HOSTILE", "-o", "out.csv"}},
+        HostileNameCase{"MissingSpectrum", {"fit", "-m", "HOSTILE"}},
+        HostileNameCase{"WrittenResult", {"run", "-o", "HOSTILE"}},
+        HostileNameCase{"UnwritableResult", {"run", "-o", "HOSTILE/leaf.out"}},
+        HostileNameCase{"MissingCoefficients", {"run", "--coefficients", "HOSTILE"}},
+        HostileNameCase{"OutputOfNoKnownFormat", {"batch", "-i", "leaves.csv", "-o", "HOSTILE.txt"}},
+        HostileNameCase{"Format", {"batch", "-i", "leaves.csv", "-o", "out.csv", "--format", "HOSTILE"}},
+        HostileNameCase{"Setting", {"run", "--set", "HOSTILE=1"}},
+        HostileNameCase{"SettingValue", {"run", "--set", "cellDiameter=HOSTILE"}},
+        HostileNameCase{"FreeParameter", {"fit", "-m", "leaf.out", "--free", "HOSTILE"}},
+        HostileNameCase{"FixedParameter", {"fit", "-m", "leaf.out", "--fix", "HOSTILE=1"}},
+        HostileNameCase{"ExcludedWindow", {"fit", "-m", "leaf.out", "--exclude", "HOSTILE"}},
+        HostileNameCase{"QuantityUsed", {"fit", "-m", "leaf.out", "--use", "HOSTILE"}},
+        HostileNameCase{"UnknownOption", {"run", "--HOSTILE"}},
+        HostileNameCase{"ThreadCount", {"fit", "-m", "leaf.out", "--threads", "HOSTILE"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

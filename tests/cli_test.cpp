@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"plot", "-o", "p.png", "--measured", "missing.csv", "--fit", "--exclude", "1460:1340"},
                   "\"1460:1340\" ends before it starts"},
         UsageCase{"PlotPercentWithoutSpectrum", {"plot", "-o", "p.png", "--percent"}, "add --measured"},
-        UsageCase{"PlotMeasuredNotASpectrum", {"plot", "-o", "p.png", "--measured", "foliara.out"},
+        UsageCase{"PlotMeasuredNotASpectrum", {"plot", "-o", "p.png", "--measured", "foliara.out", "--result", "r.out"},
                   "foliara.out line 1: no wavelength column"}),
     [](const auto& row) { return std::string(row.param.name); });
 
