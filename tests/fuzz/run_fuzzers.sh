@@ -9,7 +9,7 @@ set -euo pipefail
 build=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(coefficient_file_fuzz leaf_table_fuzz measured_spectrum_fuzz dialog_number_fuzz)
+targets=(coefficient_file_fuzz leaf_table_fuzz measured_spectrum_fuzz dialog_number_fuzz file_name_fuzz)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=$build/fuzz-failures
@@ -25,7 +25,7 @@ done
 echo "run_fuzzers: the seed corpus of ${#targets[@]} targets replays cleanly"
 
 # Long enough lines and words to pass the readers' limits.
-max_len() { [ "$1" = dialog_number_fuzz ] && echo 4096 || echo 40000; }
+max_len() { case $1 in dialog_number_fuzz|file_name_fuzz) echo 4096 ;; *) echo 40000 ;; esac; }
 pids=()
 for target in "${targets[@]}"; do
     mkdir "$scratch/$target"
