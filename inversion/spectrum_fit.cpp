@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -390,22 +391,32 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
     return result;
 }
 
-void SpectrumFitter::fitAll(std::span<const MeasuredSpectrum> spectra, std::span<FitResult> results,
-                            int threads, const std::function<void(std::size_t)>& progress) const {
+bool SpectrumFitter::fitAll(std::span<const MeasuredSpectrum> spectra, std::span<FitResult> results,
+                            int threads, const std::function<void(std::size_t)>& progress,
+                            const std::function<bool()>& stopRequested) const {
     for (const MeasuredSpectrum& spectrum : spectra)
         selectSamples(spectrum, impl_->settings, impl_->free.size());
     const auto count = static_cast<std::ptrdiff_t>(spectra.size());
     const int team = startableTeam(threads, spectra.size());
     std::atomic<std::size_t> done{0};
+    std::atomic<bool> stopped{false};
+    auto lastAsked = std::chrono::steady_clock::now();
     if (progress) progress(0);
 #pragma omp parallel for num_threads(team) schedule(dynamic, 1)
     for (std::ptrdiff_t k = 0; k < count; ++k) {
+        if (stopped.load(std::memory_order_relaxed)) continue;
         auto index = static_cast<std::size_t>(k);
         results[index] = fit(spectra[index]);
         std::size_t finished = ++done;
-        if (progress && omp_get_thread_num() == 0) progress(finished);
+        if (omp_get_thread_num() != 0) continue;
+        if (progress) progress(finished);
+        if (stopRequested && std::chrono::steady_clock::now() - lastAsked > std::chrono::milliseconds(20)) {
+            lastAsked = std::chrono::steady_clock::now();
+            if (stopRequested()) stopped.store(true, std::memory_order_relaxed);
+        }
     }
     if (progress) progress(done);
+    return !stopped.load();
 }
 
 }  // namespace foliara

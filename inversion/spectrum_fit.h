@@ -82,8 +82,12 @@ public:
     // and one a processor; ThreadStartError when they cannot start); results[k]
     // is the fit of spectra[k]. progress(done), if given, is called on the calling
     // thread now and then. Every spectrum is checked before any is fitted.
-    void fitAll(std::span<const MeasuredSpectrum> spectra, std::span<FitResult> results,
-                int threads = 0, const std::function<void(std::size_t)>& progress = {}) const;
+    // stopRequested, if given, is asked on the calling thread between two of
+    // its fits (every 20 ms at most): once it says yes, no further fit is
+    // started and false is returned, the results of the others unspecified.
+    bool fitAll(std::span<const MeasuredSpectrum> spectra, std::span<FitResult> results,
+                int threads = 0, const std::function<void(std::size_t)>& progress = {},
+                const std::function<bool()>& stopRequested = {}) const;
 
     struct Impl;
 

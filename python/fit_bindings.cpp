@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -237,6 +238,13 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
     CoefficientSpectra spectra = spectraOf(coefficients);
     std::vector<FitResult> results(static_cast<std::size_t>(count));
     std::string failure;
+    // Ctrl-C and other signals are taken as the interpreter would, between
+    // two fits of the calling thread, as simulate_batch takes them.
+    const std::function<bool()> signalled = [] {
+        py::gil_scoped_acquire locked;
+        return PyErr_CheckSignals() != 0;
+    };
+    bool complete = true;
     {
         // The arrays stay referenced above; their data needs no lock to read.
         py::gil_scoped_release unlocked;
@@ -247,13 +255,14 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
                     {spanOf(w), spanOf(R, k), spanOf(T, k), spanOf(sR, k), spanOf(sT, k)},
                     "spectrum " + std::to_string(k), readOptions(percent));
             SpectrumFitter fitter(spectra, settings, threadCount);
-            fitter.fitAll(measured, results, threadCount);
+            complete = fitter.fitAll(measured, results, threadCount, {}, signalled);
         } catch (const MeasuredSpectrumError& e) {
             failure = e.message;
         } catch (const FitSettingsError& e) {
             failure = keywordRefusal(e);
         }
     }
+    if (!complete) throw py::error_already_set();
     if (!failure.empty()) throw py::value_error(failure);
 
     py::dict columns;

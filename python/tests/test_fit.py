@@ -2,7 +2,10 @@
 
 import json
 import os
+import signal
 import subprocess
+import threading
+import time
 
 import numpy as np
 import pytest
@@ -148,6 +151,22 @@ def test_percent_reads_percentages():
     for name, error in fractions["standard_errors"].items():
         difference = abs(percent["parameters"][name] - fractions["parameters"][name])
         assert difference <= 0.05 * error or difference == 0, name
+
+
+def test_ctrl_c_stops_a_long_fit_batch_at_once():
+    wavelength, r, t = noisy_spectrum(5, **NOISY)
+    many = 3000  # ten seconds of fits on one thread
+    sent = []
+
+    def interrupt():
+        sent.append(time.perf_counter())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    threading.Timer(0.3, interrupt).start()
+    with pytest.raises(KeyboardInterrupt):
+        foliara.fit_batch(wavelength, np.tile(r, (many, 1)), np.tile(t, (many, 1)), threads=1)
+    assert time.perf_counter() - sent[0] < 2.0, "within a fraction of a second, on a loaded machine"
+
 
 
 def test_fit_batch_lets_other_python_threads_run(runs_without_the_gil):
