@@ -256,6 +256,16 @@ void resample(const ColumnPoints& points, bool hasSigma, GridSeries& series) {
 
 void addPoint(ColumnPoints& points, double wavelength, double value, double sigma, bool hasSigma) {
     if (std::isnan(value) || (hasSigma && std::isnan(sigma))) return;
+    // Before the grid only the last point counts, after it only the first:
+    // the rest would never be interpolated from.
+    const double first = wavelengthOf(0), last = wavelengthOf(kSampleCount - 1);
+    std::vector<double>& w = points.wavelength;
+    if (!w.empty() && w.back() > last) return;
+    if (!w.empty() && wavelength < first) {  // then the one before is before it too
+        w.pop_back();
+        points.value.pop_back();
+        if (hasSigma) points.sigma.pop_back();
+    }
     points.wavelength.push_back(wavelength);
     points.value.push_back(value);
     if (hasSigma) points.sigma.push_back(sigma);
@@ -357,7 +367,11 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
     ColumnPoints pointsR, pointsT;
     double previous = -std::numeric_limits<double>::infinity();
     const CellCheck valueCheck{options, false}, sigmaCheck{options, true};
-    while (nextLine()) {
+    for (std::size_t rows = 0; nextLine(); ++rows) {
+        if (rows == kMaxMeasuredRows)
+            throw MeasuredSpectrumError{name + " line " + std::to_string(lineNumber) + ": more than " +
+                                        std::to_string(kMaxMeasuredRows) +
+                                        " rows, far more than a measured spectrum has"};
         unquoted.clear();
         std::vector<std::string_view> cells = cellsOf(line, separator, unquoted);
         if (cells.size() != names.size())

@@ -33,6 +33,13 @@ namespace foliara {
 // without line ends is never read whole.
 inline constexpr std::size_t kMaxSpectrumLineLength = std::size_t{1} << 20;
 
+// The most rows of one measured spectrum: far more than any instrument
+// gives (a spectrometer of 1 nm steps gives 2,101 over the model's range), so
+// that a file of endless lines is refused before it fills the memory. Rows
+// outside 400-2500 nm are dropped as they are read, but for the one on each
+// side that the grid's first and last samples are interpolated from.
+inline constexpr std::size_t kMaxMeasuredRows = 1'000'000;
+
 // The measured values accepted, as fractions. A dark-corrected instrument
 // reads a little below 0 where a thick leaf transmits nothing (the water
 // bands), and a little above 1 near its white reference: those are

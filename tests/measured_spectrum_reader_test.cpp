@@ -220,6 +220,26 @@ TEST(MeasuredSpectrumReader, ARefusedCellCarriesItsRulePlaceAndText) {
     }
 }
 
+// Rows before 400 nm and after 2500 nm are dropped as they are read, but for
+// the two that the grid's ends are interpolated from.
+TEST(MeasuredSpectrumReader, RowsOutsideTheGridChangeNothingButTheEndsTheyReach) {
+    auto rows = [](double first, double last, double step) {
+        std::string text;
+        for (double nm = first; nm <= last + 1e-9; nm += step) {
+            double value = 0.3 + 1e-4 * nm;
+            text += std::to_string(nm) + "," + std::to_string(value) + "\n";
+        }
+        return text;
+    };
+    MeasuredSpectrum inside = parse("nm,R\n" + rows(398.5, 2501.5, 1));
+    MeasuredSpectrum around = parse("nm,R\n" + rows(100.5, 397.5, 0.25) + rows(398.5, 2501.5, 1) +
+                                    rows(2502.5, 4000.5, 0.25));
+    for (int i = 0; i < kSampleCount; ++i) {
+        EXPECT_FALSE(std::isnan(around.reflectance.value[i])) << i;
+        EXPECT_DOUBLE_EQ(around.reflectance.value[i], inside.reflectance.value[i]) << i;
+    }
+}
+
 TEST(MeasuredSpectrumReader, AFileThatCannotBeOpenedIsAFileError) {
     TempDir dir;
     for (const std::string& path : {dir.file("missing.txt"), dir.path().string()}) {
@@ -335,6 +355,8 @@ TEST(MeasuredSpectrumReaders, AreBoundedAndQuoteInputEscaped) {
     const std::string endless(kMaxSpectrumLineLength + 10, '\0');
     const std::string macLines = "nm,R\r" + std::string(kMaxSpectrumLineLength, '4');
     const std::string oversize = "Could not Read File leaf.txt: line 1 is longer than 1048576 characters";
+    std::string endlessRows = "nm,R\n";  // one more row than a spectrum may have
+    for (std::size_t k = 1; k <= kMaxMeasuredRows + 1; ++k) endlessRows += std::to_string(k) + ",0.5\n";
     struct Case {
         const char* name;
         std::function<void(const std::string&)> read;
@@ -344,6 +366,8 @@ TEST(MeasuredSpectrumReaders, AreBoundedAndQuoteInputEscaped) {
     } cases[] = {
         {"OneSpectrumFromNulBytes", readOne, endless, oversize, true},
         {"RowsFromNulBytes", readRows, endless, oversize, true},
+        {"OneSpectrumOfEndlessRows", readOne, endlessRows,
+         "leaf.txt line 1000002: more than 1000000 rows, far more than a measured spectrum has", false},
         {"OneSpectrumWithOldMacLineEnds", readOne, macLines, oversize, true},
         {"ControlBytesInACell", readOne, kGood + std::string("605,\x1b[2J\0\n", 10),
          "column R: \"\\x1b[2J\\x00\" is not a number", false},
