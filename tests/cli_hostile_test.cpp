@@ -94,10 +94,20 @@ TEST_P(CliFullDisk, FailsWithOneLineAndKeepsThePreviousFile) {
     writeFile(dir.file("leaves.csv"), leafTable(3000));
     const std::string target = std::string("disk/") + c.target;
     SmallDisk disk(dir.path() / "disk", c.target, c.freeBytes);
-    std::function<void()> limit;
+    // HDF5 keeps the memory of a file whose close failed, and frees it in no
+    // way that the program can reach: not ours for the leak checker of a
+    // sanitizer build to report.
+    const std::string suppressions = dir.file("leaks.supp");
+    writeFile(suppressions, "leak:libhdf5\n");
+    std::function<void()> limit = [suppressions] {
+        setenv("LSAN_OPTIONS", ("suppressions=" + suppressions + ":print_suppressions=0").c_str(), 1);
+    };
     if (!disk.mounted()) {
         writeFile(dir.file(target), "previous\n");
-        limit = filesOfAtMost(c.freeBytes);
+        limit = [limit, fileLimit = filesOfAtMost(c.freeBytes)] {
+            limit();
+            fileLimit();
+        };
     }
     std::vector<std::string> arguments = c.command;
     arguments.insert(arguments.end(), {target, "-q"});
