@@ -95,7 +95,11 @@ FitSettings settingsOf(const FitArguments& args, bool hasR, bool hasT) {
                                 : (hasR ? FitQuantities::Reflectance : FitQuantities::Transmittance);
     if (!args.free.is_none()) {
         std::vector<std::size_t> indices;
-        for (py::handle name : args.free) indices.push_back(parameterIndex(name, "free"));
+        // A string is one name, not the characters of one.
+        if (py::isinstance<py::str>(args.free))
+            indices.push_back(parameterIndex(args.free, "free"));
+        else
+            for (py::handle name : args.free) indices.push_back(parameterIndex(name, "free"));
         settings.setFreeOnly(indices);
     }
     if (!args.fixed.is_none())
@@ -250,12 +254,17 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
         py::gil_scoped_release unlocked;
         try {
             std::vector<MeasuredSpectrum> measured(static_cast<std::size_t>(count));
-            for (py::ssize_t k = 0; k < count; ++k)
+            for (py::ssize_t k = 0; k < count && complete; ++k) {
                 measured[static_cast<std::size_t>(k)] = spectrumFromArrays(
                     {spanOf(w), spanOf(R, k), spanOf(T, k), spanOf(sR, k), spanOf(sT, k)},
                     "spectrum " + std::to_string(k), readOptions(percent));
-            SpectrumFitter fitter(spectra, settings, threadCount);
-            complete = fitter.fitAll(measured, results, threadCount, {}, signalled);
+                // Reading many spectra takes a while too.
+                if (k % 1024 == 1023 && signalled()) complete = false;
+            }
+            if (complete) {
+                SpectrumFitter fitter(spectra, settings, threadCount);
+                complete = fitter.fitAll(measured, results, threadCount, {}, signalled);
+            }
         } catch (const MeasuredSpectrumError& e) {
             failure = e.message;
         } catch (const FitSettingsError& e) {

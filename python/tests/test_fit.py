@@ -169,6 +169,14 @@ def test_ctrl_c_stops_a_long_fit_batch_at_once():
 
 
 
+def test_free_as_one_string_is_one_name():
+    wavelength, r, t = noisy_spectrum(6, **NOISY)
+    one = foliara.fit(wavelength, r, t, free="chlorophyllContent")
+    assert one["free"] == ["chlorophyllContent"]
+    with pytest.raises(ValueError, match='free: unknown parameter "chlorophyll"'):
+        foliara.fit(wavelength, r, t, free="chlorophyll")
+
+
 def test_fit_batch_lets_other_python_threads_run(runs_without_the_gil):
     wavelength, r, t = noisy_spectrum(4, **NOISY)
     r, t = np.tile(r, (40, 1)), np.tile(t, (40, 1))
