@@ -141,7 +141,15 @@ py::dict readCoefficientFiles(const py::object& directory, const py::kwargs& fil
     }
     CoefficientSpectra spectra;
     CollectingObserver observer;
-    if (!loadCoefficientFiles(paths, spectra, observer)) throw py::value_error(observer.message);
+    if (!loadCoefficientFiles(paths, spectra, observer)) {
+        // A file that is not there is the system's error; one that holds no
+        // coefficients is a refused value.
+        if (observer.message.starts_with(couldNotOpenMessage(""))) {
+            PyErr_SetString(PyExc_FileNotFoundError, observer.message.c_str());
+            throw py::error_already_set();
+        }
+        throw py::value_error(observer.message);
+    }
     return spectraDict(spectra);
 }
 
@@ -345,7 +353,7 @@ PYBIND11_MODULE(_foliara, m) {
     m.def("read_coefficient_files", &readCoefficientFiles, py::arg("directory") = "",
           ("Reads " + defaultFileList() +
            " from directory, or the files given one by one as pigment=PATH and so on. "
-           "Raises ValueError with the message of the first file that cannot be opened or "
-           "read.").c_str());
+           "Raises FileNotFoundError for the first file that cannot be opened, ValueError for "
+           "one whose content is refused.").c_str());
     addFitFunctions(m);
 }

@@ -194,8 +194,8 @@ def read_coefficient_files(directory: str = "", *, pigment: Optional[str] = None
 
     Each file holds plain decimal numbers, number k the coefficient at
     400 + 5k nm; a shorter file leaves the rest zero. Returns the spectra as
-    builtin_spectra() does. Raises ValueError with the message of the first
-    file that cannot be opened or read.
+    builtin_spectra() does. Raises FileNotFoundError for the first file that
+    cannot be opened, ValueError for one whose content is refused.
     """
     return _foliara.read_coefficient_files(directory, pigment=pigment, water=water,
                                            albino=albino, ligcell=ligcell, protein=protein)

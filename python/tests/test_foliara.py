@@ -288,7 +288,7 @@ def test_coefficient_file_failures_give_the_command_lines_messages(tmp_path):
     os.chdir(tmp_path)
     with pytest.raises(ValueError, match=expected):
         foliara.read_coefficient_files("c")
-    with pytest.raises(ValueError, match="Could not Open File nowhere.dat"):
+    with pytest.raises(FileNotFoundError, match="Could not Open File nowhere.dat"):
         foliara.read_coefficient_files("c", water="nowhere.dat")
 
 
