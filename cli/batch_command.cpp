@@ -130,8 +130,7 @@ void addBatchCommand(CLI::App& app) {
                       "standard output (CSV or .npy)")
         ->required()
         ->type_name("OUT");
-    batch->add_option("--format", state->format, "csv, npy or nc, whatever the output's name")
-        ->type_name("csv|npy|nc");
+    addFormatOption(*batch, state->format, /*columnsOnly=*/false);
     batch->add_option("--dtype", state->dtype,
                       "float64 (default) or float32: each value rounded to the nearest float, "
                       "half the size (.npy and .nc; CSV holds the doubles)")

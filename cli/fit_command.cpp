@@ -221,8 +221,7 @@ void addFitCommand(CLI::App& app) {
                     "columns and cost over the dimension spectrum, with units, long names and "
                     "the fit's settings")
         ->type_name("FITS.csv|.nc");
-    fit->add_option("--format", state->format, "csv or nc, whatever the output's name")
-        ->type_name("csv|nc");
+    addFormatOption(*fit, state->format, /*columnsOnly=*/true);
     fit->add_option("--fitted", state->fitted,
                     "Write the result file of the fitted leaf (one spectrum only)")
         ->type_name("RESULT");

@@ -24,6 +24,14 @@ std::string withReason(const std::string& message, const std::string& reason) {
 
 }  // namespace
 
+void addFormatOption(CLI::App& command, std::string& format, bool columnsOnly) {
+    std::string choices;
+    for (const TableFormatInfo& info : kTableFormats)
+        if (info.holdsColumns || !columnsOnly) choices += (choices.empty() ? "" : "|") + std::string(info.name);
+    command.add_option("--format", format, formatNames(columnsOnly) + ", whatever the output's name")
+        ->type_name(choices);
+}
+
 TableFormat outputFormat(const std::string& format, const std::string& output,
                          std::optional<TableFormat> fallback, bool columnsOnly) {
     std::optional<TableFormat> chosen = chooseTableFormat(format, output, fallback);

@@ -8,9 +8,15 @@
 #include <optional>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "data/table_writer.h"
 
 namespace foliara::cli {
+
+// --format, the formats of kTableFormats that the command writes (those
+// that hold columns where `columnsOnly`).
+void addFormatOption(CLI::App& command, std::string& format, bool columnsOnly);
 
 // The format --format names, else the one the name of -o ends in, else
 // `fallback`; a table with columns only (`columnsOnly`) refuses a format
