@@ -417,8 +417,10 @@ TEST_P(CliLibraries, EachCommandLoadsOnlyTheLibrariesItNeeds) {
     EXPECT_EQ(loads(libraries, "libnetcdf"), module);
     EXPECT_EQ(loads(libraries, "libglog"), module);  // the solver's
     EXPECT_EQ(loads(libraries, "libQt6"), GetParam().loadsToolkit);
-    const std::vector<std::string> runtime = {"ld-linux", "libc.so",      "libgcc_s.so", "libm.so",
-                                              "libmvec.so", "libstdc++.so", "libgomp.so"};
+    // A sanitizer build adds its runtimes to every process; they are not the command's choice.
+    const std::vector<std::string> runtime = {"ld-linux",     "libc.so",    "libgcc_s.so",
+                                              "libm.so",      "libmvec.so", "libstdc++.so",
+                                              "libgomp.so",   "libasan.so", "libubsan.so"};
     if (!module) {
         for (const std::string& library : libraries)
             EXPECT_TRUE(std::any_of(runtime.begin(), runtime.end(),
