@@ -8,8 +8,6 @@
 
 #include "cli/commands.h"
 #include "cli/fit_options.h"
-#include "cli/fit_report.h"
-#include "cli/fits_table.h"
 #include "cli/output_over_input.h"
 #include "cli/progress_bar.h"
 #include "cli/run_options.h"
@@ -19,9 +17,10 @@
 #include "data/output_file.h"
 #include "data/quoted_input.h"
 #include "data/simulation_run.h"
-#include "data/table_provenance.h"
 #include "inversion/fit_columns.h"
 #include "inversion/spectrum_fit.h"
+#include "report/fit_report.h"
+#include "report/fits_table.h"
 #include "res/version.h"
 
 namespace foliara::cli {
@@ -69,11 +68,9 @@ public:
 
     // Opens the table, whose columns after source are `carried`.
     void begin(const std::vector<std::string>& carried) {
-        TableMetadata metadata{"FOLIARA fits",
-                               tableProvenance(version::kDottedVersion, "foliara-cli fit",
-                                               state_.options.useBuiltinSpectra, state_.options.paths)};
-        for (auto& attribute : fitConfiguration(settings_)) metadata.attributes.push_back(std::move(attribute));
-        table_ = openTable(format_, state_.output, fitsShape(carried, settings_), metadata);
+        table_ = openTable(format_, state_.output, fitsShape(carried, settings_),
+                           fitsMetadata(version::kDottedVersion, "foliara-cli fit",
+                                        state_.options.useBuiltinSpectra, state_.options.paths, settings_));
         rows_.emplace(carried.size(), settings_);
     }
 

@@ -20,8 +20,8 @@ constexpr int kCellX[4] = {7, 150, 200, 250};
 constexpr int kCellWidth[4] = {140, 48, 48, 60};
 constexpr int kBelowRows = kTop + kRows * kRowHeight + 4;
 
-constexpr std::array<ControlTemplate, 4 * kRows + 8> kControls = [] {
-    std::array<ControlTemplate, 4 * kRows + 8> c{};
+constexpr std::array<ControlTemplate, 4 * kRows + 9> kControls = [] {
+    std::array<ControlTemplate, 4 * kRows + 9> c{};
     int n = 0;
     for (int row = 0; row < kRows; ++row)
         for (int cell = 0; cell < 4; ++cell)
@@ -35,6 +35,8 @@ constexpr std::array<ControlTemplate, 4 * kRows + 8> kControls = [] {
     c[n++] = {IDC_USE_VALUES, ControlKind::DefPushButton, "", 7, kBelowRows + 3 * kRowHeight + 4,
               80, 14, WS_TABSTOP};
     c[n++] = {IDCANCEL, ControlKind::PushButton, "", 93, kBelowRows + 3 * kRowHeight + 4, 50, 14,
+              WS_TABSTOP};
+    c[n++] = {IDC_SAVE_RESULTS, ControlKind::PushButton, "", 204, kBelowRows + 3 * kRowHeight + 4, 50, 14,
               WS_TABSTOP};
     c[n++] = {IDC_COPY_RESULTS, ControlKind::PushButton, "", 260, kBelowRows + 3 * kRowHeight + 4, 50, 14,
               WS_TABSTOP};

@@ -83,6 +83,7 @@ inline constexpr int IDC_RMSE_T = 1123;
 inline constexpr int IDC_FIT_STATUS = 1124;
 inline constexpr int IDC_USE_VALUES = 1125;
 inline constexpr int IDC_COPY_RESULTS = 1126;
+inline constexpr int IDC_SAVE_RESULTS = 1127;
 
 // Controls of the About box.
 inline constexpr int IDC_ABOUT_ICON = 1001;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
@@ -500,6 +502,80 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    true}),
     [](const auto& test) { return std::string(test.param.name); });
+
+
+// Save... writes what foliara-cli fit writes for the same spectrum: the table
+// of fits and, beside it, the JSON report. A save that cannot be written says
+// which file and why, and leaves the earlier files of that name as they were.
+TEST_F(FitWindow, SaveWritesTheTableAndReportOfTheCommandLineAndARefusedSaveKeepsTheEarlierFiles) {
+    std::string spectrum = measuredLeaf({"leafThickness=2"});
+    ASSERT_EQ(cli(folder, {"fit", "-q", "-m", "measured.out", "-o", "cli.csv", "--json", "cli.json"}).status, 0);
+    writeFile(folder.file("FITS.csv"), "earlier table\n");
+    std::filesystem::create_directory(folder.file("FITS.json"));  // the report cannot go there
+    chooseFiles({spectrum, folder.file("FITS.csv"), folder.file("saved.csv")});
+    // The user replaces the earlier table when asked.
+    int replaceQuestions = 0;
+    platform::seams::answerMessageBoxes([&](const platform::seams::MessageBoxRequest& box) {
+        if (box.text.find("already exists") != std::string::npos) return ++replaceQuestions, IDYES;
+        messages.push_back(box.text);
+        return IDOK;
+    });
+    platform::seams::whenModal([&](CDialog& d) {
+        click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+        click(*d.GetDlgItem(IDOK));
+    });
+    std::string saveLabel;
+    platform::seams::whenModal([&](CDialog& box) {
+        saveLabel = box.GetDlgItem(res::IDC_SAVE_RESULTS)->GetWindowText();
+        for (int save = 0; save < 2; ++save) click(*box.GetDlgItem(res::IDC_SAVE_RESULTS));
+        click(*box.GetDlgItem(IDCANCEL));
+    });
+    chooseFit();
+    ASSERT_EQ(platform::seams::pendingModalActions(), 0);
+    EXPECT_EQ(saveLabel, "Save...");
+    EXPECT_EQ(replaceQuestions, 1);
+    ASSERT_EQ(fileRequests.size(), 3u);
+    EXPECT_FALSE(fileRequests[1].open);
+    EXPECT_EQ(fileRequests[1].fileName, "FITS.csv");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], HasSubstr(folder.file("FITS.json")));
+    EXPECT_THAT(messages[0], HasSubstr("earlier file of that name is unchanged"));
+    EXPECT_EQ(readFile(folder.file("FITS.csv")), "earlier table\n");
+
+    // The same columns as the command line's table and numbers that agree;
+    // the same report but for where the spectrum came from.
+    auto table = [&](const std::string& name) {
+        std::vector<std::string> all = lines(readFile(folder.file(name)));
+        while (!all.empty() && all.front().rfind("source,", 0) != 0) all.erase(all.begin());
+        return all;
+    };
+    std::vector<std::string> saved = table("saved.csv"), fromCli = table("cli.csv");
+    ASSERT_EQ(saved.size(), 2u);
+    ASSERT_EQ(fromCli.size(), 2u);
+    EXPECT_EQ(saved[0], fromCli[0]);
+    auto cells = [](const std::string& row) {
+        std::vector<std::string> out;
+        std::stringstream in(row);
+        for (std::string cell; std::getline(in, cell, ',');) out.push_back(cell);
+        return out;
+    };
+    std::vector<std::string> a = cells(saved[1]), b = cells(fromCli[1]);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(a[0], spectrum);
+    for (std::size_t c = 1; c < a.size(); ++c) {
+        char* end = nullptr;
+        const double x = std::strtod(a[c].c_str(), &end);
+        if (end == a[c].c_str()) EXPECT_EQ(a[c], b[c]) << "column " << c;
+        else EXPECT_NEAR(x, std::stod(b[c]), 1e-5 * std::max(1.0, std::fabs(x))) << "column " << c;
+    }
+    std::string report = readFile(folder.file("saved.json"));
+    std::string cliReport = readFile(folder.file("cli.json"));
+    EXPECT_THAT(report, HasSubstr("\"free\": [\"airSpaceDeterminant\""));
+    EXPECT_EQ(lines(report)[0] + lines(report)[1] + lines(report)[2],
+              lines(cliReport)[0] + lines(cliReport)[1] + lines(cliReport)[2]);
+    EXPECT_THAT(report, HasSubstr("\"source\": \"" + spectrum + "\""));
+    EXPECT_THAT(report, HasSubstr("\"covariance\": [["));
+}
 
 }  // namespace
 }  // namespace foliara

@@ -1,9 +1,17 @@
 #include "ui/fit_results_dlg.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 
+#include "data/output_file.h"
+#include "data/table_writer.h"
 #include "inversion/fit_columns.h"
 #include "platform/clipboard.h"
+#include "platform/file_dialog.h"
+#include "platform/win_app.h"
+#include "report/fits_table.h"
 #include "res/resource_ids.h"
 #include "ui/parameter_controls.h"
 #include "ui/ui_texts.h"
@@ -58,7 +66,8 @@ const platform::MessageMap& CFitResultsDlg::messageMap() {
     using namespace platform;
     static const MessageMap map = messageMapOf(
         CDialog::messageMap(), {onClicked(res::IDC_USE_VALUES, &CFitResultsDlg::OnUseValues),
-                                onClicked(res::IDC_COPY_RESULTS, &CFitResultsDlg::OnCopy)});
+                                onClicked(res::IDC_COPY_RESULTS, &CFitResultsDlg::OnCopy),
+                                onClicked(res::IDC_SAVE_RESULTS, &CFitResultsDlg::OnSave)});
     return map;
 }
 
@@ -83,6 +92,7 @@ BOOL CFitResultsDlg::OnInitDialog() {
     GetDlgItem(res::IDC_USE_VALUES)->SetWindowText(ui::text(TextId::UseTheseValues, french));
     GetDlgItem(IDCANCEL)->SetWindowText(ui::text(TextId::CloseButton, french));
     GetDlgItem(res::IDC_COPY_RESULTS)->SetWindowText(ui::text(TextId::CopyButton, french));
+    GetDlgItem(res::IDC_SAVE_RESULTS)->SetWindowText(ui::text(TextId::SaveButton, french));
     CDialog::OnInitDialog();
     return TRUE;
 }
@@ -91,7 +101,47 @@ void CFitResultsDlg::OnUseValues() { EndDialog(res::IDC_USE_VALUES); }
 
 void CFitResultsDlg::OnCopy() { platform::setClipboardText(ui::resultsTable(result, frenchLanguage != FALSE)); }
 
+void CFitResultsDlg::OnSave() {
+    CFileDialog dialog(FALSE, "csv", "FITS.csv", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "Table of fits (*.csv)|*.csv|All Files (*.*)|*.*||", this);
+    if (dialog.DoModal() != IDOK) return;
+    if (std::optional<ui::SaveFailure> failed =
+            ui::saveFits(dialog.GetPathName(), {source, {}, result}, settings, metadata))
+        AfxMessageBox(ui::formattedText(TextId::SaveFitsFailed, frenchLanguage != FALSE,
+                                        {failed->path, failed->reason}),
+                      MB_OK | MB_ICONEXCLAMATION);
+}
+
 namespace ui {
+
+std::string reportPathBeside(const std::string& tablePath) {
+    std::string report = std::filesystem::path(tablePath).replace_extension(".json").string();
+    // A table named *.json keeps its name: the report goes after it.
+    return report == tablePath ? tablePath + ".json" : report;
+}
+
+std::optional<SaveFailure> saveFits(const std::string& tablePath, const foliara::FitRecord& record,
+                                    const foliara::FitSettings& settings, const foliara::TableMetadata& metadata) {
+    // The report first, as foliara-cli fit writes it: a table that cannot
+    // be written then leaves the earlier table in place.
+    const std::string reportPath = reportPathBeside(tablePath);
+    foliara::OutputFile report;
+    errno = 0;
+    if (!report.open(reportPath) || !report.write(foliara::fitsJson({record}, settings)) || !report.commit())
+        return SaveFailure{reportPath, errno ? std::strerror(errno) : "write error"};
+    std::unique_ptr<foliara::TableWriter> table = foliara::makeTableWriter(foliara::TableFormat::Csv);
+    foliara::FitsRows rows(0, settings);
+    rows.add(record);
+    errno = 0;
+    if (!table->open(tablePath, foliara::fitsShape({}, settings), metadata) || !table->append(rows.chunk()) ||
+        !table->commit()) {
+        std::string reason = table->error();
+        if (reason.empty()) reason = errno ? std::strerror(errno) : "write error";
+        table->abandon();
+        return SaveFailure{tablePath, reason};
+    }
+    return std::nullopt;
+}
 
 std::string resultsTable(const foliara::FitResult& result, bool french) {
     std::string table;

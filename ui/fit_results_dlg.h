@@ -1,10 +1,16 @@
 #pragma once
 // The fit's results box: each free parameter with its value, its standard
 // error (or why it has none) and its unit, the RMSE of R and T, and the
-// fit's status. Copy puts its table on the clipboard. It ends with
+// fit's status. Copy puts its table on the clipboard; Save... writes it as
+// foliara-cli fit does: the table of fits and, beside it, the JSON report. It ends with
 // IDC_USE_VALUES when the user takes the fitted values, else with IDCANCEL.
 
+#include <optional>
+#include <string>
+
+#include "data/table_shape.h"
 #include "inversion/spectrum_fit.h"
+#include "report/fit_report.h"
 #include "platform/dialog.h"
 
 class CFitResultsDlg : public CDialog {
@@ -13,6 +19,11 @@ public:
     ~CFitResultsDlg() override;
 
     foliara::FitResult result;
+    // What Save... writes beside it: the spectrum's file, the settings the
+    // fit ran with, the table's metadata.
+    std::string source;
+    foliara::FitSettings settings;
+    foliara::TableMetadata metadata;
     BOOL frenchLanguage = FALSE;
 
     const platform::MessageMap& GetMessageMap() const override { return messageMap(); }
@@ -23,6 +34,7 @@ protected:
     void OnUseValues();
     // The box's table on the clipboard, tab-separated, for a spreadsheet.
     void OnCopy();
+    void OnSave();
 };
 
 namespace ui {
@@ -39,5 +51,17 @@ std::string rmseText(double rmse);
 
 // The box's rows, cells separated by tabs, one row a line, then the RMSEs.
 std::string resultsTable(const foliara::FitResult& result, bool french);
+
+// The JSON report's name beside a table of fits: FITS.csv -> FITS.json.
+std::string reportPathBeside(const std::string& tablePath);
+
+// Writes the JSON report beside tablePath, then the table of fits at
+// tablePath, each committed whole; nothing when both are written, else the
+// file that could not be written and why (an earlier file there unchanged).
+struct SaveFailure {
+    std::string path, reason;
+};
+std::optional<SaveFailure> saveFits(const std::string& tablePath, const foliara::FitRecord& record,
+                                    const foliara::FitSettings& settings, const foliara::TableMetadata& metadata);
 
 }  // namespace ui

@@ -7,7 +7,9 @@
 #include "inversion/spectrum_fit.h"
 #include "platform/background_work.h"
 #include "platform/win_app.h"
+#include "report/fits_table.h"
 #include "res/resource_ids.h"
+#include "res/version.h"
 #include "ui/adopted_values.h"
 #include "ui/fit_dlg.h"
 #include "ui/fit_refusal_text.h"
@@ -113,6 +115,10 @@ void CLeafDlg::fitMeasuredSpectrum() {
 
     CFitResultsDlg box;
     box.result = fitted;
+    box.source = spectrum.source;
+    box.settings = settings;
+    box.metadata = foliara::fitsMetadata(foliara::version::kDottedVersion, "foliara", useBuiltinSpectra != FALSE,
+                                         coefficientPaths, settings);
     box.frenchLanguage = frenchLanguage;
     if (box.DoModal() == res::IDC_USE_VALUES) {
         parameters = ui::adoptedValues(fitted.parameters);

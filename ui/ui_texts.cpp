@@ -123,6 +123,8 @@ constexpr Bilingual kTexts[] = {
     {TextId::LayersUnit, "layers", "couches"},
     {TextId::CopyButton, "Copy", "Copier"},
     {TextId::SaveButton, "Save...", "Enregistrer..."},
+    {TextId::SaveFitsFailed, "The fit could not be saved in %1: %2. Any earlier file of that name is unchanged.",
+     "L'ajustement n'a pu \u00eatre enregistr\u00e9 dans %1 : %2. Un fichier de ce nom d\u00e9j\u00e0 pr\u00e9sent est inchang\u00e9."},
     {TextId::FitResultsCaption, "Fit results", "R\u00e9sultat de l'ajustement"},
     {TextId::RmseReflectance, "RMSE of reflectance", "RMSE de la r\u00e9flectance"},
     {TextId::RmseTransmittance, "RMSE of transmittance", "RMSE de la transmittance"},

@@ -82,6 +82,7 @@ enum class TextId {
     LayersUnit,
     CopyButton,
     SaveButton,
+    SaveFitsFailed,          // %1 the file, %2 why
     // The fit's results box.
     FitResultsCaption,
     RmseReflectance,

@@ -8,8 +8,10 @@ Every folder may include its own headers and those of the folders below it:
     inversion  -> model
     platform   (the only folder that includes the toolkit)
     res        -> platform
-    ui         -> platform, res, model, data, inversion
-    cli        -> model, data, inversion, res; ui only in the drawing module
+    report     -> model, data, inversion (the fit's table and JSON report,
+                  which the command line writes and the window saves)
+    ui         -> platform, res, model, data, inversion, report
+    cli        -> model, data, inversion, res, report; ui only in the drawing module
                   that the plot command loads when it runs, and its entry
     python     -> model, data, inversion
 
@@ -27,8 +29,9 @@ ALLOWED = {
     "inversion": {"inversion", "model"},
     "platform": {"platform"},
     "res": {"res", "platform"},
-    "ui": {"ui", "platform", "res", "model", "data", "inversion"},
-    "cli": {"cli", "model", "data", "inversion", "res"},
+    "report": {"report", "model", "data", "inversion"},
+    "ui": {"ui", "platform", "res", "model", "data", "inversion", "report"},
+    "cli": {"cli", "model", "data", "inversion", "res", "report"},
     "python": {"python", "model", "data", "inversion"},
 }
 

@@ -1,8 +1,8 @@
-#include "cli/fit_report.h"
+#include "report/fit_report.h"
 
 #include <cmath>
 
-namespace foliara::cli {
+namespace foliara {
 namespace {
 
 // JSON has no NaN: null stands for "no value".
@@ -79,4 +79,4 @@ std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& s
     return json;
 }
 
-}  // namespace foliara::cli
+}  // namespace foliara

@@ -1,8 +1,8 @@
-#include "cli/fits_table.h"
+#include "report/fits_table.h"
 
 #include "inversion/fit_columns.h"
 
-namespace foliara::cli {
+namespace foliara {
 namespace {
 
 ColumnKind kindOf(FitColumnKind kind) {
@@ -75,6 +75,13 @@ TableShape fitsShape(const std::vector<std::string>& carried, const FitSettings&
     return shape;
 }
 
+TableMetadata fitsMetadata(const std::string& version, const std::string& command, bool builtinSpectra,
+                           const CoefficientPaths& paths, const FitSettings& settings) {
+    TableMetadata metadata{"FOLIARA fits", tableProvenance(version, command, builtinSpectra, paths)};
+    for (auto& attribute : fitConfiguration(settings)) metadata.attributes.push_back(std::move(attribute));
+    return metadata;
+}
+
 void FitsRows::add(const FitRecord& record) {
     const FitResult& r = record.result;
     texts_.push_back(record.source);
@@ -96,4 +103,4 @@ void FitsRows::clear() {
     texts_.clear();
 }
 
-}  // namespace foliara::cli
+}  // namespace foliara

@@ -1,5 +1,6 @@
 #pragma once
-// The table that `foliara-cli fit` writes, one row per spectrum, in any
+// The table of fits that `foliara-cli fit` writes and the window's results
+// box saves, one row per spectrum, in any
 // format: source, the carried columns of the input table, the nine
 // parameters and <name>_se of the free ones with their units and long
 // names (as foliara.fit_batch(..., as_xarray=True) describes them), then
@@ -10,13 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "cli/fit_report.h"
+#include "data/table_provenance.h"
 #include "data/table_shape.h"
+#include "report/fit_report.h"
 
-namespace foliara::cli {
+namespace foliara {
 
 // carried: the header cells of the input table's other columns.
 TableShape fitsShape(const std::vector<std::string>& carried, const FitSettings& settings);
+
+// "FOLIARA fits", what the program (version, command) fitted with which
+// spectra, and the fit's configuration (fitConfiguration).
+TableMetadata fitsMetadata(const std::string& version, const std::string& command, bool builtinSpectra,
+                           const CoefficientPaths& paths, const FitSettings& settings);
 
 // Fitted spectra as rows of fitsShape.
 class FitsRows {
@@ -35,4 +42,4 @@ private:
     std::vector<std::string> texts_;
 };
 
-}  // namespace foliara::cli
+}  // namespace foliara

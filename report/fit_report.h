@@ -1,13 +1,14 @@
 #pragma once
-// What `foliara-cli fit` reports besides its table (cli/fits_table.h): the
-// JSON report with the covariance and correlation of every fit.
+// What a fit reports besides its table (report/fits_table.h): the JSON
+// report with the covariance and correlation of every fit, the same from
+// `foliara-cli fit --json` and the window's results box.
 
 #include <string>
 #include <vector>
 
 #include "inversion/spectrum_fit.h"
 
-namespace foliara::cli {
+namespace foliara {
 
 // One fitted spectrum and where it came from.
 struct FitRecord {
@@ -19,4 +20,4 @@ struct FitRecord {
 // The whole report as one JSON document.
 std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& settings);
 
-}  // namespace foliara::cli
+}  // namespace foliara
