@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "cli/band_option.h"
 #include "cli/batch_pipeline.h"
 #include "cli/commands.h"
 #include "cli/output_over_input.h"
@@ -30,6 +31,7 @@ struct BatchState {
     std::string output;
     std::string format;
     std::string dtype = "float64";
+    std::string bands;
     int threads = 0;
 };
 
@@ -81,7 +83,10 @@ std::optional<std::size_t> leavesAhead(const BatchState& state, TableFormat form
 void runBatch(BatchState& state) {
     resolve(state.options);
     TableFormat format = outputFormat(state.format, state.output, std::nullopt, false);
-    TableShape shape = simulatedLeafShape(wavelengthAxis(), spectrumValues(state.dtype, format));
+    std::optional<BandSet> bands;
+    if (!state.bands.empty()) bands = bandSetOption(state.bands, "batch");
+    TableShape shape = simulatedLeafShape(bands ? bandAxis(*bands) : wavelengthAxis(),
+                                          spectrumValues(state.dtype, format));
     if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
     // 0: as many as can start, up to all cores.
     const int threads = state.threads;
@@ -99,13 +104,16 @@ void runBatch(BatchState& state) {
     TableMetadata metadata{"FOLIARA lookup table",
                            tableProvenance(version::kDottedVersion, "foliara-cli batch",
                                            state.options.useBuiltinSpectra, state.options.paths)};
+    if (bands)
+        for (TableAttribute& attribute : bandAttributes(*bands)) metadata.attributes.push_back(std::move(attribute));
     std::unique_ptr<TableWriter> table = openTable(format, state.output, shape, metadata, threads);
     std::error_code ignored;
     ProgressBar progress(!state.options.quiet && isatty(STDERR_FILENO),
                          std::filesystem::file_size(state.input, ignored));
     PipelineOutcome outcome = runBatchPipeline(
         reader, BatchEngine(spectra), *table, shape.values, threads,
-        [&progress](std::size_t bytes, std::size_t leaves) { progress.show(bytes, leaves, "leaves"); });
+        [&progress](std::size_t bytes, std::size_t leaves) { progress.show(bytes, leaves, "leaves"); },
+        PipelineShape{}, bands ? &*bands : nullptr);
     commitTable(*table, state.output, outcome.written);
     if (!state.options.quiet && state.output != "-")
         std::fprintf(stderr, "Wrote %zu %s to %s\n", outcome.leaves,
@@ -135,6 +143,12 @@ void addBatchCommand(CLI::App& app) {
                       "float64 (default) or float32: each value rounded to the nearest float, "
                       "half the size (.npy and .nc; CSV holds the doubles)")
         ->type_name("float64|float32");
+    batch->add_option("--bands", state->bands,
+                      "Write each leaf's values in these bands instead of the 421 wavelengths: CSV "
+                      "columns R_<band>, T_<band>, Rinf_<band>, .npy leaves x 3 x bands, netCDF "
+                      "over the dimension band with center_nm, fwhm_nm and band_name. " +
+                          bandsOptionHelp())
+        ->type_name("SENSOR|FILE");
     batch->add_option("--threads", state->threads,
                       "Threads to use (default: all cores; never more than the processors)")
         ->type_name("N");

@@ -24,8 +24,9 @@ constexpr std::size_t kBlockLeaves = 4;
 constexpr std::size_t kParameterCount = kParameterTable.size();
 
 struct Chunk {
-    Chunk(std::size_t leafCapacity, SpectrumValues type, bool formatsText) {
-        std::size_t values = leafCapacity * kBatchValuesPerLeaf;
+    Chunk(std::size_t leafCapacity, SpectrumValues type, bool formatsText, std::size_t perLeaf)
+        : valuesPerLeaf(perLeaf) {
+        std::size_t values = leafCapacity * valuesPerLeaf;
         lines.resize(leafCapacity);
         leaves.resize(leafCapacity);
         parameters.resize(leafCapacity * kParameterCount);
@@ -39,12 +40,13 @@ struct Chunk {
 
     // Leaves [first, first + count) as the writer takes them.
     TableChunk rows(std::size_t first, std::size_t leafCount) const {
-        std::size_t offset = first * kBatchValuesPerLeaf;
+        std::size_t offset = first * valuesPerLeaf;
         return {leafCount, parameters.data() + first * kParameterCount, nullptr,
                 doubles ? doubles.get() + offset : nullptr, floats ? floats.get() + offset : nullptr,
                 {}};
     }
 
+    std::size_t valuesPerLeaf;         // 3 quantities of the grid or of the bands
     std::vector<LeafTableLine> lines;  // as read; parsed into leaves by the compute threads
     std::vector<LeafParameters> leaves;
     std::vector<double> parameters;  // the leaves' as the table's columns
@@ -114,8 +116,8 @@ private:
 // One block: its lines parsed, its leaves' results, then their rows. The
 // first bad line of the block is returned and its leaves are not computed.
 std::optional<LeafTableError> computeBlock(const LeafTableReader& reader,
-                                           const BatchEngine& engine, const TableWriter& out,
-                                           const Block& block) {
+                                           const BatchEngine& engine, const BandSet* bands,
+                                           const TableWriter& out, const Block& block) {
     Chunk& chunk = *block.chunk;
     try {
         for (std::size_t k = block.first; k < block.first + block.count; ++k)
@@ -124,12 +126,25 @@ std::optional<LeafTableError> computeBlock(const LeafTableReader& reader,
         return std::move(e);
     }
     std::span leaves = std::span(chunk.leaves).subspan(block.first, block.count);
-    std::size_t offset = block.first * kBatchValuesPerLeaf;
+    std::size_t offset = block.first * chunk.valuesPerLeaf;
     parameterValues(leaves, chunk.parameters.data() + block.first * kParameterCount);
-    if (chunk.floats)
+    if (bands) {
+        // The grid's values of a block at a time, then each leaf's bands.
+        thread_local std::vector<double> grid;
+        grid.resize(leaves.size() * kBatchValuesPerLeaf);
+        engine.computeOnThisThread(leaves, grid.data());
+        for (std::size_t k = 0; k < leaves.size(); ++k)
+            for (std::size_t q = 0; q < kBatchQuantities; ++q) {
+                const double* in = grid.data() + k * kBatchValuesPerLeaf + q * kSampleCount;
+                std::size_t at = offset + k * chunk.valuesPerLeaf + q * bands->size();
+                if (chunk.floats) bands->apply(in, chunk.floats.get() + at);
+                else bands->apply(in, chunk.doubles.get() + at);
+            }
+    } else if (chunk.floats) {
         engine.computeOnThisThread(leaves, chunk.floats.get() + offset);
-    else
+    } else {
         engine.computeOnThisThread(leaves, chunk.doubles.get() + offset);
+    }
     if (out.formatsRows()) {
         TableChunk rows = chunk.rows(block.first, block.count);
         for (std::size_t k = 0; k < block.count; ++k)
@@ -157,12 +172,13 @@ bool writeChunk(TableWriter& out, const Chunk& chunk) {
 // One thread does everything, chunk after chunk: for a team of one, which
 // then needs no thread beyond the caller's (where no other can start).
 PipelineOutcome runOnThisThread(LeafTableReader& reader, const BatchEngine& engine,
-                                TableWriter& out, const PipelineProgress& progress,
-                                PipelineShape shape, Chunk& chunk) {
+                                const BandSet* bands, TableWriter& out,
+                                const PipelineProgress& progress, PipelineShape shape,
+                                Chunk& chunk) {
     PipelineOutcome outcome;
     do {
         std::optional<LeafTableError> badLine =
-            computeBlock(reader, engine, out, Block{&chunk, 0, chunk.count});
+            computeBlock(reader, engine, bands, out, Block{&chunk, 0, chunk.count});
         if (badLine) throw *badLine;
         outcome.written = writeChunk(out, chunk);
         outcome.leaves += chunk.count;
@@ -187,13 +203,15 @@ std::thread startThread(Work work) {
 
 PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& engine,
                                  TableWriter& out, SpectrumValues values, int threads,
-                                 const PipelineProgress& progress, PipelineShape shape) {
+                                 const PipelineProgress& progress, PipelineShape shape,
+                                 const BandSet* bands) {
     std::vector<std::unique_ptr<Chunk>> chunks;
     // free: chunks to read into; parsed: read, for the compute threads; inOrder:
     // the same, for the writer, which takes each once it is complete.
     ChunkQueue<Chunk> free, parsed, inOrder;
     for (std::size_t k = 0; k < shape.chunksInFlight; ++k) {
-        chunks.push_back(std::make_unique<Chunk>(shape.chunkLeaves, values, out.formatsRows()));
+        chunks.push_back(std::make_unique<Chunk>(shape.chunkLeaves, values, out.formatsRows(),
+                                                 bands ? kBatchQuantities * bands->size() : kBatchValuesPerLeaf));
         free.push(chunks.back().get());
     }
 
@@ -203,7 +221,7 @@ PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& eng
     if (!readChunk(reader, shape, *first)) return {};
     // The team, and beside it the reader and the writer.
     const int team = startableTeam(threads, first->count, 2);
-    if (team == 1) return runOnThisThread(reader, engine, out, progress, shape, *first);
+    if (team == 1) return runOnThisThread(reader, engine, bands, out, progress, shape, *first);
     inOrder.push(first);
     parsed.push(first);
 
@@ -255,7 +273,7 @@ PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& eng
 
 #pragma omp parallel num_threads(team)
     for (Block block = board.take(); block.chunk; block = board.take()) {
-        board.finish(block, computeBlock(reader, engine, out, block));
+        board.finish(block, computeBlock(reader, engine, bands, out, block));
     }
     writerThread.join();
     free.close();

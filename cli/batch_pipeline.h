@@ -11,6 +11,7 @@
 
 #include "data/leaf_table.h"
 #include "data/table_writer.h"
+#include "model/band_set.h"
 #include "model/batch_engine.h"
 
 namespace foliara::cli {
@@ -36,10 +37,11 @@ using PipelineProgress = std::function<void(std::size_t bytesRead, std::size_t l
 // Every leaf of the reader through the engine on up to `threads` threads (0:
 // all processors; see startableTeam, whose ThreadStartError it throws) into
 // out, a writer opened for simulatedLeafShape with these values, which the
-// caller commits. The table's first bad line throws its LeafTableError once every
+// caller commits; with `bands`, each quantity's values in those bands. The table's first bad line throws its LeafTableError once every
 // thread has stopped; what was written before it is the caller's to discard.
 PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& engine,
                                  TableWriter& out, SpectrumValues values, int threads,
-                                 const PipelineProgress& progress, PipelineShape shape = {});
+                                 const PipelineProgress& progress, PipelineShape shape = {},
+                                 const BandSet* bands = nullptr);
 
 }  // namespace foliara::cli

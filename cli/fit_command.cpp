@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/band_option.h"
 #include "cli/commands.h"
 #include "cli/fit_options.h"
 #include "cli/output_over_input.h"
@@ -40,6 +41,8 @@ struct FitState {
     FitChoiceOptions choice;
     std::vector<std::string> fixes;
     bool percent = false;
+    double fwhm = 0;
+    std::string bands;
     int threads = 0;
 };
 
@@ -180,7 +183,12 @@ void runFit(FitState& state) {
     FitsOutput out(state, settings);
     CoefficientSpectra coefficients = loadSpectra(state.options);
     const bool showProgress = !state.options.quiet && isatty(STDERR_FILENO);
-    const SpectrumReadOptions readOptions{state.percent, "--percent"};
+    SpectrumReadOptions readOptions{state.percent, "--percent"};
+    if (state.fwhm < 0 || (state.fwhm > 0 && !state.bands.empty()))
+        throw UsageError{state.fwhm < 0 ? "--fwhm must be a positive number of nm"
+                                        : "--fwhm and --bands cannot be combined: the bands have their widths"};
+    readOptions.fwhm = state.fwhm;
+    if (!state.bands.empty()) readOptions.bands = std::make_shared<const BandSet>(bandSetOption(state.bands, "fit"));
     try {
         SpectrumFitter fitter(coefficients, settings, state.threads);
         if (state.rows.empty()) fitFiles(state, fitter, readOptions, showProgress, out);
@@ -204,15 +212,19 @@ void addFitCommand(CLI::App& app) {
     fit->add_option("-m,--measured", state->spectra,
                     "A measured spectrum: a table with a header naming the wavelength in nm "
                     "(wavelength, nm or W) and reflectance (R, refl) and/or transmittance (T, "
-                    "trans), optionally sigma_reflectance and sigma_transmittance; a result file "
-                    "of foliara-cli run is read as well; may be repeated")
+                    "trans), optionally sigma_reflectance, sigma_transmittance and fwhm (the "
+                    "width of each row's band, nm); a result file of foliara-cli run is read as "
+                    "well; may be repeated. Each measured value is one residual: the model's value "
+                    "in its band (without widths, at its wavelength) against it")
         ->type_name("SPECTRUM");
     fit->add_option("--rows", state->rows,
                     "Many spectra, one a row, in columns R_<nm> and/or T_<nm> (the CSV of "
-                    "foliara-cli batch); other columns are carried into the output")
+                    "foliara-cli batch), or with --bands R_<band> and T_<band> (R_B4); other "
+                    "columns are carried into the output")
         ->type_name("TABLE.csv");
     fit->add_option("-o,--output", state->output,
-                    "One row per spectrum: source, status, samples, rmse_R, rmse_T, the nine "
+                    "One row per spectrum: source, status, samples (the measured values the fit "
+                    "used), rmse_R, rmse_T, the nine "
                     "parameters, <name>_se of the free ones, evaluations (default: - for "
                     "standard output); a name ending in .nc gets netCDF-4 instead: the same "
                     "columns and cost over the dimension spectrum, with units, long names and "
@@ -231,6 +243,15 @@ void addFitCommand(CLI::App& app) {
                                            "it; may be repeated")
         ->type_name("NAME=VALUE");
     fit->add_flag("--percent", state->percent, "The measured values are percentages, not fractions");
+    fit->add_option("--fwhm", state->fwhm,
+                    "Each measured wavelength is the centre of a Gaussian band of this full width at "
+                    "half maximum (nm), as an imaging spectrometer's")
+        ->type_name("NM");
+    fit->add_option("--bands", state->bands,
+                    "The measured values are these bands: each row of -m is the band whose centre "
+                    "lies nearest its wavelength, the columns of --rows are R_<band>, T_<band>. " +
+                        bandsOptionHelp())
+        ->type_name("SENSOR|FILE");
     fit->add_option("--threads", state->threads, "Threads to use (default: all cores)")->type_name("N");
     addRunOptions(*fit, state->options, /*withSettings=*/false);
     fit->callback([state] { runFit(*state); });

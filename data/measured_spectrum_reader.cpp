@@ -12,6 +12,7 @@
 
 #include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
+#include "data/measured_bands.h"
 #include "data/quoted_input.h"
 #include "data/trimmed_text.h"
 #include "model/leaf_parameters.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-enum class Role { Ignored, Wavelength, Reflectance, Transmittance, SigmaReflectance, SigmaTransmittance };
+enum class Role { Ignored, Wavelength, Reflectance, Transmittance, SigmaReflectance, SigmaTransmittance, Fwhm };
 
 struct RoleName {
     std::string_view name;
@@ -36,6 +37,7 @@ constexpr RoleName kRoleNames[] = {
     {"t", Role::Transmittance},           {"trans", Role::Transmittance},
     {"sigma_reflectance", Role::SigmaReflectance},
     {"sigma_transmittance", Role::SigmaTransmittance},
+    {"fwhm", Role::Fwhm},                 {"fwhm_nm", Role::Fwhm},
 };
 
 std::string lowerCase(std::string_view text) {
@@ -283,17 +285,25 @@ void describeMeasured(const ColumnPoints& r, const ColumnPoints& t, MeasuredSpec
     spectrum.lastWavelength = all.back();
 }
 
-void requireEnoughSamples(const MeasuredSpectrum& spectrum, const std::string& where) {
-    int count = measuredSampleCount(spectrum);
-    if (count < kMinimumMeasuredSamples)
-        throw MeasuredSpectrumError{where + ": " + std::to_string(count) +
-                                    " samples of the 400-2500 nm grid (every 5 nm) lie inside the "
-                                    "measured range; a fit needs at least " +
-                                    std::to_string(kMinimumMeasuredSamples)};
+// A band's full width at half maximum in nm, NaN for none.
+double widthOf(double value, const std::string& where, const std::string& text) {
+    if (std::isnan(value)) return kNaN;
+    if (!std::isfinite(value) || !(value > 0))
+        throw MeasuredSpectrumError{where + ": " + quotedInput(text) + " is not a width (a positive number of nm)"};
+    return value;
 }
 
+double widthValue(std::string_view cell, const std::string& where) {
+    if (isSkipped(cell)) return kNaN;
+    double value;
+    if (!parseNumber(cell, value))
+        throw MeasuredSpectrumError{where + ": " + quotedInput(cell) + " is not a width (a positive number of nm)"};
+    return widthOf(value, where, std::string(cell));
+}
+
+
 struct SpectrumColumns {
-    std::optional<std::size_t> wavelength, reflectance, transmittance, sigmaR, sigmaT;
+    std::optional<std::size_t> wavelength, reflectance, transmittance, sigmaR, sigmaT, fwhm;
 };
 
 // The program's own result file: "W R refl trans", where R is Rinf.
@@ -323,6 +333,7 @@ SpectrumColumns columnsOf(const std::vector<std::string_view>& names, const std:
         case Role::Transmittance: slot = &columns.transmittance; break;
         case Role::SigmaReflectance: slot = &columns.sigmaR; break;
         case Role::SigmaTransmittance: slot = &columns.sigmaT; break;
+        case Role::Fwhm: slot = &columns.fwhm; break;
         }
         if (*slot)
             throw MeasuredSpectrumError{headerWhere + ": columns " + std::string(names[**slot]) +
@@ -365,6 +376,7 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
     SpectrumColumns columns = columnsOf(names, name + " line " + std::to_string(lineNumber));
 
     ColumnPoints pointsR, pointsT;
+    MeasuredRows measured;
     double previous = -std::numeric_limits<double>::infinity();
     const CellCheck valueCheck{options, false}, sigmaCheck{options, true};
     for (std::size_t rows = 0; nextLine(); ++rows) {
@@ -394,10 +406,15 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
         auto value = [&](const std::optional<std::size_t>& column, const CellCheck& check) {
             return column ? cellValue(cells[*column], [&] { return where(*column); }, check) : kNaN;
         };
-        addPoint(pointsR, wavelength, value(columns.reflectance, valueCheck),
-                 value(columns.sigmaR, sigmaCheck), columns.sigmaR.has_value());
-        addPoint(pointsT, wavelength, value(columns.transmittance, valueCheck),
-                 value(columns.sigmaT, sigmaCheck), columns.sigmaT.has_value());
+        double r = value(columns.reflectance, valueCheck), sr = value(columns.sigmaR, sigmaCheck);
+        double t = value(columns.transmittance, valueCheck), st = value(columns.sigmaT, sigmaCheck);
+        addPoint(pointsR, wavelength, r, sr, columns.sigmaR.has_value());
+        addPoint(pointsT, wavelength, t, st, columns.sigmaT.has_value());
+        // A value without its sigma is not used, as on the grid.
+        if (columns.sigmaR && std::isnan(sr)) r = kNaN;
+        if (columns.sigmaT && std::isnan(st)) t = kNaN;
+        double fwhm = columns.fwhm ? widthValue(cells[*columns.fwhm], placeText(where(*columns.fwhm))) : kNaN;
+        measured.add(lineNumber, wavelength, fwhm, r, t, sr, st);
     }
     MeasuredSpectrum spectrum;
     spectrum.source = name;
@@ -406,7 +423,7 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
     resample(pointsT, columns.sigmaT.has_value(), spectrum.transmittance);
     spectrum.reflectance.present = columns.reflectance.has_value();
     spectrum.transmittance.present = columns.transmittance.has_value();
-    requireEnoughSamples(spectrum, name);
+    setMeasuredBands(spectrum, measured, options, name);
     return spectrum;
 }
 
@@ -450,11 +467,23 @@ MeasuredSpectrum spectrumFromArrays(const SpectrumArrays& arrays, const std::str
                                         "] does not follow the one before (wavelengths must "
                                         "strictly increase)"};
     }
+    if (!arrays.fwhm.empty() && arrays.fwhm.size() != n)
+        throw MeasuredSpectrumError{name + ": fwhm has " + std::to_string(arrays.fwhm.size()) + " values for " +
+                                    std::to_string(n) + " wavelengths"};
     ColumnPoints points[2];
+    MeasuredRows rows;
+    rows.wavelength.assign(arrays.wavelength.begin(), arrays.wavelength.end());
+    rows.line.assign(n, 0);
+    rows.fwhm.assign(n, kNaN);
+    for (std::size_t k = 0; k < arrays.fwhm.size(); ++k)
+        rows.fwhm[k] = widthOf(arrays.fwhm[k], name + ": fwhm[" + std::to_string(k) + "]", generalText(arrays.fwhm[k]));
+    std::vector<double>* rowValues[2][2] = {{&rows.reflectance, &rows.sigmaR}, {&rows.transmittance, &rows.sigmaT}};
     const CellCheck valueCheck{options, false}, sigmaCheck{options, true};
     for (int q = 0; q < 2; ++q) {
         const Given& v = given[q];
         const Given& s = given[q + 2];
+        rowValues[q][0]->assign(n, kNaN);
+        rowValues[q][1]->assign(n, kNaN);
         if (v.values.empty()) continue;
         for (std::size_t k = 0; k < n; ++k) {
             auto at = [&](const Given& g) {
@@ -464,6 +493,9 @@ MeasuredSpectrum spectrumFromArrays(const SpectrumArrays& arrays, const std::str
             double value = checkedValue(v.values[k], at(v), valueCheck, text(v));
             double sigma = s.values.empty() ? kNaN : checkedValue(s.values[k], at(s), sigmaCheck, text(s));
             addPoint(points[q], arrays.wavelength[k], value, sigma, !s.values.empty());
+            // A value without its sigma is not used, as on the grid.
+            (*rowValues[q][0])[k] = !s.values.empty() && std::isnan(sigma) ? kNaN : value;
+            (*rowValues[q][1])[k] = sigma;
         }
     }
     MeasuredSpectrum spectrum;
@@ -473,7 +505,7 @@ MeasuredSpectrum spectrumFromArrays(const SpectrumArrays& arrays, const std::str
     resample(points[1], !arrays.sigmaTransmittance.empty(), spectrum.transmittance);
     spectrum.reflectance.present = !arrays.reflectance.empty();
     spectrum.transmittance.present = !arrays.transmittance.empty();
-    requireEnoughSamples(spectrum, name);
+    setMeasuredBands(spectrum, rows, options, name);
     return spectrum;
 }
 
@@ -500,22 +532,33 @@ SpectrumRowsReader::SpectrumRowsReader(std::istream& stream, std::string name,
     dropByteOrderMark(header);
     separator_ = separatorOf(header);
     std::deque<std::string> unquoted;
+    const BandSet* named = options_.bands.get();
+    double last[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     for (std::string_view cell : cellsOf(header, separator_, unquoted)) {
-        if (wavelengthAfter(cell, "Rinf_")) {
+        if (lowerCase(cell.substr(0, 5)) == "rinf_") {
             roles_.push_back(kRowIgnored);
             continue;
         }
         bool spectral = false;
         for (int q = 0; q < 2 && !spectral; ++q) {
-            auto w = wavelengthAfter(cell, kRowPrefixes[q]);
-            if (!w) continue;
-            std::vector<double>& wavelengths = wavelengths_[q];
-            if (!wavelengths.empty() && !(*w > wavelengths.back()))
-                throw MeasuredSpectrumError{name_ + " line " + std::to_string(lineNumber_) +
-                                            ": column " + quotedInput(cell) + " does not follow the " +
-                                            kRowPrefixes[q] + " column before it (wavelengths must "
-                                            "strictly increase)"};
-            wavelengths.push_back(*w);
+            std::string_view prefix = kRowPrefixes[q];
+            if (named) {
+                // R_<band> of the set's bands, in any order.
+                if (cell.size() <= prefix.size() || lowerCase(cell.substr(0, prefix.size())) != lowerCase(prefix))
+                    continue;
+                std::size_t b = named->find(std::string(cell.substr(prefix.size())));
+                if (b == named->size()) continue;
+                spectral_.push_back({q, b, named->bands[b].centerNm});
+            } else {
+                auto w = wavelengthAfter(cell, prefix);
+                if (!w) continue;
+                if (!(*w > last[q]))
+                    throw MeasuredSpectrumError{name_ + " line " + std::to_string(lineNumber_) + ": column " +
+                                                quotedInput(cell) + " does not follow the " + kRowPrefixes[q] +
+                                                " column before it (wavelengths must strictly increase)"};
+                last[q] = *w;
+                spectral_.push_back({q, 0, *w});
+            }
             roles_.push_back(q == 0 ? kRowReflectance : kRowTransmittance);
             spectral = true;
         }
@@ -524,9 +567,40 @@ SpectrumRowsReader::SpectrumRowsReader(std::istream& stream, std::string name,
             roles_.push_back(kCarried);
         }
     }
-    if (wavelengths_[0].empty() && wavelengths_[1].empty())
+    if (spectral_.empty())
         throw MeasuredSpectrumError{name_ + " line " + std::to_string(lineNumber_) +
-                                    ": no R_<nm> or T_<nm> columns"};
+                                    (named ? ": no R_<band> or T_<band> column of a band of " + named->source
+                                           : std::string(": no R_<nm> or T_<nm> columns"))};
+    for (const SpectralColumn& column : spectral_) present_[column.quantity] = true;
+    byWavelength_.resize(spectral_.size());
+    for (std::size_t k = 0; k < spectral_.size(); ++k) byWavelength_[k] = k;
+    std::stable_sort(byWavelength_.begin(), byWavelength_.end(),
+                     [&](std::size_t a, std::size_t b) { return spectral_[a].nm < spectral_[b].nm; });
+    if (named) {
+        bands_ = options_.bands;
+        return;
+    }
+    // One band set for every row: the columns' wavelengths, R_ and T_ together.
+    std::vector<double> nm;
+    for (std::size_t k : byWavelength_)
+        if (nm.empty() || spectral_[k].nm != nm.back()) nm.push_back(spectral_[k].nm);
+    try {
+        BandSet set;
+        if (options_.fwhm > 0) {
+            std::vector<BandCentre> centres;
+            for (double w : nm) centres.push_back({shortestText(w), w, options_.fwhm});
+            set = gaussianBandSet(centres, name_);
+        } else {
+            std::vector<double> inside;
+            for (double w : nm)
+                if (w >= kFirstWavelength && w <= wavelengthOf(kSampleCount - 1)) inside.push_back(w);
+            set = inside.empty() ? BandSet{{}, BandShape::PointSamples, name_, {}} : pointBandSet(inside, name_);
+        }
+        bands_ = std::make_shared<const BandSet>(std::move(set));
+    } catch (const BandSetError& error) {
+        throw MeasuredSpectrumError{name_ + ": " + error.message};
+    }
+    for (SpectralColumn& column : spectral_) column.band = bands_->find(shortestText(column.nm));
 }
 
 bool SpectrumRowsReader::nextLine(std::string& line) {
@@ -542,27 +616,38 @@ SpectrumRow SpectrumRowsReader::parseRow(const std::string& line) {
                                     std::to_string(roles_.size()) + " columns of the header"};
     SpectrumRow row;
     row.row = ++rowNumber_;
-    ColumnPoints points[2];
-    std::size_t next[2] = {0, 0};
+    MeasuredSpectrum& spectrum = row.spectrum;
+    spectrum.bands = bands_;
+    BandSeries* series[2] = {&spectrum.bandReflectance, &spectrum.bandTransmittance};
+    for (BandSeries* s : series) {
+        s->value.assign(bands_->size(), kNaN);
+        s->sigma.assign(bands_->size(), kNaN);
+    }
+    std::vector<double> values(spectral_.size());
     const CellCheck check{options_, false};
-
-    for (std::size_t k = 0; k < cells.size(); ++k) {
+    for (std::size_t k = 0, c = 0; k < cells.size(); ++k) {
         if (roles_[k] == kCarried) row.carried.emplace_back(cells[k]);
         if (roles_[k] != kRowReflectance && roles_[k] != kRowTransmittance) continue;
-        int q = roles_[k] == kRowReflectance ? 0 : 1;
-        double w = wavelengths_[q][next[q]++];
-        addPoint(points[q], w,
-                 cellValue(cells[k],
-                           [&] { return CellPlace{name_, lineNumber_, kRowPrefixes[q] + generalText(w)}; },
-                           check),
-                 kNaN, false);
+        const SpectralColumn& column = spectral_[c];
+        int q = column.quantity;
+        auto place = [&] {
+            return CellPlace{name_, lineNumber_,
+                             kRowPrefixes[q] + (options_.bands ? options_.bands->bands[column.band].name
+                                                               : generalText(column.nm))};
+        };
+        values[c] = cellValue(cells[k], place, check);
+        if (column.band < bands_->size()) series[q]->value[column.band] = values[c];
+        ++c;
     }
-    row.spectrum.source = name_ + " row " + std::to_string(row.row);
-    resample(points[0], false, row.spectrum.reflectance);
-    resample(points[1], false, row.spectrum.transmittance);
-    row.spectrum.reflectance.present = !wavelengths_[0].empty();
-    row.spectrum.transmittance.present = !wavelengths_[1].empty();
-    requireEnoughSamples(row.spectrum, name_ + " line " + std::to_string(lineNumber_));
+    ColumnPoints points[2];
+    for (std::size_t c : byWavelength_)
+        addPoint(points[spectral_[c].quantity], spectral_[c].nm, values[c], kNaN, false);
+    spectrum.source = name_ + " row " + std::to_string(row.row);
+    resample(points[0], false, spectrum.reflectance);
+    resample(points[1], false, spectrum.transmittance);
+    spectrum.reflectance.present = present_[0];
+    spectrum.transmittance.present = present_[1];
+    requireEnoughPointSamples(spectrum, name_ + " line " + std::to_string(lineNumber_));
     return row;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Reading a measured spectrum onto the model's grid.
+// Reading a measured spectrum: its values as measured, in bands (see
+// data/measured_bands.h), and the same on the model's grid for pictures.
 //
 // A text table: a header line of column names, then one wavelength a line,
 // the cells separated by commas, semicolons, tabs or blanks (whichever the
@@ -7,18 +8,21 @@
 // any case: the wavelength in nm (wavelength, wavelength_nm, nm, W),
 // reflectance (reflectance, R, refl), transmittance (transmittance, T,
 // trans), and optional standard deviations sigma_reflectance and
-// sigma_transmittance; other columns are ignored. The program's own result
+// sigma_transmittance, and the full width at half maximum of each row's band
+// (fwhm or fwhm_nm, nm); other columns are ignored. The program's own result
 // file (header "W R refl trans", where R is the infinite reflectance) is
 // read with refl and trans. Values are fractions from -0.05 to 1.05
 // (percentages from -5 to 105 with `percent`), used as measured.
 //
-// Each grid wavelength inside a column's measured range gets the linear
-// interpolation of its two neighbouring usable cells (empty and nan cells are
-// skipped); nothing is extrapolated, so a grid sample outside the range is
-// absent (NaN).
+// On the grid, each wavelength inside a column's measured range gets the
+// linear interpolation of its two neighbouring usable cells (empty and nan
+// cells are skipped); nothing is extrapolated, so a grid sample outside the
+// range is absent (NaN). The fit never reads those: it meets each measured
+// value with the model's value in its band.
 
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -86,6 +90,14 @@ struct SpectrumReadOptions {
     // refuses a value above kLargestFraction ("--percent", "percent=True");
     // empty where the front end has no such choice.
     std::string percentHint = "--percent";
+    // What the values measured. Without either, a table's rows are point
+    // samples at their wavelengths, or Gaussian bands where a fwhm column
+    // gives their widths. With `fwhm` (nm, > 0), Gaussian bands of that
+    // width at every wavelength. With `bands`, each row is the band whose
+    // centre lies nearest its wavelength, and a wide table's columns are
+    // R_<band> and T_<band> of the set's band names.
+    double fwhm = 0;
+    std::shared_ptr<const BandSet> bands = nullptr;
 };
 
 // Reads one spectrum from a file; throws MeasuredSpectrumError.
@@ -105,13 +117,16 @@ struct SpectrumArrays {
     std::span<const double> transmittance;
     std::span<const double> sigmaReflectance;
     std::span<const double> sigmaTransmittance;
+    std::span<const double> fwhm = {};  // nm, of each wavelength's band; empty: none
 };
 MeasuredSpectrum spectrumFromArrays(const SpectrumArrays& arrays, const std::string& name,
                                     const SpectrumReadOptions& options);
 
 // A wide table of many spectra, one a row, as foliara-cli batch writes it:
-// columns R_<nm> and/or T_<nm> (any wavelengths, increasing), Rinf_<nm>
-// columns ignored, every other column carried through unchanged. Read a
+// columns R_<nm> and/or T_<nm> (any wavelengths, increasing; point samples,
+// or Gaussian bands with options.fwhm), or with options.bands R_<band> and
+// T_<band> of its bands (any order), Rinf_ columns ignored, every other
+// column carried through unchanged. Read a
 // chunk at a time so that any number of rows fits in memory.
 struct SpectrumRow {
     MeasuredSpectrum spectrum;
@@ -141,7 +156,15 @@ private:
     SpectrumReadOptions options_;
     char separator_ = ',';
     std::vector<int> roles_;  // per cell: 0 carried, 1 R, 2 T, 3 ignored
-    std::vector<double> wavelengths_[2];  // of the R_ and the T_ columns
+    struct SpectralColumn {
+        int quantity;      // 0 R, 1 T
+        std::size_t band;  // in bands_; bands_->size() for a wavelength outside the grid
+        double nm;         // its wavelength, or its band's centre
+    };
+    std::vector<SpectralColumn> spectral_;   // the R_ and T_ cells, in cell order
+    std::vector<std::size_t> byWavelength_;  // spectral_ in increasing nm
+    std::shared_ptr<const BandSet> bands_;   // of every row
+    bool present_[2] = {false, false};
     std::vector<std::string> carriedNames_;
     std::size_t lineNumber_ = 0;
     std::size_t rowNumber_ = 0;

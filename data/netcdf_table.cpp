@@ -223,15 +223,32 @@ bool NetcdfTable::layOut(const TableShape& shape, const TableMetadata& metadata)
     if (!check(nc_create(temporary_.path().c_str(), NC_NETCDF4 | NC_CLOBBER, &nc)) ||
         !check(nc_def_dim(nc, shape.rowDimension.c_str(), NC_UNLIMITED, &rowDim)))
         return failed();
+    std::vector<int> axisVariables;  // spectral.variables', then the labels'
     if (quantities_ > 0) {
+        const std::string& coordinate =
+            spectral.coordinateName.empty() ? spectral.dimension : spectral.coordinateName;
         if (!check(nc_def_dim(nc, spectral.dimension.c_str(), samples_, &axisDim)) ||
-            !check(nc_def_var(nc, spectral.dimension.c_str(),
+            !check(nc_def_var(nc, coordinate.c_str(),
                               spectral.integerCoordinates ? NC_INT : NC_DOUBLE, 1, &axisDim, &axis)) ||
             !check(putText(nc, axis, "units", spectral.unit)) ||
             !check(putText(nc, axis, "long_name", spectral.longName)) ||
             (!spectral.standardName.empty() &&
              !check(putText(nc, axis, "standard_name", spectral.standardName))))
             return failed();
+        for (const SpectralAxis::Variable& variable : spectral.variables) {
+            int id = -1;
+            if (!check(nc_def_var(nc, variable.name.c_str(), NC_DOUBLE, 1, &axisDim, &id)) ||
+                !check(putText(nc, id, "units", variable.unit)) ||
+                !check(putText(nc, id, "long_name", variable.longName)))
+                return failed();
+            axisVariables.push_back(id);
+        }
+        if (!spectral.labelVariable.empty()) {
+            int id = -1;
+            if (!check(nc_def_var(nc, spectral.labelVariable.c_str(), NC_STRING, 1, &axisDim, &id)))
+                return failed();
+            axisVariables.push_back(id);
+        }
     }
     const int spectrumDims[2] = {rowDim, axisDim};
     const std::vector<std::string> names = variableNames(shape);
@@ -257,6 +274,14 @@ bool NetcdfTable::layOut(const TableShape& shape, const TableMetadata& metadata)
     if (quantities_ > 0 &&
         !check(nc_put_var_double(nc, axis, spectral.coordinates.data())))  // converted to the type
         return failed();
+    for (std::size_t v = 0; v < spectral.variables.size(); ++v)
+        if (!check(nc_put_var_double(nc, axisVariables[v], spectral.variables[v].values.data())))
+            return failed();
+    if (quantities_ > 0 && !spectral.labelVariable.empty()) {
+        std::vector<const char*> labels;
+        for (const std::string& label : spectral.labels) labels.push_back(label.c_str());
+        if (!check(nc_put_var_string(nc, axisVariables.back(), labels.data()))) return failed();
+    }
     int closed = nc_close(nc);
     nc = -1;
     return check(closed);

@@ -38,6 +38,26 @@ SpectralAxis wavelengthAxis() {
     return axis;
 }
 
+SpectralAxis bandAxis(const BandSet& bands) {
+    SpectralAxis axis{"band", "nm", "band centre (response-weighted mean wavelength)", "", {}, {}, false};
+    axis.coordinateName = "center_nm";
+    axis.labelVariable = "band_name";
+    SpectralAxis::Variable fwhm{"fwhm_nm", "nm", "band full width at half maximum", {}};
+    for (const Band& band : bands.bands) {
+        axis.coordinates.push_back(band.centerNm);
+        axis.labels.push_back(band.name);
+        fwhm.values.push_back(band.fwhmNm);
+    }
+    axis.variables.push_back(std::move(fwhm));
+    return axis;
+}
+
+std::vector<TableAttribute> bandAttributes(const BandSet& bands) {
+    static constexpr const char* kShapes[] = {"grid", "Gaussian responses from centres and widths",
+                                              "tabulated responses", "point samples"};
+    return {{"band_source", bands.source}, {"band_response", kShapes[static_cast<int>(bands.shape)]}};
+}
+
 TableShape simulatedLeafShape(SpectralAxis axis, SpectrumValues values) {
     TableShape shape;
     shape.rowDimension = "leaf";

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/band_set.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara {
@@ -55,6 +56,16 @@ struct SpectralAxis {
     std::vector<double> coordinates;  // one per position
     std::vector<std::string> labels;  // one per position, after a quantity's textPrefix
     bool integerCoordinates = false;  // stored as whole numbers
+    // Where the coordinate variable's name differs from the dimension's.
+    std::string coordinateName = {};
+    // The labels stored as a text variable of this name over the axis ("" not at all).
+    std::string labelVariable = {};
+    // More values over the axis, beside its coordinates: a band's FWHM.
+    struct Variable {
+        std::string name, unit, longName;
+        std::vector<double> values;
+    };
+    std::vector<Variable> variables = {};
     std::size_t size() const { return coordinates.size(); }
 };
 
@@ -105,6 +116,13 @@ struct TableMetadata {
 
 // The model's 421 wavelengths, 400 to 2500 nm.
 SpectralAxis wavelengthAxis();
+
+// The bands of a band set: dimension band, coordinate center_nm, labels the
+// bands' names (a text table's R_<band>), stored as band_name, and fwhm_nm.
+SpectralAxis bandAxis(const BandSet& bands);
+
+// The global attributes that say where a table's bands come from.
+std::vector<TableAttribute> bandAttributes(const BandSet& bands);
 
 // A table of simulated leaves: the nine parameters, then infinite
 // reflectance, reflectance and transmittance over the axis.

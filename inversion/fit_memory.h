@@ -24,6 +24,7 @@ struct ResidualsAt {
     std::vector<double> u;
     std::vector<double> residuals;
     std::vector<double> model;  // the model's values at the samples
+    std::vector<double> grid;   // the leaf's batch results, on the grid
     std::vector<double> jacobian;
     bool finite = false;
 };

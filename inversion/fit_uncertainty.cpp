@@ -20,6 +20,13 @@ constexpr double kSingularShare = 1e-11;
 // A parameter whose share in a null direction exceeds this is one of those
 // that direction leaves undetermined.
 constexpr double kNullComponent = 0.05;
+// Few measured values (a multispectral sensor's bands) fit a leaf almost
+// exactly whatever they leave undetermined, so their residuals say nothing
+// of the noise: below this many values per free parameter, a parameter is
+// determined only if its standard error at kNominalNoise per value (a good
+// instrument's, in R or T; the sigmas where given) stays within its range.
+constexpr double kFewValuesPerParameter = 4;
+constexpr double kNominalNoise = 0.005;
 
 }  // namespace
 
@@ -64,6 +71,20 @@ void addUncertainty(const SolutionJacobian& solution, const FreeParameters& free
     std::vector<Eigen::Index> determined;
     for (Eigen::Index j : inner)
         if (identifiable[static_cast<std::size_t>(j)]) determined.push_back(j);
+    if (!determined.empty() && static_cast<double>(n) < kFewValuesPerParameter * static_cast<double>(p)) {
+        Eigen::MatrixXd D(n, static_cast<Eigen::Index>(determined.size()));
+        for (std::size_t c = 0; c < determined.size(); ++c) D.col(static_cast<Eigen::Index>(c)) = J.col(determined[c]);
+        Eigen::MatrixXd inverse = (D.transpose() * D).ldlt().solve(Eigen::MatrixXd::Identity(D.cols(), D.cols()));
+        const double noise = solution.weighted ? 1.0 : kNominalNoise;
+        std::vector<Eigen::Index> kept;
+        for (std::size_t c = 0; c < determined.size(); ++c) {
+            // In unit coordinates a range is 1.
+            double error = noise * std::sqrt(inverse(static_cast<Eigen::Index>(c), static_cast<Eigen::Index>(c)));
+            if (error <= 1) kept.push_back(determined[c]);
+            else identifiable[static_cast<std::size_t>(determined[c])] = false;
+        }
+        determined = std::move(kept);
+    }
 
     // Covariance of the determined parameters, in unit coordinates.
     const auto m = static_cast<Eigen::Index>(determined.size());

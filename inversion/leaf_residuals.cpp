@@ -43,7 +43,7 @@ LeafResiduals::LeafResiduals(const BatchEngine& engine, const FitSamples& sample
 bool LeafResiduals::residualsOf(const double* leafResults, double* residuals) const {
     for (std::size_t k = 0; k < samples_.samples.size(); ++k) {
         const FitSample& s = samples_.samples[k];
-        double r = (leafResults[s.offset] - s.measured) * s.weight;
+        double r = (samples_.modelValue(s, leafResults) - s.measured) * s.weight;
         // Its square too: some leaves out in the model's domain give R or T
         // near the largest double, whose cost would be infinite.
         if (!std::isfinite(r * r)) return false;
@@ -69,7 +69,7 @@ bool LeafResiduals::recall(const ResidualsAt& memory, const double* u, double* r
 // every absorption term a little larger (or, where that leaf is not finite
 // at the edge of the model's domain, a little smaller); memory_.a holds the point's
 // terms.
-bool LeafResiduals::absorptionColumns(const LeafParameters& leaf, const std::vector<double>& model,
+bool LeafResiduals::absorptionColumns(const LeafParameters& leaf, const std::vector<double>& grid,
                                       double* jacobian) const {
     if (absorptionFree_.empty()) return true;
     // The slopes of the contents and the baseline change with the cell
@@ -85,12 +85,15 @@ bool LeafResiduals::absorptionColumns(const LeafParameters& leaf, const std::vec
         memory_.slopeDiameter = leaf.cellDiameter;
     }
     for (double step : {kRelativeAbsorptionStep, -kRelativeAbsorptionStep})
-        if (absorptionColumnsWith(step, leaf, model, jacobian)) return true;
+        if (absorptionColumnsWith(step, leaf, grid, jacobian)) return true;
     return false;
 }
 
+// Sample i of a band responds to a_i alone, so a band's derivative with
+// respect to parameter c is the sum over its samples of weight times
+// dX_i/da_i times the slope of a_i.
 bool LeafResiduals::absorptionColumnsWith(double step, const LeafParameters& leaf,
-                                          const std::vector<double>& model, double* jacobian) const {
+                                          const std::vector<double>& grid, double* jacobian) const {
     constexpr auto m = static_cast<std::size_t>(kSampleCount);
     const std::size_t p = free_.size();
     for (std::size_t i = 0; i < m; ++i) memory_.shiftedA[i] = memory_.a[i] * (1 + step);
@@ -99,13 +102,19 @@ bool LeafResiduals::absorptionColumnsWith(double step, const LeafParameters& lea
     ++memory_.evaluations;
     for (std::size_t k = 0; k < samples_.samples.size(); ++k) {
         const FitSample& s = samples_.samples[k];
-        const auto i = static_cast<std::size_t>(s.offset) % m;
-        // The step actually taken, not the one meant: a * (1 + h) rounds.
-        double perAbsorption = (memory_.perturbed[s.offset] - model[k]) / (memory_.shiftedA[i] - memory_.a[i]) * s.weight;
-        for (std::size_t c = 0; c < absorptionFree_.size(); ++c) {
-            jacobian[k * p + absorptionFree_[c]] = perAbsorption * memory_.slope[c * m + i];
-            if (!std::isfinite(jacobian[k * p + absorptionFree_[c]])) return false;
+        const Band& band = samples_.bandOf(s);
+        for (std::size_t c = 0; c < absorptionFree_.size(); ++c) jacobian[k * p + absorptionFree_[c]] = 0;
+        for (std::size_t w = 0; w < band.weights.size(); ++w) {
+            const auto offset = static_cast<std::size_t>(s.offset) + w;
+            const std::size_t i = offset % m;
+            // The step actually taken, not the one meant: a * (1 + h) rounds.
+            double perAbsorption = (memory_.perturbed[offset] - grid[offset]) /
+                                   (memory_.shiftedA[i] - memory_.a[i]) * s.weight * band.weights[w];
+            for (std::size_t c = 0; c < absorptionFree_.size(); ++c)
+                jacobian[k * p + absorptionFree_[c]] += perAbsorption * memory_.slope[c * m + i];
         }
+        for (std::size_t c = 0; c < absorptionFree_.size(); ++c)
+            if (!std::isfinite(jacobian[k * p + absorptionFree_[c]])) return false;
     }
     return true;
 }
@@ -169,6 +178,7 @@ bool LeafResiduals::Evaluate(double const* const* parameters, double* residuals,
     if (known) {
         memory.residuals = memory_.last.residuals;
         memory.model = memory_.last.model;
+        memory.grid = memory_.last.grid;
         memory.finite = true;
     } else {
         engine_.computeFromAbsorption(memory_.a.data(), leaf.airSpaceDeterminant, leaf.leafThickness,
@@ -179,12 +189,14 @@ bool LeafResiduals::Evaluate(double const* const* parameters, double* residuals,
         memory.finite = residualsOf(memory_.results.data(), memory.residuals.data());
         if (!memory.finite) return false;
         memory.model.resize(n);
-        for (std::size_t k = 0; k < n; ++k) memory.model[k] = memory_.results[samples_.samples[k].offset];
+        for (std::size_t k = 0; k < n; ++k)
+            memory.model[k] = samples_.modelValue(samples_.samples[k], memory_.results.data());
+        memory.grid = memory_.results;
     }
     std::copy(memory.residuals.begin(), memory.residuals.end(), residuals);
     memory_.model = memory.model;
     if (jacobian == nullptr) return true;
-    bool finite = absorptionColumns(leaf, memory.model, jacobian);
+    bool finite = absorptionColumns(leaf, memory.grid, jacobian);
     for (std::size_t j : directFree_)
         finite = finite && directColumn(j, point, residuals, jacobian);
     if (!finite) {

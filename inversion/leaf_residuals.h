@@ -1,6 +1,6 @@
 #pragma once
 // The fit's cost function for the solver: weighted residuals model - measured
-// at the chosen samples, as a function of the free parameters in unit
+// at the chosen samples (each the model's value in the band measured), as a function of the free parameters in unit
 // coordinates. The model and its Jacobian come from the batch engine, so that
 // the derivatives run the very formulas the model runs, by forward
 // differences. Every parameter but the air space and the thickness changes a
@@ -44,10 +44,10 @@ public:
 private:
     bool residualsOf(const double* leafResults, double* residuals) const;
     bool recall(const ResidualsAt& memory, const double* u, double* residuals, double* jacobian) const;
-    bool absorptionColumns(const LeafParameters& leaf, const std::vector<double>& model,
+    bool absorptionColumns(const LeafParameters& leaf, const std::vector<double>& grid,
                            double* jacobian) const;
     bool absorptionColumnsWith(double step, const LeafParameters& leaf,
-                               const std::vector<double>& model, double* jacobian) const;
+                               const std::vector<double>& grid, double* jacobian) const;
     bool directColumn(std::size_t j, const std::vector<double>& point, const double* residuals,
                       double* jacobian) const;
     bool directColumnWith(std::size_t j, double step, const std::vector<double>& point,

@@ -10,9 +10,13 @@
 namespace foliara {
 namespace {
 
-// A start's misfit is judged on every fourth sample: enough to tell the
-// basins apart, a quarter of the cost for every spectrum fitted.
+// A start's misfit is judged on every fourth sample of a spectrum of many:
+// enough to tell the basins apart, a quarter of the cost for every spectrum
+// fitted. Fewer than kAllSamples are all used.
 constexpr std::size_t kMatchStride = 4;
+constexpr std::size_t kAllSamples = 400;
+// Band sets kept with their table spectra.
+constexpr std::size_t kKeptBandSets = 8;
 // Two starts closer than this (root mean square over the unit coordinates)
 // would most likely end in the same basin.
 constexpr double kDistinctDistance = 0.1;
@@ -44,13 +48,55 @@ StartTable::StartTable(const BatchEngine& engine, const FreeParameters& free, st
                 static_cast<float>(results[e * kBatchValuesPerLeaf + kSampleCount + v]);
 }
 
+std::shared_ptr<const std::vector<float>> StartTable::bandSpectra(
+    const std::shared_ptr<const BandSet>& bands) const {
+    std::lock_guard<std::mutex> lock(bandMutex_);
+    for (const auto& [set, spectra] : bandSpectra_)
+        if (set == bands || *set == *bands) return spectra;
+    const std::size_t entries = size(), count = bands->size();
+    auto spectra = std::make_shared<std::vector<float>>(2 * count * entries, 0.0f);
+    for (std::size_t q = 0; q < 2; ++q)
+        for (std::size_t b = 0; b < count; ++b) {
+            const Band& band = bands->bands[b];
+            float* out = spectra->data() + (q * count + b) * entries;
+            for (std::size_t w = 0; w < band.weights.size(); ++w) {
+                const float* in = spectra_.data() + (q * kSampleCount + static_cast<std::size_t>(band.first) + w) * entries;
+                const auto weight = static_cast<float>(band.weights[w]);
+                for (std::size_t e = 0; e < entries; ++e) out[e] += weight * in[e];
+            }
+        }
+    if (bandSpectra_.size() == kKeptBandSets) bandSpectra_.erase(bandSpectra_.begin());
+    bandSpectra_.emplace_back(bands, spectra);
+    return spectra;
+}
+
 std::vector<std::vector<double>> StartTable::bestStarts(const FitSamples& samples,
                                                          std::size_t count) const {
     const std::size_t entries = size();
     std::vector<float> sums(entries, 0.0f);
-    for (std::size_t k = 0; k < samples.samples.size(); k += kMatchStride) {
+    // Bands of one or two grid samples read the grid's spectra; wider bands
+    // their own, computed once per band set.
+    bool wide = false;
+    for (const Band& band : samples.bands->bands) wide = wide || band.weights.size() > 2;
+    std::shared_ptr<const std::vector<float>> bandTable = wide ? bandSpectra(samples.bands) : nullptr;
+    std::vector<float> interpolated(bandTable ? 0 : entries);
+    const std::size_t stride = samples.samples.size() >= kAllSamples ? kMatchStride : 1;
+    for (std::size_t k = 0; k < samples.samples.size(); k += stride) {
         const FitSample& s = samples.samples[k];
-        const float* values = spectra_.data() + static_cast<std::size_t>(s.offset - kSampleCount) * entries;
+        const Band& band = samples.bandOf(s);
+        const std::size_t quantity = s.transmittance ? 1 : 0;
+        const float* values;
+        if (bandTable) {
+            values = bandTable->data() + (quantity * samples.bands->size() + static_cast<std::size_t>(s.band)) * entries;
+        } else {
+            values = spectra_.data() + static_cast<std::size_t>(s.offset - kSampleCount) * entries;
+            if (band.weights.size() == 2) {
+                const auto w0 = static_cast<float>(band.weights[0]), w1 = static_cast<float>(band.weights[1]);
+                for (std::size_t e = 0; e < entries; ++e)
+                    interpolated[e] = w0 * values[e] + w1 * values[entries + e];
+                values = interpolated.data();
+            }
+        }
         const auto measured = static_cast<float>(s.measured);
         const auto weight = static_cast<float>(s.weight);
 #pragma omp simd

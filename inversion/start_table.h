@@ -2,9 +2,14 @@
 // The starts of a fit: a quasi-random table of leaves over the valid ranges
 // of the free parameters, with their spectra, computed once per set of fit
 // settings. Each spectrum takes the entries that match it best as the starts
-// of its local refinements, so the result does not hang on one start.
+// of its local refinements, so the result does not hang on one start. The
+// match is made in the spectrum's own bands: the table's spectra in a band
+// set of wide bands are computed once per band set.
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "inversion/fit_samples.h"
@@ -27,9 +32,15 @@ public:
     std::size_t size() const { return points_.size() / dimensions_; }
 
 private:
+    // R then T of every band of `bands`, value-major as spectra_: computed
+    // once per band set and kept for the next spectra of the same bands.
+    std::shared_ptr<const std::vector<float>> bandSpectra(const std::shared_ptr<const BandSet>& bands) const;
+
     std::size_t dimensions_;
     std::vector<double> points_;   // entry-major, unit coordinates
     std::vector<float> spectra_;   // R then T of the 421 samples, value-major: value v of entry e at v * size() + e
+    mutable std::mutex bandMutex_;
+    mutable std::vector<std::pair<std::shared_ptr<const BandSet>, std::shared_ptr<const std::vector<float>>>> bandSpectra_;
 };
 
 }  // namespace foliara

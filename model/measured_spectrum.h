@@ -1,16 +1,24 @@
 #pragma once
-// A measured reflectance and/or transmittance spectrum on the model's grid of
-// 421 samples (400..2500 nm in 5 nm steps), as the readers of data/ make it
-// and the fit reads it.
+// A measured reflectance and/or transmittance spectrum, as the readers of
+// data/ make it and the fit reads it: the values as measured, one a band of
+// a band set (point samples at the measured wavelengths of a plain table,
+// Gaussian bands where widths are given, a sensor's bands), and the same on
+// the model's grid of 421 samples (400..2500 nm in 5 nm steps), interpolated
+// between the measured wavelengths, for the pictures.
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "model/band_set.h"
 #include "model/wavelength_grid.h"
 
 namespace foliara {
 
-// At least this many grid samples must carry a value of R or T.
+// A table of point samples (no widths) needs at least this many measured
+// wavelengths inside 400..2500 nm: fewer are a multispectral sensor's bands,
+// which are fitted as the bands they are.
 inline constexpr int kMinimumMeasuredSamples = 20;
 
 // One quantity on the grid: value[i] and sigma[i] of sample i, NaN where
@@ -20,6 +28,13 @@ struct GridSeries {
     SampleArray sigma;
     bool present = false;   // the source has this quantity at all
     bool hasSigma = false;  // and standard deviations for it
+};
+
+// One quantity in bands: value[b] and sigma[b] of band b, NaN where there
+// is none (sigma NaN everywhere without sigmas).
+struct BandSeries {
+    std::vector<double> value;
+    std::vector<double> sigma;
 };
 
 struct MeasuredSpectrum {
@@ -32,6 +47,11 @@ struct MeasuredSpectrum {
     int measuredWavelengths = 0;
     double firstWavelength = 0;
     double lastWavelength = 0;
+    // What was measured. Without a band set, the grid series are the
+    // measurement, sample by sample.
+    std::shared_ptr<const BandSet> bands = nullptr;
+    BandSeries bandReflectance = {};
+    BandSeries bandTransmittance = {};
 };
 
 // The number of grid samples that carry R, T or both.

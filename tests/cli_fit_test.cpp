@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFit{"Percentages", "nm,R\n400,30\n", {"-m", "measured.txt"}, 2,
                "is above 1.05; measured values are fractions from -0.05 to 1.05 (--percent reads percentages)"},
         BadFit{"SecondFileBad", "nm,R\n400,0.3\n", {"-m", "measured.txt", "-m", "missing.txt"}, 2,
-               "measured.txt: 1 samples of the 400-2500 nm grid"},
+               "measured.txt: 1 measured wavelength inside 400 to 2500 nm: too sparse"},
         BadFit{"CellDiameterWithAllAbsorption", goodSpectrum(),
                {"-m", "measured.txt", "--free",
                 "cellDiameter,chlorophyllContent,waterContent,ligninCelluloseContent,nitrogenContent,"

@@ -167,7 +167,9 @@ TEST_F(FitWindow, PercentagesAreReadWithTheValuesInPercentBox) {
 }
 
 TEST_F(FitWindow, TheFileButtonOffersSpectraAndEnablesWhatTheFileHas) {
-    writeFile(folder.file("r only.csv"), "wavelength,R\n400,0.1\n1000,0.5\n2500,0.2\n");
+    std::string rOnly = "wavelength,R\n";
+    for (int nm = 400; nm <= 2500; nm += 100) rOnly += std::to_string(nm) + ",0.3\n";
+    writeFile(folder.file("r only.csv"), rOnly);
     chooseFiles({"r only.csv"});
     std::string name;
     bool rOn = false, tOn = true, tEnabled = true;

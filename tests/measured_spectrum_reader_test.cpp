@@ -159,10 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"QuoteNotClosed", "nm,R,T\n400,\"0.1,0.2\n", "leaf.txt line 2: 2 cells for the 3 columns of the header"},
         Refusal{"QuotedNotANumber", kGood + "605,\"0.1,2\"\n", "leaf.txt line 43, column R: \"0.1,2\" is not a number"},
         Refusal{"ZeroSigma", "nm,R,sigma_reflectance\n400,0.1,0\n", "a standard deviation of 0"},
-        // 400..490 nm: 19 grid samples.
-        Refusal{"TooFewGridSamples", table("nm,R", ',', 400, 490, 1, {columnR}),
-                "leaf.txt: 19 samples of the 400-2500 nm grid (every 5 nm) lie inside the measured range; a fit needs at least 20"},
-        Refusal{"OutsideTheGrid", table("nm,R", ',', 300, 399, 1, {columnR}), "leaf.txt: 0 samples of the 400-2500 nm grid"}),
+        // Measured wavelengths count, not the grid samples between them.
+        Refusal{"FourWavelengths", "nm,R,T\n400,0.1,0.1\n1000,0.5,0.4\n1600,0.4,0.4\n2500,0.1,0.1\n",
+                "leaf.txt: 4 measured wavelengths inside 400 to 2500 nm: too sparse to fit as samples of the spectrum, "
+                "which needs at least 20"},
+        Refusal{"NineteenWavelengths", table("nm,R", ',', 381, 418, 1, {columnR}),
+                "leaf.txt: 19 measured wavelengths inside 400 to 2500 nm: too sparse"},
+        Refusal{"OutsideTheGrid", table("nm,R", ',', 300, 399, 1, {columnR}), "leaf.txt: 0 measured wavelengths"},
+        Refusal{"BadWidth", "nm,R,fwhm\n400,0.1,-3\n", "leaf.txt line 2, column fwhm: \"-3\" is not a width"},
+        Refusal{"MissingWidth", table("nm,R,fwhm", ',', 500, 600, 5, {columnR, [](int nm) { return nm == 550 ? std::string() : std::string("10"); }}),
+                "leaf.txt line 12: no FWHM for 550 nm"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Dark-corrected instruments read a little below 0 and a little above 1:
@@ -326,7 +332,7 @@ TEST(SpectrumRowsReader, RefusesWhatIsNotASpectrumTable) {
         {"R_500,R_400\n0.1,0.1\n", "column \"R_400\" does not follow the R_ column before it"},
         {"R_400,R_500\n0.1\n", "rows.csv line 2: 1 cells for the 2 columns"},
         {"R_400,R_500\n0.1,x\n", "rows.csv line 2, column R_500: \"x\" is not a number"},
-        {"R_400,R_450\n0.1,0.2\n", "rows.csv line 2: 11 samples of the 400-2500 nm grid"},
+        {"R_400,R_450\n0.1,0.2\n", "rows.csv line 2: 2 measured wavelengths inside 400 to 2500 nm: too sparse"},
     };
     for (const auto& [text, message] : bad) {
         try {
