@@ -98,7 +98,7 @@ void runBatch(BatchState& state) {
     CoefficientSpectra spectra = loadSpectra(state.options);
     std::ifstream input(state.input);
     if (!input.is_open() || std::filesystem::is_directory(state.input))
-        throw FileError{{couldNotOpenMessage(state.input)}};
+        throw FileError{{couldNotOpenInputMessage(state.input)}};
     LeafTableReader reader(input, state.input, !state.options.noRangeCheck);
 
     TableMetadata metadata{"FOLIARA lookup table",

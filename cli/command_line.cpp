@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "cli/unexpected_argument.h"
 #include "data/leaf_table.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
@@ -39,12 +40,33 @@ void cleanUpOnInterrupt() {
     }
 }
 
+const CLI::App* commandOf(const CLI::App& app) {
+    return app.get_subcommands().empty() ? nullptr : app.get_subcommands()[0];
+}
+
 int report(const CLI::App& app, const std::vector<std::string>& messages, int status) {
-    std::string command = app.get_subcommands().empty() ? "" : app.get_subcommands()[0]->get_name();
+    const CLI::App* command = commandOf(app);
+    std::string prefix = command ? "foliara-cli " + command->get_name() : "foliara-cli";
     for (const std::string& message : messages)
-        std::fprintf(stderr, "foliara-cli %s: %s\n", command.c_str(),
-                     foliara::terminalText(message).c_str());
+        std::fprintf(stderr, "%s: %s\n", prefix.c_str(), foliara::terminalText(message).c_str());
     return status;
+}
+
+// CLI11's refusal in the program's words: an unknown option with the one the
+// user probably meant, and where to read the others.
+int reportParseError(const CLI::App& app, const CLI::ParseError& error) {
+    const CLI::App* command = commandOf(app);
+    std::string help = std::string("see \"foliara-cli ") + (command ? command->get_name() + " " : "") +
+                       "--help\"";
+    std::vector<std::string> extras = app.remaining(true);
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) || (!command && !extras.empty())) {
+        std::vector<std::string> commands;
+        if (!command)
+            for (const CLI::App* sub : app.get_subcommands({})) commands.push_back(sub->get_name());
+        return report(app, {unexpectedArgumentText(extras, command ? *command : app, commands), help},
+                      kExitUsage);
+    }
+    return report(app, {error.what(), help}, kExitUsage);
 }
 
 }  // namespace
@@ -93,7 +115,8 @@ int runCommandLine(int argc, char** argv, AddCommands addCommands) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // --help and --version print and succeed; anything else is a usage error.
-        return app.exit(e) == 0 ? kExitSuccess : kExitUsage;
+        if (e.get_exit_code() == 0) return app.exit(e) == 0 ? kExitSuccess : kExitUsage;
+        return reportParseError(app, e);
     } catch (const UsageError& e) {
         return report(app, {e.message}, kExitUsage);
     } catch (const LeafTableError& e) {

@@ -125,7 +125,7 @@ void fitRows(const FitState& state, const SpectrumFitter& fitter,
     std::ifstream input(state.rows);
     std::error_code ignored;
     if (!input.is_open() || std::filesystem::is_directory(state.rows, ignored))
-        throw FileError{{couldNotOpenMessage(state.rows)}};
+        throw FileError{{couldNotOpenInputMessage(state.rows)}};
     SpectrumRowsReader reader(input, state.rows, readOptions);
     out.begin(reader.carriedColumns());
     ProgressBar progress(showProgress, std::filesystem::file_size(state.rows, ignored));

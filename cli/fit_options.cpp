@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cli/commands.h"
+#include "data/nearest_name.h"
 #include "data/trimmed_text.h"
 #include "data/wavelength_window_list.h"
 #include "inversion/fit_refusal_words.h"
@@ -15,8 +16,7 @@ namespace {
 std::size_t parameterIndex(std::string_view name, const std::string& context) {
     const ParameterInfo* info = findParameter(name);
     if (!info)
-        throw UsageError{context + ": unknown parameter \"" + std::string(name) + "\" (one of " +
-                         fieldList() + ")"};
+        throw UsageError{context + ": " + unknownParameterText(name)};
     return static_cast<std::size_t>(info - kParameterTable.data());
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/console_observer.h"
 #include "data/coefficient_file.h"
+#include "data/nearest_name.h"
 #include "data/quoted_input.h"
 
 namespace foliara::cli {
@@ -29,8 +30,7 @@ void applySetting(const std::string& setting, LeafParameters& parameters) {
     std::string text = setting.substr(equals + 1);
     const ParameterInfo* info = findParameter(name);
     if (!info)
-        throw UsageError{"--set " + setting + ": unknown parameter \"" + name +
-                         "\" (one of " + fieldList() + ")"};
+        throw UsageError{"--set " + setting + ": " + unknownParameterText(name)};
     double value;
     if (!parseNumber(text, value))
         throw UsageError{"--set " + setting + ": " + quotedInput(text) + " is not a number"};

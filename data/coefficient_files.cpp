@@ -39,7 +39,7 @@ bool loadCoefficientFiles(const CoefficientPaths& paths, CoefficientSpectra& spe
         std::ifstream file;
         if (!isDirectory(path)) file.open(path);
         if (!file.is_open()) {
-            observer.showMessage(couldNotOpenMessage(path));
+            observer.showMessage(couldNotOpenInputMessage(path));
             return false;
         }
         if (!step.readingStatus.empty()) observer.showStatus(std::string(step.readingStatus));

@@ -4,6 +4,7 @@
 
 #include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
+#include "data/nearest_name.h"
 #include "data/quoted_input.h"
 #include "data/trimmed_text.h"
 
@@ -32,8 +33,7 @@ LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool ch
     for (std::string_view field : fields(header)) {
         const ParameterInfo* info = findParameter(field);
         if (!info)
-            refuse("unknown field " + quotedInput(field) + " (the fields are " + fieldList() + ")",
-                   lineNumber_);
+            refuse(unknownParameterText(field, "field"), lineNumber_);
         if (std::find(columns_.begin(), columns_.end(), info) != columns_.end())
             refuse("field " + std::string(field) + " appears twice", lineNumber_);
         columns_.push_back(info);

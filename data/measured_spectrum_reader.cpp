@@ -14,6 +14,7 @@
 #include "data/coefficient_files.h"
 #include "data/measured_bands.h"
 #include "data/quoted_input.h"
+#include "data/simulation_run.h"
 #include "data/trimmed_text.h"
 #include "model/leaf_parameters.h"
 
@@ -431,7 +432,7 @@ MeasuredSpectrum readMeasuredSpectrum(const std::string& path, const SpectrumRea
     std::ifstream stream(path);
     std::error_code ignored;
     if (!stream.is_open() || std::filesystem::is_directory(path, ignored))
-        throw MeasuredSpectrumError{path + ": the file could not be opened", true};
+        throw MeasuredSpectrumError{path + ": the file could not be opened: " + unopenableReason(path), true};
     return parseMeasuredSpectrum(stream, path, options);
 }
 

@@ -1,5 +1,6 @@
 #include "model/leaf_parameters.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace foliara {
@@ -13,9 +14,20 @@ std::string fieldList() {
     return list;
 }
 
+namespace {
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    auto folded = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return folded(x) == folded(y); });
+}
+
+}  // namespace
+
 const ParameterInfo* findParameter(std::string_view field) {
+    // No two fields differ only in case, so chlorophyllcontent is chlorophyllContent.
     for (const ParameterInfo& info : kParameterTable)
-        if (info.field == field) return &info;
+        if (sameLetters(info.field, field)) return &info;
     return nullptr;
 }
 

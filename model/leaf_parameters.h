@@ -83,7 +83,7 @@ static_assert([] {
 // "cellDiameter, airSpaceDeterminant, ...": the field names in table order.
 std::string fieldList();
 
-// The table row of a field name, or nullptr.
+// The table row of a field name, in any case (CHLOROPHYLLCONTENT), or nullptr.
 const ParameterInfo* findParameter(std::string_view field);
 
 // True when value lies in the closed range of the parameter (NaN never does).

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/measured_spectrum_reader.h"
+#include "data/nearest_name.h"
 #include "data/wavelength_window_list.h"
 #include "inversion/fit_columns.h"
 #include "inversion/fit_refusal_words.h"
@@ -52,8 +53,7 @@ std::size_t parameterIndex(py::handle name, const char* keyword) {
     std::string text = py::str(name).cast<std::string>();
     const ParameterInfo* info = findParameter(text);
     if (!info)
-        throw py::value_error(std::string(keyword) + ": unknown parameter \"" + text + "\" (one of " +
-                              fieldList() + ")");
+        throw py::value_error(std::string(keyword) + ": " + unknownParameterText(text));
     return static_cast<std::size_t>(info - kParameterTable.data());
 }
 

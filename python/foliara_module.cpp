@@ -14,6 +14,7 @@
 #include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
 #include "data/coefficient_spectra.h"
+#include "data/nearest_name.h"
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
 #include "model/thread_team.h"
@@ -156,7 +157,7 @@ py::dict readCoefficientFiles(const py::object& directory, const py::kwargs& fil
 const ParameterInfo& parameterNamed(const std::string& name) {
     const ParameterInfo* info = findParameter(name);
     if (!info)
-        throw py::value_error("unknown parameter \"" + name + "\" (one of " + fieldList() + ")");
+        throw py::value_error(unknownParameterText(name));
     return *info;
 }
 

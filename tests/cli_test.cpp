@@ -80,8 +80,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownName", {"run", "--set", "colour=3"}, "unknown parameter \"colour\""},
         UsageCase{"NotANumber", {"run", "--set", "leafThickness=two"}, "\"two\" is not a number"},
         UsageCase{"NoEquals", {"run", "--set", "leafThickness"}, "expected NAME=VALUE"},
-        UsageCase{"UnknownOption", {"run", "--colour"}, "colour"},
-        UsageCase{"NoCommand", {}, "subcommand"},
+        UsageCase{"UnknownOption", {"run", "--colour"}, "foliara-cli run: unknown option \"--colour\"\n"},
+        UsageCase{"OptionMisspelt", {"run", "--sett", "x=1"},
+                  "foliara-cli run: unknown option \"--sett\" (did you mean --set?)\n"
+                  "foliara-cli run: see \"foliara-cli run --help\"\n"},
+        UsageCase{"ParameterAsAnOption", {"run", "--WaterContent=3"},
+                  "unknown option \"--WaterContent=3\" (did you mean --set waterContent=VALUE?)"},
+        UsageCase{"CommandMisspelt", {"rnu"}, "foliara-cli: unknown command \"rnu\" (did you mean run?)"},
+        UsageCase{"ParameterMisspelt", {"run", "--set", "chlorophyllContnt=3"},
+                  "unknown parameter \"chlorophyllContnt\" (did you mean chlorophyllContent?)"},
+        UsageCase{"ParameterCut", {"fit", "-m", "m.csv", "--free", "chloro"},
+                  "--free chloro: unknown parameter \"chloro\" (did you mean chlorophyllContent?)"},
+        UsageCase{"RequiredOption", {"batch", "-o", "x.csv"}, "foliara-cli batch: --input is required"},
+        UsageCase{"NoCommand", {}, "foliara-cli: A subcommand is required"},
         UsageCase{"PlotBelowRange", {"plot", "-o", "p.png", "--set", "cellDiameter=19"},
                   "cellDiameter = 19 is outside its range 20 to 100"},
         UsageCase{"PlotWithoutPicture", {"plot"}, "--output"},
@@ -96,6 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PlotMeasuredNotASpectrum", {"plot", "-o", "p.png", "--measured", "foliara.out", "--result", "r.out"},
                   "foliara.out line 1: no wavelength column"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CliRun, ParameterNamesAreTakenInAnyCase) {
+    TempDir dir;
+    ProcessResult canonical = cli(dir, {"run", "-q", "-o", "-", "--set", "chlorophyllContent=350"});
+    ProcessResult shouted = cli(dir, {"run", "-q", "-o", "-", "--set", "CHLOROPHYLLCONTENT=350"});
+    ASSERT_EQ(shouted.status, 0) << shouted.err;
+    EXPECT_EQ(shouted.out, canonical.out);
+    EXPECT_NE(shouted.out, cli(dir, {"run", "-q", "-o", "-"}).out);
+    writeFile(dir.file("leaves.csv"), "leafthickness,CellDiameter\n2,30\n");
+    ProcessResult batch = cli(dir, {"batch", "-q", "-i", "leaves.csv", "-o", "-", "--format", "csv"});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(batch.out.substr(0, batch.out.find(',', batch.out.find("leafThickness"))),
+              "cellDiameter,airSpaceDeterminant,leafThickness");
+    writeFile(dir.file("twice.csv"), "leafThickness,LEAFTHICKNESS\n2,3\n");
+    EXPECT_THAT(cli(dir, {"batch", "-i", "twice.csv", "-o", "x.csv"}).err, HasSubstr("appears twice"));
+}
 
 TEST(CliRun, NoRangeCheckAcceptsOutOfRangeValues) {
     TempDir dir;
@@ -144,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir&) {
                         return std::vector<std::string>{"plot", "-o", "p.png", "--measured", "none.csv"};
                     },
-                    [](const TempDir&) { return std::string("none.csv: the file could not be opened"); }},
+                    [](const TempDir&) {
+                        return std::string("none.csv: the file could not be opened: No such file or directory");
+                    }},
         FileFailure{"FullDisk",
                     [](const TempDir&) {
                         return std::vector<std::string>{"run", "-o", "/dev/full"};
@@ -156,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<std::string>{"run", "--coefficients", "coefficients"};
                     },
                     [](const TempDir&) {
-                        return std::string("Could not Open File coefficients/water.dat");
+                        return std::string("Could not Open File coefficients/water.dat: No such file or directory");
                     }},
         FileFailure{"UnreadableCoefficientFile",
                     [](const TempDir& d) {
@@ -164,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<std::string>{"run", "--coefficients", "coefficients",
                                                         "--ligcell", "folder.dat"};
                     },
-                    [](const TempDir&) { return std::string("Could not Open File folder.dat"); }},
+                    [](const TempDir&) { return std::string("Could not Open File folder.dat: Is a directory"); }},
         FileFailure{"StrayWord",
                     [](const TempDir& d) {
                         std::string text = readFile(d.file("coefficients/albino.dat"));

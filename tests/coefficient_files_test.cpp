@@ -165,7 +165,8 @@ TEST_F(LoadFixture, MissingFileStopsLoadingWithItsPath) {
         CoefficientSpectra s = builtin;
         RecordingObserver o;
         EXPECT_FALSE(loadCoefficientFiles(p, s, o));
-        EXPECT_THAT(o.messages, ElementsAre("Could not Open File " + p.*member));
+        EXPECT_THAT(o.messages,
+                    ElementsAre("Could not Open File " + p.*member + ": No such file or directory"));
         EXPECT_EQ(s.protein, builtin.protein);
     }
 }
@@ -189,7 +190,9 @@ TEST_F(LoadFixture, UnreadableFileIsReportedAndLeavesItsSpectrum) {
     }
     paths.ligcell = unreadable;
     EXPECT_FALSE(loadCoefficientFiles(paths, spectra, observer));
-    EXPECT_THAT(observer.messages, ElementsAre("Could not Open File " + unreadable));
+    EXPECT_THAT(observer.messages,
+                ElementsAre("Could not Open File " + unreadable +
+                            (runningAsRoot() ? ": Is a directory" : ": Permission denied")));
     EXPECT_EQ(spectra.ligcell, builtin.ligcell);
 }
 

@@ -277,13 +277,17 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir& d) { return "Could not Open File " + d.file("missing/r.out"); }},
         FailureCase{"PigmentFileMissing",
                     [](CLeafDlg& w, const TempDir&) { w.useBuiltinSpectra = FALSE; },
-                    [](const TempDir&) { return std::string("Could not Open File pigment.dat"); }},
+                    [](const TempDir&) {
+                        return std::string("Could not Open File pigment.dat: No such file or directory");
+                    }},
         FailureCase{"WaterFileMissing",
                     [](CLeafDlg& w, const TempDir& d) {
                         writeFile(d.file("pigment.dat"), "0.1 0.2\n");
                         w.useBuiltinSpectra = FALSE;
                     },
-                    [](const TempDir&) { return std::string("Could not Open File water.dat"); }}),
+                    [](const TempDir&) {
+                        return std::string("Could not Open File water.dat: No such file or directory");
+                    }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(MainWindow, OneLanguagePressSwitchesEveryTextToFrench) {

@@ -110,7 +110,8 @@ TEST(SimulationRun, FailedLoadLeavesResultFileAndResultsAsTheyWere) {
     CoefficientPaths files;
     files.pigment = dir.file("absent.dat");
     EXPECT_EQ(r.run(out, false, files), RunStatus::LoadFailed);
-    EXPECT_THAT(r.observer.messages, testing::ElementsAre("Could not Open File " + files.pigment));
+    EXPECT_THAT(r.observer.messages,
+                testing::ElementsAre("Could not Open File " + files.pigment + ": No such file or directory"));
     EXPECT_EQ(readFile(out), previous);
     EXPECT_EQ(r.results.transmittance, before.transmittance);
     EXPECT_THAT(r.observer.stages, testing::ElementsAre(RunStage::Started));

@@ -19,10 +19,20 @@ QUANTITIES = (("infinite_reflectance", "infinite reflectance"),
               ("transmittance", "leaf transmittance"))
 
 
+# Parameter names are taken in any case; results carry the table's spelling.
+FIELD_IN_ANY_CASE = {field.lower(): field for field in _foliara.FIELDS}
+
+
+def canonical_field(name: Any) -> Optional[str]:
+    """The field name as the parameter table spells it, or None."""
+    return FIELD_IN_ANY_CASE.get(str(name).lower())
+
+
 def parameter_columns(table: Any, leaves: int) -> dict[str, np.ndarray]:
     """The nine parameters of every leaf, the defaults filled in."""
     if hasattr(table, "keys"):
-        given = {str(name): np.asarray(table[name], dtype=np.float64) for name in table.keys()}
+        given = {canonical_field(name) or str(name): np.asarray(table[name], dtype=np.float64)
+                 for name in table.keys()}
     else:
         rows = np.asarray(table, dtype=np.float64)
         given = {name: rows[:, k] for k, name in enumerate(_foliara.FIELDS)}

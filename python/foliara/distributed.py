@@ -12,12 +12,15 @@ The coefficient spectra and the fit's settings go to every worker once
 chunk or block.
 """
 
+import difflib
+
 import dask
 import dask.array as da
 import numpy as np
 
 import foliara
 from foliara import _foliara
+from foliara._dataset import canonical_field
 
 # 10,000 leaves are 101 MB of results (3 x 421 doubles a leaf), the size of
 # chunk Dask works best with; a worker holds about one per thread.
@@ -75,9 +78,12 @@ def table_columns(table, chunk_leaves):
     else:
         raise TypeError("table must be a mapping of field name to 1-D array, or a dask dataframe")
     columns = {}
-    for name, column in given.items():
-        if name not in foliara.FIELDS:
-            raise ValueError(f'unknown parameter "{name}" (one of {", ".join(foliara.FIELDS)})')
+    for typed, column in given.items():
+        name = canonical_field(typed)
+        if name is None:
+            near = difflib.get_close_matches(str(typed), foliara.FIELDS, n=1)
+            raise ValueError(f'unknown parameter "{typed}" ' +
+                             (f"(did you mean {near[0]}?)" if near else f'(one of {", ".join(foliara.FIELDS)})'))
         if isinstance(column, da.Array):
             column = column.astype(np.float64).rechunk(chunk_leaves)
         else:

@@ -106,6 +106,14 @@ def test_missing_fields_take_their_defaults():
     assert foliara.simulate_batch({"cellDiameter": []}).shape == (0, 3, 421)
 
 
+def test_parameter_names_are_taken_in_any_case():
+    shouted = foliara.simulate(CHLOROPHYLLCONTENT=350, leafthickness=2)
+    assert np.array_equal(shouted["reflectance"],
+                          foliara.simulate(chlorophyllContent=350, leafThickness=2)["reflectance"])
+    lut = foliara.simulate_batch({"waterCONTENT": [50.0, 60.0]}, as_xarray=True)
+    assert list(lut.waterContent.values) == [50.0, 60.0] and "waterCONTENT" not in lut
+
+
 def read_only(array):
     array.setflags(write=False)
     return array
@@ -119,6 +127,8 @@ def read_only(array):
         (lambda: foliara.simulate_batch({"waterContent": [1, float("nan")]}),
          "leaf 1: waterContent = nan is outside its range 0 to 500"),
         (lambda: foliara.simulate_batch({"colour": [1]}), 'unknown parameter "colour"'),
+        (lambda: foliara.simulate(watercontent=3, chlorophyllContnt=3),
+         'unknown parameter "chlorophyllContnt" (did you mean chlorophyllContent?'),
         (lambda: foliara.simulate_batch({"waterContent": [1, 2], "cellDiameter": [40]}),
          "has 1 values, the columns before it 2"),
         (lambda: foliara.simulate_batch(np.zeros((3, 8))), "9 columns"),
@@ -141,7 +151,7 @@ def read_only(array):
         (lambda: foliara.simulate_batch({"cellDiameter": [40]}, out=read_only(np.empty((1, 3, 421)))),
          "writeable"),
     ],
-    ids=["below_range", "unknown_name", "batch_nan", "batch_unknown_name", "ragged_columns",
+    ids=["below_range", "unknown_name", "batch_nan", "batch_unknown_name", "misspelt_name", "ragged_columns",
          "wrong_column_count", "negative_threads", "integer_dtype", "out_not_an_array",
          "out_of_another_dtype", "out_too_short", "out_transposed", "out_fortran_order",
          "out_strided", "out_read_only"],
