@@ -114,6 +114,7 @@ void runBatch(BatchState& state) {
         reader, BatchEngine(spectra), *table, shape.values, threads,
         [&progress](std::size_t bytes, std::size_t leaves) { progress.show(bytes, leaves, "leaves"); },
         PipelineShape{}, bands ? &*bands : nullptr);
+    progress.clear();
     commitTable(*table, state.output, outcome.written);
     if (!state.options.quiet && state.output != "-")
         std::fprintf(stderr, "Wrote %zu %s to %s\n", outcome.leaves,

@@ -11,9 +11,7 @@ class ProgressBar {
 public:
     // total: what show() counts up to (bytes of a table, spectra).
     ProgressBar(bool shown, std::size_t total) : shown_(shown), total_(total) {}
-    ~ProgressBar() {
-        if (drawn_) std::fprintf(stderr, "\r\033[K");
-    }
+    ~ProgressBar() { clear(); }
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
@@ -30,6 +28,12 @@ public:
                      kWidth - filled, "", percent, count, noun);
         std::fflush(stderr);
         drawn_ = true;
+    }
+
+    // Takes the bar off the line, so that the next message starts it afresh.
+    void clear() {
+        if (drawn_) std::fprintf(stderr, "\r\033[K");
+        drawn_ = false;
     }
 
 private:

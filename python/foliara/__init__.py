@@ -20,6 +20,7 @@ import numpy as np
 
 from . import _foliara
 from ._foliara import DEFAULTS, FIELDS, LONG_NAMES, RANGES, UNITS, WAVELENGTHS
+from ._progress import pieces, progress_bar
 
 __version__: str = _foliara.VERSION
 __all__ = ["simulate", "simulate_batch", "fit", "fit_batch", "builtin_spectra",
@@ -66,7 +67,7 @@ def simulate(*, coefficients: Optional[Spectra] = None, check_ranges: bool = Tru
 def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
                    check_ranges: bool = True, threads: Optional[int] = None,
                    out: Optional[Any] = None, dtype: Optional[Any] = None,
-                   as_xarray: bool = False) -> Any:
+                   as_xarray: bool = False, progress: bool = False) -> Any:
     """Many leaves at once, on all cores, other Python threads running meanwhile.
 
     table: a mapping of field name to a 1-D array, one value per leaf (the
@@ -92,10 +93,24 @@ def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
         wavelength), the nine parameters over leaf with their units and
         long_name, the wavelength coordinate in nm. xarray must then be
         installed; it is not needed otherwise.
+    progress: True shows a progress bar (tqdm) on the standard error while
+        the leaves are computed, when that is a terminal; never otherwise.
     """
-    results = _foliara.simulate_batch(table, coefficients=coefficients,
-                                      check_ranges=check_ranges, threads=threads, out=out,
-                                      dtype=dtype)
+    leaves = _table_leaves(table)
+    bar = progress_bar(progress, leaves or 0, "leaf")
+    if bar is None:
+        results = _foliara.simulate_batch(table, coefficients=coefficients,
+                                          check_ranges=check_ranges, threads=threads, out=out,
+                                          dtype=dtype)
+    else:
+        with bar:
+            results = out if out is not None else np.empty(
+                (leaves, 3, len(WAVELENGTHS)), dtype=np.float64 if dtype is None else dtype)
+            for start, stop in pieces(leaves, smallest=20_000):
+                _foliara.simulate_batch(_table_rows(table, start, stop), coefficients=coefficients,
+                                        check_ranges=check_ranges, threads=threads,
+                                        out=results[start:stop], dtype=dtype, first_leaf=start)
+                bar.update(stop - start)
     if not as_xarray:
         return results
     from ._dataset import batch_dataset
@@ -109,7 +124,7 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         check_ranges: bool = True, percent: bool = False) -> dict[str, Any]:
     """Leaf parameters from one measured spectrum, by bounded least squares.
 
-    wavelength: the measured wavelengths in nm, increasing (any step; each
+    wavelength: the measured wavelengths in nm, increasing or decreasing (any step; each
         model wavelength inside the range gets the linear interpolation).
     reflectance, transmittance: 1-D arrays over wavelength, fractions 0 to 1
         (percentages with percent=True); either or both; NaN samples skipped.
@@ -140,7 +155,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
               exclude: Optional[Any] = None, sigma_reflectance: Any = None,
               sigma_transmittance: Any = None, coefficients: Optional[Spectra] = None,
               check_ranges: bool = True, percent: bool = False, threads: Optional[int] = None,
-              as_xarray: bool = False) -> Any:
+              as_xarray: bool = False, progress: bool = False) -> Any:
     """Many measured spectra at once, on all cores, other Python threads running.
 
     wavelength: the measured wavelengths in nm, increasing, shared by all.
@@ -159,12 +174,31 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
         and the fit's free parameters, use, excluded windows and bounds as
         global attributes, named as in the netCDF file of `foliara-cli fit
         -o fits.nc` (xarray must then be installed).
+    progress: True shows a progress bar (tqdm) on the standard error while
+        the spectra are fitted, when that is a terminal; never otherwise.
     """
-    columns = _foliara.fit_batch(wavelength, reflectance, transmittance, free=free, fixed=fixed,
-                                 exclude=exclude, sigma_reflectance=sigma_reflectance,
-                                 sigma_transmittance=sigma_transmittance,
-                                 coefficients=coefficients, check_ranges=check_ranges,
-                                 percent=percent, threads=threads)
+    def fitted(rows: slice) -> dict[str, np.ndarray]:
+        def part(values: Any) -> Any:
+            return None if values is None else np.asarray(values)[rows]
+        return _foliara.fit_batch(wavelength, part(reflectance), part(transmittance), free=free,
+                                  fixed=fixed, exclude=exclude,
+                                  sigma_reflectance=part(sigma_reflectance),
+                                  sigma_transmittance=part(sigma_transmittance),
+                                  coefficients=coefficients, check_ranges=check_ranges,
+                                  percent=percent, threads=threads)
+
+    given = reflectance if reflectance is not None else transmittance
+    spectra = np.shape(given)[0] if given is not None and np.ndim(given) == 2 else 0
+    bar = progress_bar(progress, spectra, "spectrum")
+    if bar is None:
+        columns = fitted(slice(None))
+    else:
+        with bar:
+            parts = []
+            for start, stop in pieces(spectra, smallest=64):
+                parts.append(fitted(slice(start, stop)))
+                bar.update(stop - start)
+            columns = {name: np.concatenate([part[name] for part in parts]) for name in parts[0]}
     if not as_xarray:
         return columns
     from ._dataset import fit_dataset
@@ -172,6 +206,22 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
                                             free=free, fixed=fixed, exclude=exclude,
                                             check_ranges=check_ranges)
     return fit_dataset(columns, configuration, coefficients)
+
+
+def _table_leaves(table: Any) -> Optional[int]:
+    """The leaves of a table whose columns agree, else None (the compiled
+    module then says what is wrong)."""
+    if hasattr(table, "keys"):
+        lengths = {len(np.asarray(table[name]).reshape(-1)) for name in table.keys()}
+        return lengths.pop() if len(lengths) == 1 else None
+    rows = np.asarray(table)
+    return rows.shape[0] if rows.ndim == 2 else None
+
+
+def _table_rows(table: Any, start: int, stop: int) -> Any:
+    if hasattr(table, "keys"):
+        return {name: np.asarray(table[name])[start:stop] for name in table.keys()}
+    return np.asarray(table)[start:stop]
 
 
 def builtin_spectra() -> dict[str, np.ndarray]:
