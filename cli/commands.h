@@ -34,6 +34,7 @@ void addTablesCommand(CLI::App& app);
 void addBatchCommand(CLI::App& app);
 void addFitCommand(CLI::App& app);
 void addBandsCommand(CLI::App& app);
+void addCalibrateCommand(CLI::App& app);
 // Draws through a module loaded when it runs (cli/plot_drawing.h).
 void addPlotCommand(CLI::App& app);
 

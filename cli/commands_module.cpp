@@ -13,6 +13,7 @@ void addAllCommands(CLI::App& app) {
     addTablesCommand(app);
     addBatchCommand(app);
     addFitCommand(app);
+    addCalibrateCommand(app);
     addPlotCommand(app);
     addBandsCommand(app);
 }

@@ -15,6 +15,8 @@ public:
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
+    void setTotal(std::size_t total) { total_ = total; }
+
     // done of total so far; count and noun say what was finished ("12 leaves").
     void show(std::size_t done, std::size_t count, const char* noun) {
         if (!shown_) return;

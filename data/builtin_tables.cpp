@@ -32,6 +32,9 @@ const std::array<double, 121> pigmentTable = {
     0.0, 0.0, 0.0, 0.0, 0.0, 0.0,                                      // 970 nm
     0.0,                                                               // 1000 nm
 };
+const std::array<int, 6> pigmentStatedNm = {
+    400, 500, 600, 700, 750, 755,
+};
 
 const std::array<double, 421> waterTable = {
     0.0, 0.0, 0.0, 0.0, 0.0, 0.0,                                      // 400 nm
@@ -106,6 +109,9 @@ const std::array<double, 421> waterTable = {
     0.0002158, 0.0002233, 0.000231, 0.0002389, 0.0002471, 0.0002554,   // 2470 nm
     0.000264,                                                          // 2500 nm
 };
+const std::array<int, 21> waterStatedNm = {
+    815, 820, 900, 1000, 1100, 1200, 1300, 1400, 1450, 1500, 1600, 1700, 1800, 1900, 1930, 2000, 2100, 2200, 2300, 2400, 2500,
+};
 
 const std::array<double, 121> albinoTable = {
     0.0012, 0.001195, 0.001189, 0.001182, 0.001175, 0.001166,          // 400 nm
@@ -129,6 +135,9 @@ const std::array<double, 121> albinoTable = {
     0.0, 0.0, 0.0, 0.0, 0.0, 0.0,                                      // 940 nm
     0.0, 0.0, 0.0, 0.0, 0.0, 0.0,                                      // 970 nm
     0.0,                                                               // 1000 nm
+};
+const std::array<int, 7> albinoStatedNm = {
+    400, 500, 600, 700, 800, 885, 890,
 };
 
 const std::array<double, 421> ligcellTable = {
@@ -204,6 +213,9 @@ const std::array<double, 421> ligcellTable = {
     0.0001482, 0.0001513, 0.0001533, 0.000154, 0.0001534, 0.000152,    // 2470 nm
     0.00015,                                                           // 2500 nm
 };
+const std::array<int, 17> ligcellStatedNm = {
+    1110, 1115, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1900, 2000, 2100, 2200, 2300, 2400, 2485, 2500,
+};
 
 const std::array<double, 421> proteinTable = {
     0.0, 0.0, 0.0, 0.0, 0.0, 0.0,                                      // 400 nm
@@ -277,6 +289,9 @@ const std::array<double, 421> proteinTable = {
     0.001587, 0.001631, 0.001676, 0.00172, 0.001764, 0.001805,         // 2440 nm
     0.001842, 0.001874, 0.001899, 0.001914, 0.00192, 0.001888,         // 2470 nm
     0.001832,                                                          // 2500 nm
+};
+const std::array<int, 16> proteinStatedNm = {
+    1270, 1275, 1300, 1400, 1500, 1600, 1700, 1800, 1900, 2000, 2100, 2200, 2300, 2400, 2490, 2500,
 };
 
 }  // namespace foliara::data

@@ -16,4 +16,12 @@ extern const std::array<double, 121> albinoTable;
 extern const std::array<double, 421> ligcellTable;
 extern const std::array<double, 421> proteinTable;
 
+// The wavelengths (nm) of the entries each table is built around: the values
+// it states, which the entries between them follow.
+extern const std::array<int, 6> pigmentStatedNm;
+extern const std::array<int, 21> waterStatedNm;
+extern const std::array<int, 7> albinoStatedNm;
+extern const std::array<int, 17> ligcellStatedNm;
+extern const std::array<int, 16> proteinStatedNm;
+
 }  // namespace foliara::data

@@ -5,6 +5,16 @@
 
 namespace foliara {
 
+SpectrumMask statedEntryMask() {
+    SpectrumMask held{};
+    for (std::size_t j = 0; j < kAbsorbers.size(); ++j)
+        for (const SpectrumInfo& info : kSpectrumTable)
+            if (info.spectrum == kAbsorbers[j].spectrum)
+                for (int nm : info.statedNm)
+                    held[j][static_cast<std::size_t>((nm - kFirstWavelength) / kWavelengthStep)] = true;
+    return held;
+}
+
 const SpectrumInfo* findSpectrum(std::string_view name) {
     for (const SpectrumInfo& info : kSpectrumTable)
         if (info.name == name) return &info;

@@ -38,22 +38,23 @@ struct SpectrumInfo {
     std::string_view readingStatus;           // shown once its file is open; "" for none
     std::string_view description;             // "water file" in the command line's help
     std::string_view fileKind;                // "Water" in the file dialog's "Foliara Water file"
+    std::span<const int> statedNm;            // the built-in table's stated entries, nm
 };
 
 // In the order the files are read: pigment, water, albino, ligcell, protein.
 inline constexpr auto kSpectrumTable = std::to_array<SpectrumInfo>({
     {"pigment", &CoefficientSpectra::pigment, &CoefficientPaths::pigment, data::pigmentTable, "",
-     "pigment (chlorophylls and carotenoids) file", "Pigment"},
+     "pigment (chlorophylls and carotenoids) file", "Pigment", data::pigmentStatedNm},
     {"water", &CoefficientSpectra::water, &CoefficientPaths::water, data::waterTable,
-     "Reading water absorption coefficients...", "water file", "Water"},
+     "Reading water absorption coefficients...", "water file", "Water", data::waterStatedNm},
     {"albino", &CoefficientSpectra::albino, &CoefficientPaths::albino, data::albinoTable,
      "Reading trace element absorption coefficients...", "albino leaf (trace element) file",
-     "Albino"},
+     "Albino", data::albinoStatedNm},
     {"ligcell", &CoefficientSpectra::ligcell, &CoefficientPaths::ligcell, data::ligcellTable,
      "Reading cellulose and lignin absorption coefficients...", "lignin and cellulose file",
-     "Ligcell"},
+     "Ligcell", data::ligcellStatedNm},
     {"protein", &CoefficientSpectra::protein, &CoefficientPaths::protein, data::proteinTable,
-     "Reading protein absorption coefficients...", "protein file", "Protein"},
+     "Reading protein absorption coefficients...", "protein file", "Protein", data::proteinStatedNm},
 });
 
 // Every spectrum of CoefficientSpectra has its row, and so has every absorber
@@ -78,6 +79,9 @@ std::string defaultFileList();
 // Overwrites all five spectra with the built-in tables; the pigment and
 // albino tables end at 1000 nm and are zero beyond. Cannot fail.
 void loadBuiltinSpectra(CoefficientSpectra& spectra);
+
+// True at the built-in tables' stated entries (statedNm), kAbsorbers order.
+SpectrumMask statedEntryMask();
 
 // The built-in spectra, loaded on first use and shared.
 const CoefficientSpectra& builtinSpectra();

@@ -36,4 +36,7 @@ inline constexpr std::array<Absorber, 5> kAbsorbers{{
 static_assert(sizeof(CoefficientSpectra) == kAbsorbers.size() * sizeof(SampleArray),
               "every spectrum has its absorber");
 
+// Per spectrum, in kAbsorbers order, and per sample: a flag for each coefficient.
+using SpectrumMask = std::array<std::array<bool, kSampleCount>, kAbsorbers.size()>;
+
 }  // namespace foliara

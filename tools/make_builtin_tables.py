@@ -367,6 +367,10 @@ def render(tables):
             text = ", ".join(literal(v) for v in chunk) + ","
             out.append("    %-66s // %d nm" % (text, nm))
         out.append("};")
+        anchors = sorted(desc["anchors"])
+        out.append("const std::array<int, %d> %sStatedNm = {" % (len(anchors), desc["name"]))
+        out.append("    " + ", ".join(str(nm) for nm in anchors) + ",")
+        out.append("};")
     out.append("")
     out.append("}  // namespace foliara::data")
     return "\n".join(out) + "\n"

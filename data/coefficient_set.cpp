@@ -1,0 +1,119 @@
+#include "data/coefficient_set.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "data/coefficient_file.h"
+#include "data/coefficient_files.h"
+#include "data/coefficient_spectra.h"
+#include "data/output_file.h"
+#include "data/quoted_input.h"
+#include "data/simulation_run.h"
+
+namespace foliara {
+namespace {
+
+constexpr const char* kModelErrorHeader =
+    "wavelength_nm,sigma_reflectance,sigma_transmittance,correlation_length_reflectance_nm,"
+    "correlation_length_transmittance_nm";
+
+std::string joined(const std::string& directory, const std::string& name) {
+    return (std::filesystem::path(directory.empty() ? "." : directory) / name).string();
+}
+
+// The message of a failure, or nothing.
+std::optional<std::string> writeFile(const std::string& path, const std::string& text) {
+    OutputFile file;
+    if (!file.open(path)) return couldNotOpenMessage(path);
+    if (!file.write(text) || !file.commit()) return couldNotWriteMessage(path);
+    return std::nullopt;
+}
+
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream stream(line);
+    for (std::string cell; std::getline(stream, cell, ',');) cells.push_back(cell);
+    return cells;
+}
+
+}  // namespace
+
+std::string coefficientText(const SampleArray& spectrum) {
+    std::string text;
+    for (int i = 0; i < kSampleCount; ++i) text += shortestText(spectrum[i]) + '\n';
+    return text;
+}
+
+std::string modelErrorText(const ModelErrorSpectrum& error) {
+    std::string text = std::string(kModelErrorHeader) + "\n";
+    for (int i = 0; i < kSampleCount; ++i)
+        text += std::to_string(wavelengthOf(i)) + "," + shortestText(error.reflectance[i]) + "," +
+                shortestText(error.transmittance[i]) + "," + shortestText(error.correlationReflectance) + "," +
+                shortestText(error.correlationTransmittance) + "\n";
+    return text;
+}
+
+std::optional<std::string> writeCoefficientSet(const std::string& directory, const CoefficientSpectra& spectra,
+                                               const SetCalibration& calibration,
+                                               const std::vector<std::pair<std::string, std::string>>& extra) {
+    std::error_code ignored;  // a folder that cannot be made fails at the first file
+    std::filesystem::create_directories(directory.empty() ? "." : directory, ignored);
+    std::vector<std::pair<std::string, std::string>> files;
+    const CoefficientPaths names;
+    for (const SpectrumInfo& info : kSpectrumTable)
+        files.emplace_back(names.*info.path, coefficientText(spectra.*info.spectrum));
+    if (calibration.cellDiameter) files.emplace_back(kCellDiameterFile, shortestText(*calibration.cellDiameter) + "\n");
+    if (calibration.modelError.present) files.emplace_back(kModelErrorFile, modelErrorText(calibration.modelError));
+    files.insert(files.end(), extra.begin(), extra.end());
+    for (const auto& [name, text] : files) {
+        if (auto failed = writeFile(joined(directory, name), text)) return failed;
+    }
+    return std::nullopt;
+}
+
+SetCalibration readSetCalibration(const std::string& directory) {
+    SetCalibration calibration;
+    std::string diameterPath = joined(directory, kCellDiameterFile);
+    std::ifstream diameter(diameterPath);
+    if (diameter.is_open()) {
+        std::string word, more;
+        double value;
+        diameter >> word;
+        if (!parseNumber(word, value) || !(value > 0) || !std::isfinite(value) || (diameter >> more))
+            throw SetCalibrationError{diameterPath + ": expected one cell diameter in micrometres, a positive number"};
+        calibration.cellDiameter = value;
+    }
+    std::string errorPath = joined(directory, kModelErrorFile);
+    std::ifstream error(errorPath);
+    if (!error.is_open()) return calibration;
+    std::string line;
+    if (!std::getline(error, line) || line != kModelErrorHeader)
+        throw SetCalibrationError{errorPath + " line 1: expected the header " + std::string(kModelErrorHeader)};
+    ModelErrorSpectrum& m = calibration.modelError;
+    const char* columns[] = {"wavelength_nm", "sigma_reflectance", "sigma_transmittance",
+                             "correlation_length_reflectance_nm", "correlation_length_transmittance_nm"};
+    for (int i = 0; i < kSampleCount; ++i) {
+        std::string where = errorPath + " line " + std::to_string(i + 2);
+        if (!std::getline(error, line)) throw SetCalibrationError{where + ": missing (it needs 421 rows, 400 to 2500 nm)"};
+        std::vector<std::string> cells = split(line);
+        if (cells.size() != 5) throw SetCalibrationError{where + ": expected 5 cells"};
+        double v[5];
+        for (int c = 0; c < 5; ++c)
+            if (!parseNumber(cells[static_cast<std::size_t>(c)], v[c]) || !std::isfinite(v[c]) || v[c] < 0)
+                throw SetCalibrationError{where + ", column " + columns[c] + ": " +
+                                          quotedInput(cells[static_cast<std::size_t>(c)]) +
+                                          " is not a number, 0 or more"};
+        if (v[0] != wavelengthOf(i))
+            throw SetCalibrationError{where + ", column wavelength_nm: expected " + std::to_string(wavelengthOf(i))};
+        m.reflectance[static_cast<std::size_t>(i)] = v[1];
+        m.transmittance[static_cast<std::size_t>(i)] = v[2];
+        m.correlationReflectance = v[3];
+        m.correlationTransmittance = v[4];
+    }
+    m.present = true;
+    return calibration;
+}
+
+}  // namespace foliara

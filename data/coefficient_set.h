@@ -1,0 +1,49 @@
+#pragma once
+// A coefficient set on disk: the five coefficient files, and beside them,
+// when a calibration made the set, the cell diameter it was calibrated with
+// (cell_diameter.dat, one number) and the model's error spectrum
+// (model_error.csv: wavelength_nm, sigma_reflectance, sigma_transmittance,
+// correlation_length_reflectance_nm, correlation_length_transmittance_nm,
+// the last two the same on every row).
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/absorption_coefficients.h"
+#include "model/model_error.h"
+
+namespace foliara {
+
+inline constexpr const char* kCellDiameterFile = "cell_diameter.dat";
+inline constexpr const char* kModelErrorFile = "model_error.csv";
+
+// What a calibration adds to the five spectra.
+struct SetCalibration {
+    std::optional<double> cellDiameter;
+    ModelErrorSpectrum modelError;  // present == false: none
+};
+
+// One number a line, in the shortest text that reads back to the same double.
+std::string coefficientText(const SampleArray& spectrum);
+
+// model_error.csv's text.
+std::string modelErrorText(const ModelErrorSpectrum& error);
+
+// Writes the five files (and, where given, the calibration's files and
+// `extra` files: name, text) into directory, made if missing. Returns the
+// message of the first file that could not be written, or nothing.
+std::optional<std::string> writeCoefficientSet(const std::string& directory, const CoefficientSpectra& spectra,
+                                               const SetCalibration& calibration = {},
+                                               const std::vector<std::pair<std::string, std::string>>& extra = {});
+
+// What a coefficient folder holds beside the five files: nothing where the
+// files are absent. Throws SetCalibrationError for a file that is there but
+// refused, naming it, the line and the column.
+struct SetCalibrationError {
+    std::string message;
+};
+SetCalibration readSetCalibration(const std::string& directory);
+
+}  // namespace foliara
