@@ -44,6 +44,7 @@ bench: build
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/cli_bench.py --cli $(BUILD)/cli/foliara-cli \
 	  $(if $(BASELINE_CLI),--baseline $(BASELINE_CLI)) --csv
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/python_bench.py
+	/usr/bin/python3 bench/calibration_bench.py --cli $(BUILD)/cli/foliara-cli
 
 # foliara_<version>_<arch>.deb in the build folder, installed under /usr.
 package: build

@@ -49,6 +49,10 @@ struct FitState {
 FitSettings settingsOf(const FitState& state) {
     FitSettings settings;
     if (state.options.noRangeCheck) settings.bounds = physicalDomains();
+    // A calibrated set's spectra hold for the cell diameter they were
+    // calibrated with, and carry the model's error; --fix overrides the diameter.
+    if (state.options.calibration.cellDiameter) settings.values.cellDiameter = *state.options.calibration.cellDiameter;
+    settings.modelError = state.options.calibration.modelError;
     // The fixed values after the free list, which fixes what it leaves out.
     applyFitChoice(state.choice, settings);
     for (const std::string& fix : state.fixes) applyFixedValue(fix, settings);
@@ -209,6 +213,13 @@ void addFitCommand(CLI::App& app) {
     auto state = std::make_shared<FitState>();
     CLI::App* fit = app.add_subcommand(
         "fit", "Estimate leaf parameters from measured reflectance and/or transmittance spectra");
+    fit->footer(
+        "Standard errors: with a coefficient set that carries the model's error (--coefficients "
+        "calibrated, or a folder written by calibrate), each sample is weighted by 1 / (measurement "
+        "variance + model variance) and the covariance counts the independent samples that the "
+        "error's correlation along the wavelength leaves. Without one, the standard errors assume a "
+        "perfect model: the misfit is taken for white noise, and they come out several times too small "
+        "on real leaves.");
     fit->add_option("-m,--measured", state->spectra,
                     "A measured spectrum: a table with a header naming the wavelength in nm "
                     "(wavelength, nm or W) and reflectance (R, refl) and/or transmittance (T, "

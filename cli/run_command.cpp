@@ -60,7 +60,7 @@ void addRunCommand(CLI::App& app) {
         LeafSpectra results;
         RunStatus outcome = runSpectralRun(
             state->options.parameters, state->output,
-            spectraLoader(state->options.useBuiltinSpectra, state->options.paths), spectra,
+            spectraLoaderOf(state->options), spectra,
             results, observer);
         if (outcome != RunStatus::Completed) throw FileError{observer.messages};
         if (bands) {

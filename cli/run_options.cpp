@@ -14,7 +14,16 @@ std::string flagOf(const SpectrumInfo& info) { return "--" + std::string(info.na
 
 }  // namespace
 
+SpectraLoader spectraLoaderOf(const RunOptions& options) {
+    if (!options.calibratedSet) return spectraLoader(options.useBuiltinSpectra, options.paths);
+    return [](CoefficientSpectra& spectra, RunObserver&) {
+        spectra = calibratedSet().spectra;
+        return true;
+    };
+}
+
 CoefficientSpectra loadSpectra(const RunOptions& options) {
+    if (options.calibratedSet) return calibratedSet().spectra;
     ConsoleObserver observer(options.quiet);
     CoefficientSpectra spectra;
     if (!spectraLoader(options.useBuiltinSpectra, options.paths)(spectra, observer))
@@ -44,7 +53,10 @@ void addRunOptions(CLI::App& command, RunOptions& options, bool withSettings) {
                            "cellDiameter); may be repeated")
             ->type_name("NAME=VALUE");
     command.add_option("--coefficients", options.coefficientDirectory,
-                       "Read the coefficient files " + defaultFileList() + " from DIR")
+                       "Read the coefficient files " + defaultFileList() + " from DIR (with a "
+                       "calibration's cell_diameter.dat and model_error.csv where DIR has them); "
+                       "'calibrated': the calibrated set shipped with FOLIARA (./calibrated for a "
+                       "folder of that name)")
         ->type_name("DIR");
     for (const SpectrumInfo& file : kSpectrumTable) {
         command.add_option_function<std::string>(
@@ -67,7 +79,21 @@ void resolve(RunOptions& options) {
         if (auto violation = firstRangeViolation(options.parameters))
             throw UsageError{*violation + " (--no-range-check accepts it)"};
 
+    if (options.coefficientDirectory == kCalibratedSetName) {
+        if (!options.givenPaths.empty())
+            throw UsageError{"--coefficients calibrated cannot be combined with " + options.givenPaths.front() +
+                             ": export the set with tables --set calibrated and replace the file there"};
+        options.calibratedSet = true;
+        options.useBuiltinSpectra = false;
+        options.calibration = calibratedSet().calibration;
+        return;
+    }
     if (!options.coefficientDirectory.empty()) {
+        try {
+            options.calibration = readSetCalibration(options.coefficientDirectory);
+        } catch (const SetCalibrationError& e) {
+            throw UsageError{e.message};
+        }
         CoefficientPaths inDirectory = coefficientPathsIn(options.coefficientDirectory);
         for (const SpectrumInfo& file : kSpectrumTable) {
             bool given = std::find(options.givenPaths.begin(), options.givenPaths.end(),

@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "data/coefficient_files.h"
+#include "data/coefficient_set.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara::cli {
@@ -24,6 +25,10 @@ struct RunOptions {
     // Filled by resolve().
     LeafParameters parameters;
     bool useBuiltinSpectra = true;
+    bool calibratedSet = false;  // --coefficients calibrated: the shipped set
+    // What the coefficient folder (or the shipped set) adds to its spectra:
+    // the cell diameter they were calibrated with, the model's error.
+    SetCalibration calibration;
 };
 
 // Adds --set, --coefficients, the five file options, --quiet and --no-range-check.
@@ -35,6 +40,9 @@ void resolve(RunOptions& options);
 // The coefficient spectra the options name; throws FileError with the
 // messages of every file that could not be read.
 CoefficientSpectra loadSpectra(const RunOptions& options);
+
+// What a run loads for the options: the built-in tables, the shipped set or the files.
+SpectraLoader spectraLoaderOf(const RunOptions& options);
 
 // Parses "NAME=VALUE" into the record; throws UsageError.
 void applySetting(const std::string& setting, LeafParameters& parameters);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/calibrated_tables.h"
 #include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
 #include "data/coefficient_spectra.h"
@@ -114,6 +115,26 @@ SetCalibration readSetCalibration(const std::string& directory) {
     }
     m.present = true;
     return calibration;
+}
+
+const CoefficientSet& calibratedSet() {
+    static const CoefficientSet set = [] {
+        CoefficientSet made;
+        made.spectra.pigment = data::calibratedPigmentTable;
+        made.spectra.water = data::calibratedWaterTable;
+        made.spectra.albino = data::calibratedAlbinoTable;
+        made.spectra.ligcell = data::calibratedLigcellTable;
+        made.spectra.protein = data::calibratedProteinTable;
+        made.calibration.cellDiameter = data::calibratedCellDiameter;
+        ModelErrorSpectrum& error = made.calibration.modelError;
+        error.reflectance = data::calibratedSigmaReflectance;
+        error.transmittance = data::calibratedSigmaTransmittance;
+        error.correlationReflectance = data::calibratedCorrelationLengthReflectance;
+        error.correlationTransmittance = data::calibratedCorrelationLengthTransmittance;
+        error.present = true;
+        return made;
+    }();
+    return set;
 }
 
 }  // namespace foliara

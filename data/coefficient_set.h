@@ -46,4 +46,12 @@ struct SetCalibrationError {
 };
 SetCalibration readSetCalibration(const std::string& directory);
 
+// The set shipped with FOLIARA under kCalibratedSetName.
+inline constexpr const char* kCalibratedSetName = "calibrated";
+struct CoefficientSet {
+    CoefficientSpectra spectra;
+    SetCalibration calibration;
+};
+const CoefficientSet& calibratedSet();
+
 }  // namespace foliara

@@ -1,5 +1,6 @@
 #include "inversion/fit_samples.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -27,6 +28,17 @@ void addSeries(const BandSeries& series, bool hasSigma, int quantity, bool trans
         const Band& band = selected.bands->bands[b];
         if (std::isnan(series.value[b]) || isExcluded(settings, band.centerNm)) continue;
         double weight = hasSigma ? 1 / series.sigma[b] : 1;
+        if (settings.modelError.present) {
+            // The model's error in a band is its band-weighted standard
+            // deviation on the grid, added in variance to the measurement's.
+            const SampleArray& model =
+                transmittance ? settings.modelError.transmittance : settings.modelError.reflectance;
+            double modelSigma = 0;
+            for (std::size_t k = 0; k < band.weights.size(); ++k)
+                modelSigma += band.weights[k] * model[static_cast<std::size_t>(band.first) + k];
+            double measurement = hasSigma ? series.sigma[b] : 0;
+            weight = 1 / std::sqrt(measurement * measurement + modelSigma * modelSigma);
+        }
         selected.samples.push_back({quantity * kSampleCount + band.first, static_cast<int>(b), series.value[b],
                                     weight, transmittance});
         ++count;
@@ -41,6 +53,39 @@ const std::shared_ptr<const BandSet>& gridBands() {
 BandSeries seriesOf(const GridSeries& series) {
     return {std::vector<double>(series.value.begin(), series.value.end()),
             std::vector<double>(series.sigma.begin(), series.sigma.end())};
+}
+
+// The mean spacing in nm of one quantity's samples, from their bands' centres.
+double meanSpacing(const FitSamples& selected, bool transmittance) {
+    double first = 0, last = 0;
+    int n = 0;
+    for (const FitSample& sample : selected.samples) {
+        if (sample.transmittance != transmittance) continue;
+        double nm = selected.bands->bands[static_cast<std::size_t>(sample.band)].centerNm;
+        if (n == 0) first = last = nm;
+        first = std::min(first, nm);
+        last = std::max(last, nm);
+        ++n;
+    }
+    return n > 1 ? (last - first) / (n - 1) : kWavelengthStep;
+}
+
+// Samples whose errors follow one another with lag-1 correlation rho count
+// as n (1 - rho) / (1 + rho) independent ones (the variance of a mean of a
+// first-order autoregressive series), rho from the samples' own spacing, so
+// that 1 nm data counts no more independent samples than 5 nm data; never
+// fewer than one more than the free parameters.
+double varianceInflation(const FitSamples& selected, const ModelErrorSpectrum& error, std::size_t freeCount) {
+    auto independent = [](int n, double length, double spacing) {
+        double rho = neighbourCorrelation(length, spacing);
+        return n * (1 - rho) / (1 + rho);
+    };
+    double n = static_cast<double>(selected.samples.size());
+    double effective =
+        independent(selected.reflectanceCount, error.correlationReflectance, meanSpacing(selected, false)) +
+        independent(selected.transmittanceCount, error.correlationTransmittance, meanSpacing(selected, true));
+    effective = std::max(effective, static_cast<double>(freeCount) + 1);
+    return std::max(1.0, n / effective);
 }
 
 }  // namespace
@@ -78,6 +123,10 @@ FitSamples selectSamples(const MeasuredSpectrum& spectrum, const FitSettings& se
     if (useT)
         addSeries(seriesT, spectrum.transmittance.hasSigma, 2, true, settings, selected, selected.transmittanceCount);
     selected.weighted = (!useR || spectrum.reflectance.hasSigma) && (!useT || spectrum.transmittance.hasSigma);
+    if (settings.modelError.present) {
+        selected.weighted = true;
+        selected.varianceInflation = varianceInflation(selected, settings.modelError, freeCount);
+    }
     if (selected.samples.size() <= freeCount) {
         FitSettingsError error{FitRule::TooFewSamples};
         error.source = spectrum.source;

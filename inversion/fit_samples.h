@@ -42,6 +42,10 @@ struct FitSamples {
     // Every used sample has a sigma: the weighted residuals are in units of
     // their standard deviations and need no estimated variance.
     bool weighted = false;
+    // With the model's error: the samples over the number of independent
+    // samples their correlation along the wavelength leaves, by which the
+    // covariance of independent samples is multiplied.
+    double varianceInflation = 1;
 };
 
 // The samples the settings choose from the spectrum; throws FitSettingsError

@@ -12,6 +12,7 @@
 
 #include "model/cell_optics.h"
 #include "model/leaf_parameters.h"
+#include "model/model_error.h"
 #include "model/wavelength_window.h"
 
 namespace foliara {
@@ -61,6 +62,11 @@ struct FitSettings {
     std::vector<WavelengthWindow> exclude;
     // Where each free parameter is sought, and where a fixed value must lie.
     FitBounds bounds = validRanges();
+    // The model's own error, where the coefficient set carries one: each
+    // sample is weighted by 1 / (measurement variance + model variance),
+    // and the covariance counts the samples its correlation leaves
+    // independent. Without it the standard errors assume a perfect model.
+    ModelErrorSpectrum modelError;
 
     // Parameter k (table order) is estimated.
     void setFree(std::size_t k) { free[k] = true; }

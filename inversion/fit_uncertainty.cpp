@@ -94,7 +94,8 @@ void addUncertainty(const SolutionJacobian& solution, const FreeParameters& free
         Eigen::MatrixXd D(n, m);
         for (Eigen::Index c = 0; c < m; ++c) D.col(c) = J.col(determined[static_cast<std::size_t>(c)]);
         Eigen::Map<const Eigen::VectorXd> r(solution.residuals.data(), n);
-        double variance = solution.weighted ? 1.0 : r.squaredNorm() / static_cast<double>(dof);
+        double variance = (solution.weighted ? 1.0 : r.squaredNorm() / static_cast<double>(dof)) *
+                          solution.varianceInflation;
         Eigen::MatrixXd information = D.transpose() * D;
         covarianceUnit = variance * information.ldlt().solve(Eigen::MatrixXd::Identity(m, m));
     }

@@ -19,6 +19,7 @@ struct SolutionJacobian {
     std::vector<double> jacobian;  // n x p, row-major, in unit coordinates
     std::vector<double> residuals;
     bool weighted = false;
+    double varianceInflation = 1;  // FitSamples::varianceInflation
 };
 
 // Fills estimates (standardError, atBound, identifiable), freeIndices,

@@ -366,6 +366,9 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
 
     SolutionJacobian solution;
     solution.weighted = samples.weighted;
+    solution.varianceInflation = samples.varianceInflation;
+    result.modelErrorIncluded = impl_->settings.modelError.present;
+    result.varianceInflation = samples.varianceInflation;
     solution.residuals.resize(samples.samples.size());
     solution.jacobian.resize(samples.samples.size() * free.size());
     memory.keep(std::move(best.at));

@@ -58,6 +58,10 @@ struct FitResult {
     double rmseReflectance = 0;    // unweighted; NaN where no sample was used
     double rmseTransmittance = 0;
     double cost = 0;        // half the sum of squared (weighted) residuals
+    // The standard errors include the model's error (FitSettings::modelError);
+    // false: they assume a perfect model.
+    bool modelErrorIncluded = false;
+    double varianceInflation = 1;  // samples over independent samples
     int evaluations = 0;    // leaf spectra computed for this fit, table excluded
     int iterations = 0;     // solver iterations, all refinements together
 };

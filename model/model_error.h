@@ -23,9 +23,10 @@ struct ModelErrorSpectrum {
     bool operator==(const ModelErrorSpectrum&) const = default;
 };
 
-// The lag-1 correlation of neighbouring grid samples for a correlation length.
-inline double neighbourCorrelation(double lengthNm) {
-    return lengthNm > 0 ? std::exp(-kWavelengthStep / lengthNm) : 0.0;
+// The lag-1 correlation of neighbouring samples spacingNm apart (the grid's
+// step by default) for a correlation length.
+inline double neighbourCorrelation(double lengthNm, double spacingNm = kWavelengthStep) {
+    return lengthNm > 0 ? std::exp(-spacingNm / lengthNm) : 0.0;
 }
 
 }  // namespace foliara

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/coefficient_set.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/nearest_name.h"
 #include "data/wavelength_window_list.h"
@@ -86,6 +87,17 @@ std::string keywordRefusal(const FitSettingsError& error) {
         return tooFewSamplesPhrase(error) + " (exclude leaves out samples, free names the parameters)";
     }
     return "the fit settings are refused";
+}
+
+// The calibrated set's spectra hold for its cell diameter (unless fixed
+// otherwise) and carry the model's error.
+void applySetCalibration(const py::object& coefficients, const py::object& fixed, FitSettings& settings) {
+    if (!py::isinstance<py::str>(coefficients) || coefficients.cast<std::string>() != kCalibratedSetName) return;
+    const SetCalibration& calibration = calibratedSet().calibration;
+    bool diameterGiven = !fixed.is_none() && fixed.cast<py::dict>().contains("cellDiameter");
+    if (calibration.cellDiameter && !diameterGiven && !settings.free[0])
+        settings.values.cellDiameter = *calibration.cellDiameter;
+    settings.modelError = calibration.modelError;
 }
 
 FitSettings settingsOf(const FitArguments& args, bool hasR, bool hasT) {
@@ -194,6 +206,7 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
         if (*a && (*a)->ndim() != 1) throw py::value_error("fit takes one spectrum: 1-D arrays (fit_batch takes many)");
     FitSettings settings = settingsOf({free, fixed, exclude, checkRanges, percent}, R.has_value(),
                                       T.has_value());
+    applySetCalibration(coefficients, fixed, settings);
     CoefficientSpectra spectra = spectraOf(coefficients);
     MeasuredSpectrum spectrum;
     try {
@@ -239,6 +252,7 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
     int threadCount = threadsArgument(threads);
     FitSettings settings = settingsOf({free, fixed, exclude, checkRanges, percent}, R.has_value(),
                                       T.has_value());
+    applySetCalibration(coefficients, fixed, settings);
     CoefficientSpectra spectra = spectraOf(coefficients);
     std::vector<FitResult> results(static_cast<std::size_t>(count));
     std::string failure;

@@ -18,6 +18,7 @@
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
 #include "model/thread_team.h"
+#include "data/coefficient_set.h"
 #include "python/module_arguments.h"
 
 namespace py = pybind11;
@@ -47,6 +48,11 @@ CoefficientSpectra spectraOf(const py::object& coefficients) {
     if (coefficients.is_none()) {
         loadBuiltinSpectra(spectra);
         return spectra;
+    }
+    if (py::isinstance<py::str>(coefficients)) {
+        if (coefficients.cast<std::string>() != kCalibratedSetName)
+            throw py::value_error("coefficients: \"calibrated\", or a mapping of the five names to arrays");
+        return calibratedSet().spectra;
     }
     for (const SpectrumInfo& field : kSpectrumTable) {
         std::string name(field.name);
@@ -357,4 +363,5 @@ PYBIND11_MODULE(_foliara, m) {
            "Raises FileNotFoundError for the first file that cannot be opened, ValueError for "
            "one whose content is refused.").c_str());
     addFitFunctions(m);
+    addCalibrateFunction(m);
 }

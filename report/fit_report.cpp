@@ -37,7 +37,10 @@ std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& s
             json += (first ? "" : ", ") + jsonString(std::string(kParameterTable[k].field));
             first = false;
         }
-    json += "],\n  \"spectra\": [";
+    json += "],\n  \"cell_diameter_um\": " + jsonNumber(settings.values.cellDiameter);
+    json += std::string(",\n  \"standard_errors\": ") +
+            (settings.modelError.present ? "\"include the model's error\"" : "\"assume a perfect model\"");
+    json += ",\n  \"spectra\": [";
     for (std::size_t s = 0; s < records.size(); ++s) {
         const FitResult& r = records[s].result;
         json += s ? ",\n    {" : "\n    {";

@@ -23,7 +23,7 @@ from ._foliara import DEFAULTS, FIELDS, LONG_NAMES, RANGES, UNITS, WAVELENGTHS
 from ._progress import pieces, progress_bar
 
 __version__: str = _foliara.VERSION
-__all__ = ["simulate", "simulate_batch", "fit", "fit_batch", "builtin_spectra",
+__all__ = ["simulate", "simulate_batch", "fit", "fit_batch", "calibrate", "builtin_spectra",
            "read_coefficient_files",
            "FIELDS", "DEFAULTS", "RANGES", "UNITS", "LONG_NAMES", "WAVELENGTHS"]
 
@@ -134,7 +134,10 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         "1340:1460,1790:1960".
     sigma_reflectance, sigma_transmittance: the samples' standard deviations
         (same units as the spectra), weighting them.
-    coefficients: as for simulate(); None for the built-in spectra.
+    coefficients: as for simulate(); None for the built-in spectra;
+        "calibrated" for the calibrated set, whose cell diameter the fit then
+        holds (unless fixed gives one) and whose model error the standard
+        errors include (without it they assume a perfect model).
     check_ranges: True bounds the parameters by their ranges; False by the
         model's physical domain.
     percent: the spectra are in per cent.
@@ -249,3 +252,24 @@ def read_coefficient_files(directory: str = "", *, pigment: Optional[str] = None
     """
     return _foliara.read_coefficient_files(directory, pigment=pigment, water=water,
                                            albino=albino, ligcell=ligcell, protein=protein)
+
+
+def calibrate(contents: Any, **options: Any) -> dict[str, Any]:
+    """The five specific-absorption spectra, one cell diameter and each leaf's
+    structure from measured leaves of known contents, as foliara-cli calibrate.
+
+    contents: the table of the leaves (one row a leaf; its column "file" names
+        the leaf's spectrum beside the table; chlorophyll_mg_m2, water_g_m2,
+        dry_matter_g_m2 and nitrogen_g_m2 give the contents, an empty cell is
+        estimated for that leaf). options, as keywords: output (a folder to write, which
+        coefficients= of simulate, fit and --coefficients read), measured,
+        spectra, free_stated, smoothness ("auto" or a number), folds, use,
+        exclude, floor, cell_diameter, fix_diameter, group_column, threads.
+
+    Returns a dict: coefficients (the five arrays), cell_diameter, smoothness,
+    cross_validation, model_error, leaves, rounds, converged, notes.
+    """
+    if "output" in options and options["output"] is not None:
+        options["output"] = str(options["output"])
+    return _foliara.calibrate(str(contents), **options)
+
