@@ -197,7 +197,11 @@ TEST(CoefficientSet, WrittenFilesReadBackAsTheyWere) {
 
 TEST(CalibrationLeaves, RefusalsNameTheFileAndTheColumn) {
     TempDir dir;
-    std::ofstream(dir.file("a.csv")) << "wavelength_nm,reflectance,transmittance\n400,0.1,0.1\n2500,0.2,0.2\n";
+    {
+        std::ofstream a(dir.file("a.csv"));
+        a << "wavelength_nm,reflectance,transmittance\n";
+        for (int nm = 400; nm <= 2500; nm += 100) a << nm << ",0.1,0.1\n";  // enough wavelengths to fit
+    }
     struct Case {
         const char* what;
         const char* table;
