@@ -4,25 +4,10 @@
 #include <cstdio>
 #include <numeric>
 
+#include "inversion/json_text.h"
+
 namespace foliara {
 namespace {
-
-std::string number(double value) { return std::isfinite(value) ? shortestText(value) : "null"; }
-
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-            out += buffer;
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string spectrumName(std::size_t j) {
     // The spectra by the contents that weight them, as the reports of fits name them.
@@ -33,7 +18,7 @@ std::string spectrumName(std::size_t j) {
 
 std::string array(const SampleArray& values) {
     std::string out = "[";
-    for (int i = 0; i < kSampleCount; ++i) out += (i ? ", " : "") + number(values[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kSampleCount; ++i) out += (i ? ", " : "") + jsonNumber(values[static_cast<std::size_t>(i)]);
     return out + "]";
 }
 
@@ -55,49 +40,49 @@ std::string fixed(double value, int digits) {
 
 std::string calibrationJson(const CalibrationResult& r, const CalibrationSettings& settings) {
     std::string json = "{\n";
-    json += "  \"cell_diameter_um\": " + number(r.cellDiameter) + ",\n";
+    json += "  \"cell_diameter_um\": " + jsonNumber(r.cellDiameter) + ",\n";
     json += std::string("  \"cell_diameter_estimated\": ") + (r.diameterEstimated ? "true" : "false") + ",\n";
     json += "  \"free_spectra\": [";
     bool first = true;
     for (std::size_t j = 0; j < kSpectrumCount; ++j)
-        if (settings.freeSpectra[j]) json += (first ? "" : ", ") + quoted(spectrumName(j)), first = false;
+        if (settings.freeSpectra[j]) json += (first ? "" : ", ") + jsonString(spectrumName(j)), first = false;
     json += "],\n";
     json += "  \"free_coefficients\": " + std::to_string(r.freeCoefficients) + ",\n";
-    json += "  \"smoothness\": " + number(r.smoothness) + ",\n";
+    json += "  \"smoothness\": " + jsonNumber(r.smoothness) + ",\n";
     json += std::string("  \"smoothness_chosen_by_cross_validation\": ") + (r.smoothnessChosen ? "true" : "false") + ",\n";
     json += "  \"cross_validation\": [";
     for (std::size_t c = 0; c < r.crossValidation.size(); ++c) {
         const CrossValidationPoint& p = r.crossValidation[c];
-        json += std::string(c ? ",\n    " : "\n    ") + "{\"smoothness\": " + number(p.smoothness) +
-                ", \"median_rmse_R\": " + number(p.medianRmseReflectance) +
-                ", \"median_rmse_T\": " + number(p.medianRmseTransmittance) + ", \"rmse\": " + number(p.rmse) + "}";
+        json += std::string(c ? ",\n    " : "\n    ") + "{\"smoothness\": " + jsonNumber(p.smoothness) +
+                ", \"median_rmse_R\": " + jsonNumber(p.medianRmseReflectance) +
+                ", \"median_rmse_T\": " + jsonNumber(p.medianRmseTransmittance) + ", \"rmse\": " + jsonNumber(p.rmse) + "}";
     }
     json += "\n  ],\n";
     json += "  \"rounds\": " + std::to_string(r.rounds) + ",\n";
     json += std::string("  \"converged\": ") + (r.converged ? "true" : "false") + ",\n";
-    json += "  \"cost\": " + number(r.cost) + ",\n";
+    json += "  \"cost\": " + jsonNumber(r.cost) + ",\n";
     json += "  \"notes\": [";
-    for (std::size_t k = 0; k < r.notes.size(); ++k) json += (k ? ", " : "") + quoted(r.notes[k]);
+    for (std::size_t k = 0; k < r.notes.size(); ++k) json += (k ? ", " : "") + jsonString(r.notes[k]);
     json += "],\n";
-    json += "  \"model_error\": {\"correlation_length_R_nm\": " + number(r.modelError.correlationReflectance) +
-            ", \"correlation_length_T_nm\": " + number(r.modelError.correlationTransmittance) +
+    json += "  \"model_error\": {\"correlation_length_R_nm\": " + jsonNumber(r.modelError.correlationReflectance) +
+            ", \"correlation_length_T_nm\": " + jsonNumber(r.modelError.correlationTransmittance) +
             ",\n    \"sigma_R\": " + array(r.modelError.reflectance) +
             ",\n    \"sigma_T\": " + array(r.modelError.transmittance) + "},\n";
     json += "  \"leaves\": [";
     for (std::size_t l = 0; l < r.leaves.size(); ++l) {
         const CalibratedLeaf& leaf = r.leaves[l];
-        json += std::string(l ? ",\n    " : "\n    ") + "{\"source\": " + quoted(leaf.source) +
-                ", \"group\": " + quoted(leaf.group) + ", \"rmse_R_before\": " + number(leaf.rmseReflectanceBefore) +
-                ", \"rmse_T_before\": " + number(leaf.rmseTransmittanceBefore) +
-                ", \"rmse_R_after\": " + number(leaf.rmseReflectanceAfter) +
-                ", \"rmse_T_after\": " + number(leaf.rmseTransmittanceAfter) + ", \"parameters\": {";
+        json += std::string(l ? ",\n    " : "\n    ") + "{\"source\": " + jsonString(leaf.source) +
+                ", \"group\": " + jsonString(leaf.group) + ", \"rmse_R_before\": " + jsonNumber(leaf.rmseReflectanceBefore) +
+                ", \"rmse_T_before\": " + jsonNumber(leaf.rmseTransmittanceBefore) +
+                ", \"rmse_R_after\": " + jsonNumber(leaf.rmseReflectanceAfter) +
+                ", \"rmse_T_after\": " + jsonNumber(leaf.rmseTransmittanceAfter) + ", \"parameters\": {";
         for (std::size_t k = 0; k < kParameterTable.size(); ++k)
-            json += (k ? ", " : "") + quoted(std::string(kParameterTable[k].field)) + ": " +
-                    number(leaf.parameters.*kParameterTable[k].member);
+            json += (k ? ", " : "") + jsonString(std::string(kParameterTable[k].field)) + ": " +
+                    jsonNumber(leaf.parameters.*kParameterTable[k].member);
         json += "}, \"at_bound\": [";
         first = true;
         for (std::size_t k = 0; k < kParameterTable.size(); ++k)
-            if (leaf.atBound[k]) json += (first ? "" : ", ") + quoted(std::string(kParameterTable[k].field)), first = false;
+            if (leaf.atBound[k]) json += (first ? "" : ", ") + jsonString(std::string(kParameterTable[k].field)), first = false;
         json += "]}";
     }
     json += "\n  ]\n}\n";

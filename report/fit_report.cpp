@@ -2,28 +2,9 @@
 
 #include <cmath>
 
+#include "inversion/json_text.h"
+
 namespace foliara {
-namespace {
-
-// JSON has no NaN: null stands for "no value".
-std::string jsonNumber(double value) { return std::isfinite(value) ? shortestText(value) : "null"; }
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-            out += buffer;
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
-}  // namespace
 
 std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& settings) {
     std::string json = "{\n  \"units\": {";
