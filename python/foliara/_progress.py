@@ -22,7 +22,9 @@ def progress_bar(wanted: bool, total: int, unit: str) -> Optional[Any]:
         from tqdm import tqdm
     except ImportError as missing:
         raise ImportError("progress=True needs tqdm (Debian's python3-tqdm)") from missing
-    return tqdm(total=total, unit=unit, leave=False, file=sys.stderr)
+    # The calls update it once a piece, about a hundred times: each update is
+    # drawn (mininterval=0), so a fast call too shows how far it got.
+    return tqdm(total=total, unit=unit, leave=False, file=sys.stderr, mininterval=0)
 
 
 def pieces(total: int, smallest: int) -> Iterator[tuple[int, int]]:
