@@ -25,7 +25,10 @@ run: build
 	  $(BUILD)/ui/foliara; \
 	else \
 	  echo "make run: no display to show the FOLIARA window on; running the default simulation with foliara-cli instead"; \
-	  $(BUILD)/cli/foliara-cli plot -o foliara.png; \
+	  $(BUILD)/cli/foliara-cli plot -q -o foliara.png --result foliara.out && \
+	  echo "make run: wrote $(CURDIR)/foliara.out, the result file (W, infinite R, refl, trans at 421 wavelengths)" && \
+	  echo "make run: wrote $(CURDIR)/foliara.png, the picture of its plot" && \
+	  echo "make run: next, $(BUILD)/cli/foliara-cli --help lists the commands; the window needs a display (a desktop session, or ssh -X)"; \
 	fi
 
 test: build

@@ -16,7 +16,10 @@ The info string of a fence says what a block is:
   folder, not run (a later block runs or reads it).
 - ```output: what the block before it prints on its standard output, line by
   line (trailing blanks ignored); a line `...` alone stands for any number of
-  lines.
+  lines. ```output tolerance=1e-5: each number printed within that relative
+  distance of the one shown, for the results of a fit, whose last digits
+  depend on the processor (the mathematical library's variants for its
+  instruction set round differently, and the fit's path follows).
 - ```text (or csv, json, ini): a listing, not code.
 A fence without an info string fails the test: say which of these it is.
 """
@@ -27,16 +30,16 @@ import re
 import subprocess
 import sys
 import textwrap
-from dataclasses import dataclass, field
 from pathlib import Path
 
 import pytest
 
+sys.path.insert(0, str(Path(__file__).parent))
+from code_blocks import RUN, blocks_of  # noqa: E402
+
 SOURCE = Path(os.environ["FOLIARA_SOURCE"])
 BUILD = Path(os.environ["FOLIARA_BUILD"])
 DOCUMENTS = [SOURCE / "README.md", *sorted((SOURCE / "docs").glob("**/*.md"))]
-RUN = {"python", "sh", "bash"}
-LISTINGS = {"text", "csv", "json", "ini", "output"}
 TIMEOUT = 300
 HOW_TO_FIX = textwrap.dedent("""\
     How to fix: the blocks of a document run in order in one fresh folder (see
@@ -46,70 +49,30 @@ HOW_TO_FIX = textwrap.dedent("""\
     ```<language> illustrative.""")
 
 
-@dataclass
-class Block:
-    document: Path
-    line: int
-    language: str
-    attributes: list[str]
-    code: str
-    expected: list[str] | None = field(default=None)
-
-    def where(self):
-        return f"{self.document.relative_to(SOURCE)}:{self.line} ({self.language} block)"
-
-    def attribute(self, name):
-        for attribute in self.attributes:
-            if attribute == name or attribute.startswith(name + "="):
-                return attribute.partition("=")[2] or True
-        return None
+NUMBER = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?")
 
 
-FENCE = re.compile(r"^(?P<indent>\s*)(?P<fence>`{3,}|~{3,})(?P<info>.*)$")
+def line_matches(shown, printed, tolerance):
+    """A line printed against the line shown: the same text, or with a
+    tolerance the same words between numbers, each number within it of the
+    one shown."""
+    shown, printed = shown.rstrip(), printed.rstrip()
+    if not tolerance or shown == printed:
+        return shown == printed
+    shown_numbers, printed_numbers = NUMBER.findall(shown), NUMBER.findall(printed)
+    return [part.split() for part in NUMBER.split(shown)] == [part.split() for part in NUMBER.split(printed)] \
+        and all(abs(float(a) - float(b)) <= tolerance * max(abs(float(a)), abs(float(b)))
+                for a, b in zip(shown_numbers, printed_numbers))
 
 
-def blocks_of(document):
-    """The fenced blocks of a Markdown file, each output block joined to the one before."""
-    lines = document.read_text(encoding="utf-8").splitlines()
-    blocks, number = [], 0
-    while number < len(lines):
-        opening = FENCE.match(lines[number])
-        number += 1
-        if not opening:
-            continue
-        indent, fence = len(opening["indent"]), opening["fence"]
-        info = opening["info"].split()
-        start, body = number, []
-        while number < len(lines) and not lines[number].strip().startswith(fence):
-            text = lines[number]
-            body.append(text[indent:] if not text[:indent].strip() else text.lstrip())
-            number += 1
-        number += 1
-        if not info:
-            pytest.fail(f"{document.relative_to(SOURCE)}:{start}: a fence without an info string; "
-                        "give it one of python, sh (run), `<language> illustrative`, "
-                        "`<language> file=NAME`, output or text (see tests/docs/test_code_blocks.py)",
-                        pytrace=False)
-        block = Block(document, start, info[0], info[1:], "\n".join(body) + "\n")
-        if block.language == "output":
-            assert blocks and blocks[-1].language in RUN and blocks[-1].expected is None, \
-                f"{block.where()}: an output block must follow a block that runs"
-            blocks[-1].expected = body
-        elif block.language not in RUN | LISTINGS:
-            pytest.fail(f"{block.where()}: unknown info string '{block.language}'; "
-                        f"runnable: {sorted(RUN)}, listings: {sorted(LISTINGS)}", pytrace=False)
-        else:
-            blocks.append(block)
-    return blocks
-
-
-def matches(expected, actual):
+def matches(expected, actual, tolerance=0.0):
     """The lines printed against the lines shown, `...` standing for any lines."""
     if not expected:
         return not actual
     if expected[0].strip() == "...":
-        return any(matches(expected[1:], actual[skip:]) for skip in range(len(actual) + 1))
-    return bool(actual) and expected[0].rstrip() == actual[0].rstrip() and matches(expected[1:], actual[1:])
+        return any(matches(expected[1:], actual[skip:], tolerance) for skip in range(len(actual) + 1))
+    return bool(actual) and line_matches(expected[0], actual[0], tolerance) \
+        and matches(expected[1:], actual[1:], tolerance)
 
 
 SESSION = textwrap.dedent("""\
@@ -190,7 +153,7 @@ def test_every_code_block_runs_and_shows_what_it_prints(document, tmp_path):
     environment = folder_for(tmp_path)
     session = None
     try:
-        for block in blocks_of(document):
+        for block in blocks_of(document, SOURCE):
             stdout, error = "", None
             if block.language not in RUN:
                 continue
@@ -206,7 +169,7 @@ def test_every_code_block_runs_and_shows_what_it_prints(document, tmp_path):
                 stdout, error = run_shell(block, tmp_path, environment)
             if error:
                 pytest.fail(f"{block.where()} failed:\n{error}\n{HOW_TO_FIX}", pytrace=False)
-            if block.expected is not None and not matches(block.expected, stdout.splitlines()):
+            if block.expected is not None and not matches(block.expected, stdout.splitlines(), block.tolerance):
                 pytest.fail(f"{block.where()} printed\n{textwrap.indent(stdout, '    ')}\n"
                             f"where the document shows\n{textwrap.indent(chr(10).join(block.expected), '    ')}\n"
                             f"{HOW_TO_FIX}", pytrace=False)
@@ -221,3 +184,15 @@ def test_output_lines_match_with_ellipsis():
     assert not matches(["a", "...", "d"], ["a", "b"])
     assert not matches(["a"], ["a", "b"])
     assert matches(["x  "], ["x"])
+
+
+@pytest.mark.parametrize("shown, printed, tolerance, agree", [
+    ("chlorophyll  375.269", "chlorophyll  375.26967", 1e-5, True),
+    ("chlorophyll  375.269", "chlorophyll  375.26967", 0, False),
+    ("chlorophyll  375.269", "chlorophyll  375.4", 1e-5, False),
+    ("a 0.029408435 b 2e-5", "a 0.02940849 b 2.00001e-05", 1e-5, True),
+    ("water  205.75", "nitrogen  205.75", 1e-5, False),
+    ("samples 3618", "samples 3618 7", 1e-5, False),
+], ids=["close", "exact-wanted", "too-far", "several-numbers", "other-text", "extra-number"])
+def test_numbers_match_within_the_tolerance_of_their_output_block(shown, printed, tolerance, agree):
+    assert matches([shown], [printed], tolerance) == agree

@@ -14,6 +14,9 @@ import pytest
 
 import foliara  # the build folder's, to compare with
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "dependencies"))
+from debian_packages import blocks_of, documents, imported_modules, module_files, owning_package  # noqa: E402
+
 BUILD = Path(os.environ["FOLIARA_BUILD"])
 SOURCE = Path(os.environ["FOLIARA_SOURCE"])
 CMAKE = os.environ["FOLIARA_CMAKE"]
@@ -52,7 +55,8 @@ def test_package_name_and_contents(package):
                 "/usr/share/icons/hicolor/32x32/apps/foliara.png",
                 "/usr/share/icons/hicolor/48x48/apps/foliara.png",
                 "/usr/share/man/man1/foliara.1.gz", "/usr/share/man/man1/foliara-cli.1.gz",
-                "/usr/share/doc/foliara/README.md", "/usr/share/doc/foliara/copyright",
+                "/usr/share/doc/foliara/README.md", "/usr/share/doc/foliara/python.md",
+                "/usr/share/doc/foliara/copyright",
                 f"/{DIST_PACKAGES}/foliara/__init__.py", f"/{DIST_PACKAGES}/foliara/_foliara.pyi"]
     assert [path for path in expected if path not in listed] == []
     assert any(re.fullmatch(rf"/{DIST_PACKAGES}/foliara/_foliara\..*\.so", p) for p in listed)
@@ -60,6 +64,21 @@ def test_package_name_and_contents(package):
     depends = run("dpkg-deb", "-f", str(package), "Depends")
     for needed in ["libc6", "libstdc++6", "libgomp1", "libqt6widgets6", "python3-numpy"]:
         assert needed in depends
+
+
+def test_package_names_every_debian_package_its_python_and_its_docs_import(package):
+    """What the Python package and the docs' examples import comes with the
+    package or is named among its Depends, Recommends or Suggests."""
+    sources = [path.read_text(encoding="utf-8") for path in (SOURCE / "python" / "foliara").glob("*.py")]
+    sources += [block.code for document in documents(SOURCE) for block in blocks_of(document, SOURCE)
+                if block.language == "python"]
+    modules = set().union(*map(imported_modules, sources)) - set(sys.stdlib_module_names) - {"foliara", "__future__"}
+    files = module_files(modules)
+    named = {re.sub(r"[\s(].*", "", entry.strip()) for field in ["Depends", "Recommends", "Suggests"]
+             for entry in run("dpkg-deb", "-f", str(package), field).split(",") if entry.strip()}
+    unnamed = {module: owning_package(files[module]) for module in sorted(modules)
+               if not files[module] or owning_package(files[module]) not in named}
+    assert unnamed == {}, f"imported, of packages the .deb does not name: {unnamed}"
 
 
 def test_unpacked_command_line_runs(root, tmp_path):
