@@ -16,6 +16,9 @@ import foliara  # the build folder's, to compare with
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "dependencies"))
 from debian_packages import blocks_of, documents, imported_modules, module_files, owning_package  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "library_search"))
+from elf_files import (assert_planted_library_not_loaded, compiler_of,  # noqa: E402
+                       linked_elf_files, unanchored_entries)
 
 BUILD = Path(os.environ["FOLIARA_BUILD"])
 SOURCE = Path(os.environ["FOLIARA_SOURCE"])
@@ -135,6 +138,34 @@ def test_python_package_imports_from_the_unpacked_dist_packages(root, tmp_path):
     result = np.loadtxt(run(str(root / "usr/bin/foliara-cli"), "run", "-q", "-o", "-", "--set",
                             "leafThickness=2.5", cwd=tmp_path).splitlines()[1:])
     np.testing.assert_allclose(reflectance, result[:, 2], rtol=0, atol=5e-7)
+
+
+def test_unpacked_files_search_no_unanchored_folder(root):
+    unpacked = linked_elf_files(root)
+    assert root / "usr/bin/foliara-cli" in unpacked
+    unanchored = unanchored_entries(unpacked)
+    assert not unanchored, "\n".join(unanchored)
+
+
+# (case, the file that loads the library, the library, the arguments of the
+# unpacked foliara-cli or of Python)
+PLANTED = [
+    ("version", "usr/bin/foliara-cli", "libgomp.so.1", ["usr/bin/foliara-cli", "--version"]),
+    ("commands module", "usr/lib/foliara/foliara-cli-commands.so", "libz.so.1",
+     ["usr/bin/foliara-cli", "bands", "--list"]),
+    ("python import", f"{DIST_PACKAGES}/foliara/_foliara.*.so", "libgomp.so.1",
+     [sys.executable, "-c", "import foliara"]),
+]
+
+
+@pytest.mark.parametrize("user, library, command", [case[1:] for case in PLANTED],
+                         ids=[case[0] for case in PLANTED])
+def test_unpacked_programs_load_no_library_of_the_current_folder(root, tmp_path, user, library,
+                                                                  command):
+    user = next(root.glob(user))
+    command = [str(root / command[0]), *command[1:]]  # Python's path stays absolute
+    env = dict(os.environ, PYTHONPATH=str(root / DIST_PACKAGES))
+    assert_planted_library_not_loaded(command, user, library, tmp_path, compiler_of(BUILD), env)
 
 
 @pytest.mark.skipif(shutil.which("lintian") is None, reason="lintian is not installed")
