@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/console_observer.h"
 #include "cli/fit_options.h"
+#include "cli/option_words.h"
 #include "cli/progress_bar.h"
 #include "cli/run_options.h"
 #include "data/calibration_leaves.h"
@@ -15,6 +16,8 @@
 #include "data/quoted_input.h"
 #include "inversion/calibration.h"
 #include "inversion/calibration_report.h"
+#include "settings/calibration_settings_from.h"
+#include "settings/option_values.h"
 
 namespace foliara::cli {
 namespace {
@@ -22,112 +25,21 @@ namespace {
 struct CalibrateState {
     RunOptions options;
     std::string contents;
-    std::vector<std::string> measured;
-    std::string output;
-    std::string spectra;
-    bool freeStated = false;
-    std::string smoothness = "auto";
-    int folds = 4;
-    std::string use;
-    std::string exclude;
-    bool noFloor = false;
-    std::string leafFree;
-    double cellDiameter = 40;
-    bool fixDiameter = false;
-    std::vector<std::string> contentColumns;
-    std::string groupColumn = "species";
-    bool percent = false;
-    int threads = 0;
+    OptionRecorder given;  // the calibration's options, read by the settings layer
 };
-
-std::vector<std::string> listOf(const std::string& text) {
-    std::vector<std::string> names;
-    std::string name;
-    for (char c : text + ",") {
-        if (c != ',') {
-            if (c != ' ') name += c;
-            continue;
-        }
-        if (!name.empty()) names.push_back(name);
-        name.clear();
-    }
-    return names;
-}
-
-// The kAbsorbers index of a coefficient spectrum's name (pigment, water, ...).
-std::size_t absorberOf(const std::string& name) {
-    const SpectrumInfo* info = findSpectrum(name);
-    if (info != nullptr)
-        for (std::size_t j = 0; j < kSpectrumCount; ++j)
-            if (kAbsorbers[j].spectrum == info->spectrum) return j;
-    std::string names;
-    for (const SpectrumInfo& s : kSpectrumTable) names += (names.empty() ? "" : ", ") + std::string(s.name);
-    throw UsageError{"--spectra: unknown spectrum " + quotedInput(name) + " (one of " + names + ")"};
-}
-
-CalibrationSettings settingsOf(const CalibrateState& state) {
-    CalibrationSettings settings;
-    if (!state.spectra.empty()) {
-        settings.freeSpectra.fill(false);
-        for (const std::string& name : listOf(state.spectra)) settings.freeSpectra[absorberOf(name)] = true;
-    }
-    if (!state.freeStated) settings.held = statedEntryMask();
-    if (state.smoothness != "auto") {
-        double value;
-        if (!parseNumber(state.smoothness, value) || !std::isfinite(value) || value < 0)
-            throw UsageError{"--smoothness " + quotedInput(state.smoothness) + ": auto or a number, 0 or more"};
-        settings.smoothness = value;
-    }
-    if (state.folds < 2) throw UsageError{"--folds must be 2 or more"};
-    settings.folds = state.folds;
-    FitSettings samples;  // --use and --exclude read as fit reads them
-    applyFitChoice({state.use, "", state.exclude}, samples);
-    settings.use = samples.use;
-    settings.exclude = samples.exclude;
-    settings.floorAtZero = !state.noFloor;
-    if (!state.leafFree.empty()) {
-        settings.leafFree.fill(false);
-        for (const std::string& name : listOf(state.leafFree)) {
-            bool known = false;
-            for (std::size_t s = 0; s < kStructureParameters.size(); ++s)
-                if (kParameterTable[kStructureParameters[s]].field == name) settings.leafFree[s] = known = true;
-            if (!known)
-                throw UsageError{"--leaf-free: " + quotedInput(name) +
-                                 " is not a leaf's structure (airSpaceDeterminant, leafThickness, "
-                                 "albinoAbsorption, baselineAbsorption)"};
-        }
-    }
-    if (!(state.cellDiameter > 0) || !std::isfinite(state.cellDiameter))
-        throw UsageError{"--cell-diameter must be a positive number of micrometres"};
-    settings.start.cellDiameter = state.cellDiameter;
-    settings.diameterFree = !state.fixDiameter;
-    settings.threads = state.threads;
-    return settings;
-}
-
-ContentsTableOptions contentsOptions(const CalibrateState& state) {
-    ContentsTableOptions options;
-    options.groupColumn = state.groupColumn;
-    options.read = {state.percent, "--percent"};
-    for (const std::string& mapping : state.contentColumns) {
-        auto equals = mapping.find('=');
-        if (equals == std::string::npos) throw UsageError{"--content " + quotedInput(mapping) + ": expected PARAMETER=COLUMN"};
-        std::string field = mapping.substr(0, equals), column = mapping.substr(equals + 1);
-        if (findParameter(field) == nullptr)
-            throw UsageError{"--content " + quotedInput(mapping) + ": unknown parameter (one of " + fieldList() + ")"};
-        std::erase_if(options.columns, [&](const auto& c) { return c.first == field; });
-        if (!column.empty()) options.columns.emplace_back(field, column);
-    }
-    return options;
-}
 
 void runCalibrate(CalibrateState& state) {
     resolve(state.options);
-    if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
-    CalibrationSettings settings = settingsOf(state);
+    const OptionRecord given = state.given.record();
+    const OptionValue* folder = given.find(Option::Output);
+    if (folder == nullptr) throw UsageError{"--output \"\": names no folder to write"};
+    const std::string output = textOf(*folder, Option::Output);
+    const CalibrationSettings settings = worded(commandLineWords(), [&] { return calibrationSettingsFrom(given); });
+    const ContentsTableOptions contents =
+        worded(commandLineWords(), [&] { return contentsOptionsFrom(given, "--percent"); });
     std::vector<MeasuredLeaf> leaves;
     try {
-        leaves = readCalibrationLeaves(state.contents, state.measured, contentsOptions(state));
+        leaves = readCalibrationLeaves(state.contents, measuredLeavesFrom(given), contents);
     } catch (const CalibrationLeavesError& e) {
         if (e.fileError) throw FileError{{e.message}};
         throw UsageError{e.message};
@@ -146,13 +58,13 @@ void runCalibrate(CalibrateState& state) {
         throw UsageError{e.message};
     }
     SetCalibration calibration{result.cellDiameter, result.modelError};
-    if (auto failed = writeCoefficientSet(state.output, result.spectra, calibration,
+    if (auto failed = writeCoefficientSet(output, result.spectra, calibration,
                                           {{"calibration.json", calibrationJson(result, settings)},
                                            {"calibration.txt", calibrationText(result, settings)}}))
         throw FileError{{*failed}};
     if (!state.options.quiet)
         std::fprintf(stderr, "Calibrated %zu leaves into %s: cell diameter %.2f um, smoothness %s\n",
-                     leaves.size(), state.output.c_str(), result.cellDiameter, generalText(result.smoothness).c_str());
+                     leaves.size(), output.c_str(), result.cellDiameter, generalText(result.smoothness).c_str());
 }
 
 }  // namespace
@@ -171,48 +83,43 @@ void addCalibrateCommand(CLI::App& app) {
                         "empty cell: not measured, estimated for that leaf)")
         ->required()
         ->type_name("TABLE");
-    command->add_option("-m,--measured", state->measured,
-                        "Calibrate only these leaves of the table (by file name); default: all")
-        ->type_name("SPECTRUM");
-    command->add_option("-o,--output", state->output,
-                        "Folder to write: the five coefficient files, cell_diameter.dat, model_error.csv, "
-                        "calibration.json and calibration.txt")
-        ->required()
-        ->type_name("DIR");
+    OptionRecorder& given = state->given;
+    given.texts(*command, Option::Measured, "Calibrate only these leaves of the table (by file name); default: all",
+                "SPECTRUM");
+    given.text(*command, Option::Output,
+               "Folder to write: the five coefficient files, cell_diameter.dat, model_error.csv, "
+               "calibration.json and calibration.txt",
+               "DIR")
+        ->required();
     command->add_option("--coefficients", state->options.coefficientDirectory,
                         "Start from the coefficient files in DIR (default: the built-in tables)")
         ->type_name("DIR");
-    command->add_option("--spectra", state->spectra,
-                        "The spectra to estimate, e.g. water,protein (default: all five); the others stay")
-        ->type_name("LIST");
-    command->add_flag("--free-stated", state->freeStated,
-                      "Estimate the built-in tables' stated entries too (default: they keep their values)");
-    command->add_option("--smoothness", state->smoothness,
-                        "Weight of the penalty on the spectra's curvature: auto (default) chooses it by "
-                        "cross-validation, the folds grouped by species; or a number")
-        ->type_name("auto|W");
-    command->add_option("--folds", state->folds, "Cross-validation folds of whole species (default 4)")
-        ->type_name("N");
-    command->add_option("--use", state->use, "R, T or RT (default: what each leaf has)")->type_name("R|T|RT");
-    command->add_option("--exclude", state->exclude, "Wavelength windows to leave out, e.g. 1340:1460,1790:1960")
-        ->type_name("WINDOWS");
-    command->add_flag("--no-floor", state->noFloor, "Let coefficients go below zero (default: floored at zero)");
-    command->add_option("--leaf-free", state->leafFree,
-                        "The structure estimated per leaf (default: airSpaceDeterminant, leafThickness, "
-                        "albinoAbsorption, baselineAbsorption); the others keep their defaults")
-        ->type_name("LIST");
-    command->add_option("--cell-diameter", state->cellDiameter, "Start value of the cell diameter in um (default 40)")
-        ->type_name("D");
-    command->add_flag("--fix-diameter", state->fixDiameter, "Hold the cell diameter at --cell-diameter");
-    command->add_option("--content", state->contentColumns,
-                        "Take a parameter from another column, PARAMETER=COLUMN (an empty COLUMN: not "
-                        "measured); may be repeated")
-        ->type_name("P=COLUMN");
-    command->add_option("--group-column", state->groupColumn,
-                        "Column naming the group held out together in cross-validation (default species)")
-        ->type_name("NAME");
-    command->add_flag("--percent", state->percent, "The spectra are in percent");
-    command->add_option("--threads", state->threads, "Threads (default 0: all cores)")->type_name("N");
+    given.text(*command, Option::Spectra, "The spectra to estimate, e.g. water,protein (default: all five); the others stay",
+               "LIST");
+    given.flag(*command, Option::FreeStated,
+               "Estimate the built-in tables' stated entries too (default: they keep their values)");
+    given.text(*command, Option::Smoothness,
+               "Weight of the penalty on the spectra's curvature: auto (default) chooses it by "
+               "cross-validation, the folds grouped by species; or a number",
+               "auto|W");
+    given.integer(*command, Option::Folds, "Cross-validation folds of whole species (default 4)", "N");
+    given.text(*command, Option::Use, "R, T or RT (default: what each leaf has)", "R|T|RT");
+    given.text(*command, Option::Exclude, "Wavelength windows to leave out, e.g. 1340:1460,1790:1960", "WINDOWS");
+    given.flag(*command, Option::NoFloor, "Let coefficients go below zero (default: floored at zero)");
+    given.text(*command, Option::LeafFree,
+               "The structure estimated per leaf (default: airSpaceDeterminant, leafThickness, "
+               "albinoAbsorption, baselineAbsorption); the others keep their defaults",
+               "LIST");
+    given.number(*command, Option::CellDiameter, "Start value of the cell diameter in um (default 40)", "D");
+    given.flag(*command, Option::FixDiameter, "Hold the cell diameter at --cell-diameter");
+    given.texts(*command, Option::Content,
+                "Take a parameter from another column, PARAMETER=COLUMN (an empty COLUMN: not "
+                "measured); may be repeated",
+                "P=COLUMN");
+    given.text(*command, Option::GroupColumn,
+               "Column naming the group held out together in cross-validation (default species)", "NAME");
+    given.flag(*command, Option::Percent, "The spectra are in percent");
+    given.integer(*command, Option::Threads, "Threads (default 0: all cores)", "N");
     command->add_flag("-q,--quiet", state->options.quiet, "Print only errors");
     command->callback([state] { runCalibrate(*state); });
 }

@@ -12,6 +12,7 @@
 #include "cli/output_over_input.h"
 #include "cli/progress_bar.h"
 #include "cli/run_options.h"
+#include "settings/option_values.h"
 #include "cli/table_output.h"
 #include "data/coefficient_files.h"
 #include "data/measured_spectrum_reader.h"
@@ -38,30 +39,20 @@ struct FitState {
     std::string format;
     std::string fitted;
     std::string json;
-    FitChoiceOptions choice;
-    std::vector<std::string> fixes;
-    bool percent = false;
+    OptionRecorder choice;  // --use, --free, --exclude, --fix, --percent, --threads
     double fwhm = 0;
     std::string bands;
     int threads = 0;
+    bool percent = false;
 };
 
 FitSettings settingsOf(const FitState& state) {
-    FitSettings settings;
-    if (state.options.noRangeCheck) settings.bounds = physicalDomains();
     // A calibrated set's spectra hold for the cell diameter they were
     // calibrated with, and carry the model's error; --fix overrides the diameter.
-    if (state.options.calibration.cellDiameter) settings.values.cellDiameter = *state.options.calibration.cellDiameter;
-    settings.modelError = state.options.calibration.modelError;
-    // The fixed values after the free list, which fixes what it leaves out.
-    applyFitChoice(state.choice, settings);
-    for (const std::string& fix : state.fixes) applyFixedValue(fix, settings);
-    try {
-        validateSettings(settings);
-    } catch (const FitSettingsError& e) {
-        throw UsageError{optionRefusal(e)};
-    }
-    return settings;
+    FitStart start;
+    start.cellDiameter = state.options.calibration.cellDiameter;
+    start.modelError = state.options.calibration.modelError;
+    return fitSettingsOf(state.choice.record(), state.options, start, commandLineWords());
 }
 
 // The table of fits as they come: written a chunk of rows at a time, the
@@ -148,8 +139,10 @@ void fitRows(const FitState& state, const SpectrumFitter& fitter,
     }
 }
 
-void checkInputs(const FitState& state) {
-    if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
+void checkInputs(FitState& state) {
+    const OptionRecord given = state.choice.record();
+    state.threads = worded(commandLineWords(), [&] { return threadsFrom(given); });
+    state.percent = flagOf(given, Option::Percent);
     if (state.spectra.empty() && state.rows.empty())
         throw UsageError{"no spectrum to fit: give -m SPECTRUM or --rows TABLE.csv"};
     if (!state.spectra.empty() && !state.rows.empty())
@@ -198,7 +191,7 @@ void runFit(FitState& state) {
         if (state.rows.empty()) fitFiles(state, fitter, readOptions, showProgress, out);
         else fitRows(state, fitter, readOptions, showProgress, out);
     } catch (const FitSettingsError& e) {
-        throw UsageError{optionRefusal(e)};
+        throw UsageError{fitRefusal(e, commandLineWords())};
     }
     writeReports(state, out.records, settings, coefficients);
     out.commit();
@@ -250,10 +243,9 @@ void addFitCommand(CLI::App& app) {
                     "covariance and correlation of the free ones, units")
         ->type_name("REPORT");
     addFitChoiceOptions(*fit, state->choice);
-    fit->add_option("--fix", state->fixes, "Hold a parameter at a value instead of estimating "
-                                           "it; may be repeated")
-        ->type_name("NAME=VALUE");
-    fit->add_flag("--percent", state->percent, "The measured values are percentages, not fractions");
+    state->choice.texts(*fit, Option::Fix, "Hold a parameter at a value instead of estimating it; may be repeated",
+                        "NAME=VALUE");
+    state->choice.flag(*fit, Option::Percent, "The measured values are percentages, not fractions");
     fit->add_option("--fwhm", state->fwhm,
                     "Each measured wavelength is the centre of a Gaussian band of this full width at "
                     "half maximum (nm), as an imaging spectrometer's")
@@ -263,7 +255,7 @@ void addFitCommand(CLI::App& app) {
                     "lies nearest its wavelength, the columns of --rows are R_<band>, T_<band>. " +
                         bandsOptionHelp())
         ->type_name("SENSOR|FILE");
-    fit->add_option("--threads", state->threads, "Threads to use (default: all cores)")->type_name("N");
+    state->choice.integer(*fit, Option::Threads, "Threads to use (default: all cores)", "N");
     addRunOptions(*fit, state->options, /*withSettings=*/false);
     fit->callback([state] { runFit(*state); });
 }

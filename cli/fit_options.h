@@ -1,39 +1,38 @@
 #pragma once
 // The options that say what a fit estimates and from which samples, shared
-// by fit and by plot --fit: --use, --free and --exclude; the fixed values of
-// --fix; and the words of the engine's refusals in terms of these options.
+// by fit and by plot --fit (--use, --free, --exclude), and the step from
+// what they were given to the fit's settings through the settings layer,
+// its refusals in the words of the command line.
 
 #include <string>
-#include <string_view>
 
 #include <CLI/CLI.hpp>
 
+#include "cli/option_words.h"
+#include "cli/run_options.h"
 #include "inversion/fit_settings.h"
+#include "settings/fit_settings_from.h"
 
 namespace foliara::cli {
 
-struct FitChoiceOptions {
-    std::string use;
-    std::string free;
-    std::string exclude;
-};
+// Declares --use, --free and --exclude; suffix ends each help text.
+void addFitChoiceOptions(CLI::App& command, OptionRecorder& options, const std::string& suffix = "");
 
-// Adds the three options to command; suffix ends each help text.
-void addFitChoiceOptions(CLI::App& command, FitChoiceOptions& options, const std::string& suffix = "");
+// The settings of the options given and of the run options (--no-range-check);
+// throws UsageError worded with `words`.
+FitSettings fitSettingsOf(OptionRecord options, const RunOptions& run, const FitStart& start,
+                          const FrontEndWords& words);
 
-// Applies the options given; throws UsageError naming the option and the bad text.
-void applyFitChoice(const FitChoiceOptions& options, FitSettings& settings);
-
-// --fix NAME=VALUE: parameter NAME keeps VALUE; throws UsageError.
-void applyFixedValue(std::string_view setting, FitSettings& settings);
-
-// How the command gives the fixed parameters their values ("--fix" for fit,
-// "--set" for plot), named where a fixed value is refused.
-struct RefusalTerms {
-    std::string_view valueOption = "--fix";
-};
-
-// The engine's refusal in the words of the command line.
-std::string optionRefusal(const FitSettingsError& error, const RefusalTerms& terms = {});
+// The layer's refusals as UsageError in `words`; anything else passes through.
+template <typename Call>
+auto worded(const FrontEndWords& words, Call&& call) {
+    try {
+        return call();
+    } catch (const OptionError& e) {
+        throw UsageError{optionRefusal(e, words)};
+    } catch (const FitSettingsError& e) {
+        throw UsageError{fitRefusal(e, words)};
+    }
+}
 
 }  // namespace foliara::cli

@@ -26,22 +26,13 @@ struct PlotState {
     std::string measured;
     bool fit = false;
     bool percent = false;
-    FitChoiceOptions choice;
+    OptionRecorder choice;  // --use, --free, --exclude
 };
 
-constexpr RefusalTerms kPlotTerms{"--set"};
-
 FitSettings settingsOf(const PlotState& state) {
-    FitSettings settings;
-    settings.values = state.options.parameters;
-    if (state.options.noRangeCheck) settings.bounds = physicalDomains();
-    applyFitChoice(state.choice, settings);
-    try {
-        validateSettings(settings);
-    } catch (const FitSettingsError& e) {
-        throw UsageError{optionRefusal(e, kPlotTerms)};
-    }
-    return settings;
+    FitStart start;
+    start.values = state.options.parameters;
+    return fitSettingsOf(state.choice.record(), state.options, start, plotWords());
 }
 
 // The results box's table: each free parameter's value and standard error
@@ -82,14 +73,14 @@ LeafParameters fittedLeaf(const PlotState& state, const FitSettings& settings,
         if (!state.options.quiet) std::fputs(fitTable(result).c_str(), stderr);
         return result.parameters;
     } catch (const FitSettingsError& e) {
-        throw UsageError{optionRefusal(e, kPlotTerms)};
+        throw UsageError{fitRefusal(e, plotWords())};
     }
 }
 
 void runPlot(PlotState& state) {
     resolve(state.options);
-    const FitChoiceOptions& choice = state.choice;
-    const bool choiceGiven = !choice.use.empty() || !choice.free.empty() || !choice.exclude.empty();
+    const OptionRecord choice = state.choice.record();
+    const bool choiceGiven = choice.find(Option::Use) || choice.find(Option::Free) || choice.find(Option::Exclude);
     if (state.measured.empty() && (state.fit || choiceGiven))
         throw UsageError{"--fit, --use, --free and --exclude need --measured SPECTRUM"};
     if (state.percent && state.measured.empty())

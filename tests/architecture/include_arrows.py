@@ -6,14 +6,16 @@ Every folder may include its own headers and those of the folders below it:
     model      (the physics, on the standard library alone)
     data       -> model
     inversion  -> model
+    settings   -> model, data, inversion (from a front end's options to the
+                  settings of a fit or a calibration)
     platform   (the only folder that includes the toolkit)
     res        -> platform
     report     -> model, data, inversion (the fit's table and JSON report,
                   which the command line writes and the window saves)
-    ui         -> platform, res, model, data, inversion, report
-    cli        -> model, data, inversion, res, report; ui only in the drawing module
+    ui         -> platform, res, model, data, inversion, settings, report
+    cli        -> model, data, inversion, settings, res, report; ui only in the drawing module
                   that the plot command loads when it runs, and its entry
-    python     -> model, data, inversion
+    python     -> model, data, inversion, settings
 
 Any other include of one of these folders is an arrow the architecture
 forbids. Run on a tree, it prints each forbidden one as FILE:LINE and exits 1.
@@ -27,12 +29,13 @@ ALLOWED = {
     "model": {"model"},
     "data": {"data", "model"},
     "inversion": {"inversion", "model"},
+    "settings": {"settings", "model", "data", "inversion"},
     "platform": {"platform"},
     "res": {"res", "platform"},
     "report": {"report", "model", "data", "inversion"},
-    "ui": {"ui", "platform", "res", "model", "data", "inversion", "report"},
-    "cli": {"cli", "model", "data", "inversion", "res", "report"},
-    "python": {"python", "model", "data", "inversion"},
+    "ui": {"ui", "platform", "res", "model", "data", "inversion", "settings", "report"},
+    "cli": {"cli", "model", "data", "inversion", "settings", "res", "report"},
+    "python": {"python", "model", "data", "inversion", "settings"},
 }
 
 # Files allowed an arrow beyond their folder's, each with its reason.

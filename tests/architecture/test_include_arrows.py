@@ -38,6 +38,8 @@ def plant(tree, file, include):
     ("data/table_writer.h", '#include "ui/ui_texts.h"', "ui"),
     ("inversion/spectrum_fit.cpp", '#include "data/output_file.h"', "data"),
     ("inversion/fit_settings.h", '#include "platform/dialog.h"', "platform"),
+    ("settings/fit_settings_from.cpp", '#include "cli/commands.h"', "cli"),
+    ("settings/option_table.h", '#include "report/fit_report.h"', "report"),
     ("platform/dialog.cpp", '#include "res/resources.h"', "res"),
     ("platform/wnd.h", '#include "ui/ui_texts.h"', "ui"),
     ("cli/batch_command.cpp", '#include "ui/ui_texts.h"', "ui"),
@@ -53,5 +55,6 @@ def test_a_planted_forbidden_include_is_found_where_it_stands(tree, file, includ
 
 def test_an_arrow_down_the_floors_is_allowed(tree):
     plant(tree, "ui/leaf_dlg.cpp", '#include "inversion/spectrum_fit.h"')
+    plant(tree, "cli/fit_command.cpp", '#include "settings/fit_settings_from.h"')
     plant(tree, "cli/plot_drawing_module.cpp", '#include "ui/leaf_dlg.h"')
     assert forbidden_arrows(tree) == []

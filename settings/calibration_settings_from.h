@@ -1,0 +1,26 @@
+#pragma once
+// The settings of a calibration from a record of options, and how its
+// contents table is read.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/calibration_leaves.h"
+#include "inversion/calibration.h"
+#include "settings/option_record.h"
+
+namespace foliara {
+
+// Spectra, FreeStated, Smoothness, Folds, Use, Exclude, NoFloor, LeafFree,
+// CellDiameter, FixDiameter and Threads. Throws OptionError.
+CalibrationSettings calibrationSettingsFrom(const OptionRecord& options);
+
+// Content, GroupColumn and Percent; percentWord is how the front end names
+// Percent in the reader's hint. Throws OptionError.
+ContentsTableOptions contentsOptionsFrom(const OptionRecord& options, std::string_view percentWord);
+
+// Measured: the leaves to calibrate, by file name; none: all.
+std::vector<std::string> measuredLeavesFrom(const OptionRecord& options);
+
+}  // namespace foliara

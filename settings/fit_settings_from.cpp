@@ -1,0 +1,93 @@
+#include "settings/fit_settings_from.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "data/trimmed_text.h"
+#include "data/wavelength_window_list.h"
+#include "settings/option_error.h"
+#include "settings/option_values.h"
+
+namespace foliara {
+
+std::size_t parameterIndexOf(std::string_view name, Option option, const std::string& given) {
+    const ParameterInfo* info = findParameter(name);
+    if (!info) throw OptionError(option, OptionRule::UnknownParameter, given, std::string(name));
+    return static_cast<std::size_t>(info - kParameterTable.data());
+}
+
+FitQuantities quantitiesFrom(const OptionRecord& options, FitQuantities otherwise) {
+    const OptionValue* value = options.find(Option::Use);
+    if (!value) return otherwise;
+    const std::string& text = textOf(*value, Option::Use);
+    std::string upper(text);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == "R") return FitQuantities::Reflectance;
+    if (upper == "T") return FitQuantities::Transmittance;
+    if (upper == "RT" || upper == "TR") return FitQuantities::Both;
+    throw OptionError(Option::Use, OptionRule::NotQuantity, text, text);
+}
+
+std::vector<WavelengthWindow> windowsFrom(const OptionRecord& options) {
+    const OptionValue* value = options.find(Option::Exclude);
+    if (!value) return {};
+    if (const auto* windows = std::get_if<std::vector<WavelengthWindow>>(value)) return *windows;
+    const std::string& text = textOf(*value, Option::Exclude);
+    try {
+        return parseWindowList(text);
+    } catch (const WindowListError& e) {
+        throw OptionError(Option::Exclude, e.reversed ? OptionRule::WindowReversed : OptionRule::NotWindow, text, e.part);
+    }
+}
+
+namespace {
+
+// Fix as NAME=VALUE texts (each its own given) or names with numbers.
+std::vector<std::pair<std::size_t, double>> fixedValuesFrom(const OptionRecord& options) {
+    std::vector<std::pair<std::size_t, double>> fixed;
+    const OptionValue* value = options.find(Option::Fix);
+    if (!value) return fixed;
+    if (const auto* named = std::get_if<std::vector<NamedNumber>>(value)) {
+        for (const NamedNumber& n : *named) fixed.emplace_back(parameterIndexOf(n.name, Option::Fix, ""), n.value);
+        return fixed;
+    }
+    for (const std::string& setting : textsOf(*value, Option::Fix)) {
+        auto equals = setting.find('=');
+        if (equals == std::string::npos) throw OptionError(Option::Fix, OptionRule::NotNameValue, setting, setting);
+        std::size_t k = parameterIndexOf(trimmed(std::string_view(setting).substr(0, equals)), Option::Fix, setting);
+        std::string_view text = trimmed(std::string_view(setting).substr(equals + 1));
+        if (text.starts_with('+')) text.remove_prefix(1);
+        double number = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (ec != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(number))
+            throw OptionError(Option::Fix, OptionRule::NotNumber, setting, std::string(text));
+        fixed.emplace_back(k, number);
+    }
+    return fixed;
+}
+
+}  // namespace
+
+FitSettings fitSettingsFrom(const OptionRecord& options, const FitStart& start) {
+    FitSettings settings;
+    if (flagOf(options, Option::NoRangeCheck)) settings.bounds = physicalDomains();
+    settings.values = start.values;
+    if (start.cellDiameter) settings.values.cellDiameter = *start.cellDiameter;
+    settings.modelError = start.modelError;
+    if (const OptionValue* free = options.find(Option::Free)) {
+        std::vector<std::size_t> indices;
+        const std::string given = givenText(*free);
+        for (const std::string& name : namesOf(*free, Option::Free))
+            indices.push_back(parameterIndexOf(name, Option::Free, given));
+        settings.setFreeOnly(indices);
+    }
+    // The fixed values after the free list, which fixes what it leaves out.
+    for (auto [k, value] : fixedValuesFrom(options)) settings.setFixed(k, value);
+    settings.exclude = windowsFrom(options);
+    settings.use = quantitiesFrom(options, start.use);
+    validateSettings(settings);
+    return settings;
+}
+
+}  // namespace foliara

@@ -1,0 +1,53 @@
+#include "settings/option_error.h"
+
+#include "data/coefficient_spectra.h"
+#include "data/nearest_name.h"
+#include "data/quoted_input.h"
+#include "inversion/calibration.h"
+
+namespace foliara {
+
+OptionError::OptionError(Option o, OptionRule r, std::string g, std::string p, bool text)
+    : std::runtime_error("option " + std::string(kOptionTable[optionIndex(o)].name) + ": " + p), option(o),
+      rule(r), given(std::move(g)), part(std::move(p)), givenAsText(text) {}
+
+namespace {
+
+std::string structureNames() {
+    std::string names;
+    for (std::size_t k : kStructureParameters)
+        names += (names.empty() ? "" : ", ") + std::string(kParameterTable[k].field);
+    return names;
+}
+
+std::string spectrumNames() {
+    std::string names;
+    for (const SpectrumInfo& s : kSpectrumTable) names += (names.empty() ? "" : ", ") + std::string(s.name);
+    return names;
+}
+
+}  // namespace
+
+std::string optionReason(const OptionError& error) {
+    switch (error.rule) {
+    case OptionRule::UnknownParameter: return unknownParameterText(error.part);
+    case OptionRule::UnknownSpectrum:
+        return "unknown spectrum " + quotedInput(error.part) + " (one of " + spectrumNames() + ")";
+    case OptionRule::NotStructure:
+        return quotedInput(error.part) + " is not a leaf's structure (" + structureNames() + ")";
+    case OptionRule::NotQuantity: return "R, T or RT";
+    case OptionRule::NotWindow: return quotedInput(error.part) + " is not a window FIRST:LAST in nm";
+    case OptionRule::WindowReversed: return quotedInput(error.part) + " ends before it starts";
+    case OptionRule::NotNameValue: return "expected NAME=VALUE";
+    case OptionRule::NotNumber: return quotedInput(error.part) + " is not a number";
+    case OptionRule::NotParameterColumn: return "expected PARAMETER=COLUMN";
+    case OptionRule::NotSmoothness: return "auto or a number, 0 or more";
+    case OptionRule::TooFewFolds: return "2 or more folds";
+    case OptionRule::NotPositive: return "a positive number of micrometres";
+    case OptionRule::NegativeThreads: return "1 or more (0: all cores)";
+    case OptionRule::WrongKind: return "a value of the wrong kind";
+    }
+    return "refused";
+}
+
+}  // namespace foliara

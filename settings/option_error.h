@@ -1,0 +1,45 @@
+#pragma once
+// A refused option as data: the option, the rule it breaks and what it was
+// given. Each front end words it with its own name for the option,
+// "<name> <given>: <reason>" on the command line, "<keyword>=<given>:
+// <reason>" in Python, and the reason from optionReason.
+
+#include <stdexcept>
+#include <string>
+
+#include "settings/option_table.h"
+
+namespace foliara {
+
+enum class OptionRule {
+    UnknownParameter,   // `part` is no parameter's name
+    UnknownSpectrum,    // `part` is no coefficient spectrum's name
+    NotStructure,       // `part` is not one of a leaf's structure parameters
+    NotQuantity,        // not R, T or RT
+    NotWindow,          // `part` is not FIRST:LAST
+    WindowReversed,     // `part` ends before it starts
+    NotNameValue,       // `part` is not NAME=VALUE
+    NotNumber,          // `part` is not a number
+    NotParameterColumn, // `part` is not PARAMETER=COLUMN
+    NotSmoothness,      // neither auto nor a number, 0 or more
+    TooFewFolds,        // fewer than 2
+    NotPositive,        // a cell diameter that is not a positive number
+    NegativeThreads,
+    WrongKind,          // a value of a kind the option does not take
+};
+
+struct OptionError : std::runtime_error {
+    OptionError(Option o, OptionRule r, std::string g, std::string p, bool text = true);
+
+    Option option;
+    OptionRule rule;
+    std::string given;  // the whole value where it came as a text or a number, else ""
+    std::string part;   // the piece refused
+    bool givenAsText;   // given is a text (Python quotes it), not a number
+};
+
+// The reason, in words that name no front end's option:
+// 'unknown parameter "chlorophyl" (did you mean chlorophyllContent?)'.
+std::string optionReason(const OptionError& error);
+
+}  // namespace foliara

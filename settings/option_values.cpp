@@ -1,0 +1,69 @@
+#include "settings/option_values.h"
+
+#include "data/trimmed_text.h"
+#include "settings/option_error.h"
+
+namespace foliara {
+namespace {
+
+[[noreturn]] void wrongKind(Option option) { throw OptionError(option, OptionRule::WrongKind, "", ""); }
+
+}  // namespace
+
+const std::string& textOf(const OptionValue& value, Option option) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    wrongKind(option);
+}
+
+std::vector<std::string> textsOf(const OptionValue& value, Option option) {
+    if (const auto* text = std::get_if<std::string>(&value)) return {*text};
+    if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) return *texts;
+    wrongKind(option);
+}
+
+std::vector<std::string> namesOf(const OptionValue& value, Option option) {
+    if (const auto* names = std::get_if<std::vector<std::string>>(&value)) return *names;
+    std::vector<std::string> names;
+    std::string_view rest = textOf(value, option);
+    for (;;) {
+        auto comma = rest.find(',');
+        std::string_view name = trimmed(rest.substr(0, comma));
+        if (!name.empty()) names.emplace_back(name);
+        if (comma == std::string_view::npos) return names;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+std::string givenText(const OptionValue& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    return text ? *text : std::string();
+}
+
+bool flagOf(const OptionRecord& options, Option option) {
+    const OptionValue* value = options.find(option);
+    if (!value) return false;
+    if (const auto* flag = std::get_if<bool>(value)) return *flag;
+    wrongKind(option);
+}
+
+double numberOf(const OptionValue& value, Option option) {
+    if (const auto* number = std::get_if<double>(&value)) return *number;
+    if (const auto* integer = std::get_if<long long>(&value)) return static_cast<double>(*integer);
+    wrongKind(option);
+}
+
+long long integerOf(const OptionValue& value, Option option) {
+    if (const auto* integer = std::get_if<long long>(&value)) return *integer;
+    wrongKind(option);
+}
+
+int threadsFrom(const OptionRecord& options) {
+    const OptionValue* value = options.find(Option::Threads);
+    if (!value) return 0;
+    long long threads = integerOf(*value, Option::Threads);
+    if (threads < 0 || threads > 1'000'000)
+        throw OptionError(Option::Threads, OptionRule::NegativeThreads, std::to_string(threads), "", false);
+    return static_cast<int>(threads);
+}
+
+}  // namespace foliara

@@ -1,0 +1,53 @@
+#include "settings/refusal_text.h"
+
+#include "inversion/fit_refusal_words.h"
+
+namespace foliara {
+namespace {
+
+std::string nameOf(const FrontEndWords& words, Option option) {
+    return std::string(words.names[optionIndex(option)]);
+}
+
+}  // namespace
+
+std::string optionRefusal(const OptionError& error, const FrontEndWords& words) {
+    const std::string name = nameOf(words, error.option);
+    const std::string option = error.given.empty() ? name : words.givenValue(name, error.given, error.givenAsText);
+    return option + ": " + optionReason(error);
+}
+
+std::string fitRefusal(const FitSettingsError& error, const FrontEndWords& words) {
+    const std::string field =
+        error.parameter < kParameterCount ? std::string(kParameterTable[error.parameter].field) : "";
+    const std::string free = nameOf(words, Option::Free), exclude = nameOf(words, Option::Exclude);
+    const auto bounds = [&] {
+        return "the bounds of " + field + ", " + generalText(error.bounds.lower) + " to " +
+               generalText(error.bounds.upper);
+    };
+    switch (error.rule) {
+    case FitRule::NothingFree:
+        return free + " and " + nameOf(words, Option::Fix) + " leave no parameter free: there is nothing to fit";
+    case FitRule::ConfoundedCellDiameter:
+        return free + ": " + confoundedCellDiameterReason() + "; leave one of them out of " + free;
+    case FitRule::FixedOutsideBounds: {
+        std::string text = words.fixedValue(nameOf(words, Option::Fix), field, error.value) + ": outside " +
+                           boundsPhrase(error.parameter, error.bounds);
+        if (error.bounds == validRange(error.parameter)) text += " (" + std::string(words.rangeCheckOff) + " accepts it)";
+        return text;
+    }
+    case FitRule::BoundsReversed: return bounds() + ", are reversed";
+    case FitRule::BoundsOutsideDomain:
+        return bounds() + ", leave " + boundsPhrase(error.parameter, physicalDomain(error.parameter));
+    case FitRule::WindowReversed:
+        return exclude + ": the window " + words.window(error.window) + " ends before it starts";
+    case FitRule::QuantityMissing:
+        return error.source + ": has no " + quantityWord(error.quantity) + " to fit, which " +
+               nameOf(words, Option::Use) + " asks for";
+    case FitRule::TooFewSamples:
+        return tooFewSamplesPhrase(error) + " (" + exclude + " leaves out samples, " + free + " names the parameters)";
+    }
+    return "the fit settings are refused";
+}
+
+}  // namespace foliara
