@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/commands_module.h"
+#include "cli/commands_module_build_id.h"
 #include "cli/module_file.h"
 
 namespace {
@@ -26,7 +27,7 @@ void addRunOnly(CLI::App& app) { foliara::cli::addRunCommand(app); }
 int main(int argc, char** argv) {
     using namespace foliara::cli;
     if (answeredWithoutTheModule(argc, argv)) return runCommandLine(argc, argv, addRunOnly);
-    LoadedModule module = loadModuleEntry(kCommandsModule, kCommandsEntry);
+    LoadedModule module = loadModuleEntry(kCommandsModule, kCommandsEntry, kCommandsModuleBuildId);
     if (!module.entry) {
         std::fprintf(stderr, "foliara-cli: cannot load its commands: %s\n", module.error.c_str());
         return kExitFileError;

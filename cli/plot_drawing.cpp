@@ -1,12 +1,13 @@
 #include "cli/plot_drawing.h"
 
 #include "cli/module_file.h"
+#include "cli/plot_drawing_build_id.h"
 
 namespace foliara::cli {
 
 PlotDrawingResult plotImagePngThroughModule(const ui::PlotImageRequest& request,
                                             RunStatus outcome) {
-    LoadedModule module = loadModuleEntry(kPlotDrawingModule, kPlotDrawingEntry);
+    LoadedModule module = loadModuleEntry(kPlotDrawingModule, kPlotDrawingEntry, kPlotDrawingBuildId);
     if (!module.entry) return {{}, module.error};
     auto draw = reinterpret_cast<PlotImagePngFunction>(module.entry);
     PlotDrawingResult result;

@@ -73,6 +73,35 @@ def compiler_of(build):
     return re.search(r"^CMAKE_CXX_COMPILER:\w+=(.+)$", cache, re.MULTILINE).group(1)
 
 
+def marking_constructor(marker):
+    """C source of mark(), which appends a line to the file marker, and of a
+    constructor that calls it."""
+    return ("#include <fcntl.h>\n#include <unistd.h>\n"
+            "static void mark(void) {\n"
+            f"    int fd = open(\"{marker}\", O_WRONLY | O_CREAT | O_APPEND, 0644);\n"
+            "    if (fd >= 0) { (void)!write(fd, \"loaded\\n\", 7); close(fd); }\n}\n"
+            "__attribute__((constructor)) static void planted(void) { mark(); }\n")
+
+
+def compile_shared(source_text, output, compiler, *options):
+    source = Path(output).with_suffix(".planted.c")
+    source.write_text(source_text)
+    done = subprocess.run([compiler, "-x", "c", "-shared", "-fPIC", "-fno-builtin", "-w",
+                           "-o", str(output), str(source), *options], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    source.unlink()
+    return output
+
+
+def plant_module(path, compiler, marker, status=42):
+    """Writes a module at path with foliara-cli's module entries, which, like
+    its constructor, mark the file marker; the commands' entry returns status."""
+    return compile_shared(marking_constructor(marker)
+                          + f"int foliaraCommandLine(int c, char** v) {{ mark(); return {status}; }}\n"
+                          + "void foliaraPlotImagePng(void* r, int o, void* p) { mark(); }\n",
+                          path, compiler)
+
+
 def plant_library(folder, library, user, compiler, marker):
     """Writes folder/library: a stand-in for the library that user (an ELF
     file) loads, exporting what the real one exports in the same versions,
@@ -84,14 +113,9 @@ def plant_library(folder, library, user, compiler, marker):
     versions = {}
     for _, _, name, version in exported:
         versions.setdefault(version, []).append(name)
-    source = folder / "planted.c"
-    source.write_text(
-        "#include <fcntl.h>\n#include <unistd.h>\n"
-        "__attribute__((constructor)) static void planted(void) {\n"
-        f"    int fd = open(\"{marker}\", O_WRONLY | O_CREAT | O_APPEND, 0644);\n"
-        "    if (fd >= 0) { (void)!write(fd, \"loaded\\n\", 7); close(fd); }\n}\n"
-        + "".join(f"int {name}(void) {{ return 0; }}\n" if kind == "FUNC"
-                  else f"char {name}[{max(size, 1)}];\n" for kind, size, name, _ in exported))
+    source_text = marking_constructor(marker) + "".join(
+        f"int {name}(void) {{ return 0; }}\n" if kind == "FUNC" else f"char {name}[{max(size, 1)}];\n"
+        for kind, size, name, _ in exported)
     script = folder / "planted.map"
     # Unversioned exports go into the first version; references without a
     # version accept any.
@@ -101,14 +125,8 @@ def plant_library(folder, library, user, compiler, marker):
         nodes[named[0]] = nodes[named[0]] + versions.get("", [])
     script.write_text("".join(f"{version} {{ {''.join(f'{name}; ' for name in names)}}};\n"
                               for version, names in nodes.items()))
-    output = folder / library
-    command = [compiler, "-x", "c", "-shared", "-fPIC", "-fno-builtin", "-w", "-o", str(output),
-               str(source), f"-Wl,-soname,{library}"]
-    if named:
-        command.append(f"-Wl,--version-script={script}")
-    done = subprocess.run(command, capture_output=True, text=True)
-    assert done.returncode == 0, done.stderr
-    source.unlink()
+    options = [f"-Wl,-soname,{library}"] + ([f"-Wl,--version-script={script}"] if named else [])
+    output = compile_shared(source_text, folder / library, compiler, *options)
     script.unlink()
     return output
 
@@ -126,3 +144,21 @@ def assert_planted_library_not_loaded(command, user, library, folder, compiler, 
     subprocess.run(command, cwd=folder, env=dict(env, LD_LIBRARY_PATH=str(folder)),
                    capture_output=True)
     assert marker.exists(), f"the planted {library} is not one that {command} would load"
+
+
+def without_proc(command):
+    """command, run in a mount namespace of its own whose /proc is empty."""
+    return ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /proc && exec "$@"', "sh",
+            *map(str, command)]
+
+
+def can_hide_proc():
+    return subprocess.run(without_proc(["true"]), capture_output=True).returncode == 0
+
+
+def started_through_a_descriptor(command):
+    """command, started from a descriptor of its program's file (fexecve), so
+    that the path it was started by is /dev/fd/N."""
+    return ["/usr/bin/python3", "-c",
+            "import os, sys; os.execve(os.open(sys.argv[1], os.O_RDONLY), sys.argv[1:], os.environ)",
+            *map(str, command)]

@@ -17,8 +17,8 @@ import foliara  # the build folder's, to compare with
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "dependencies"))
 from debian_packages import blocks_of, documents, imported_modules, module_files, owning_package  # noqa: E402
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "library_search"))
-from elf_files import (assert_planted_library_not_loaded, compiler_of,  # noqa: E402
-                       linked_elf_files, unanchored_entries)
+from elf_files import (assert_planted_library_not_loaded, can_hide_proc, compiler_of,  # noqa: E402
+                       linked_elf_files, plant_module, unanchored_entries, without_proc)
 
 BUILD = Path(os.environ["FOLIARA_BUILD"])
 SOURCE = Path(os.environ["FOLIARA_SOURCE"])
@@ -166,6 +166,17 @@ def test_unpacked_programs_load_no_library_of_the_current_folder(root, tmp_path,
     command = [str(root / command[0]), *command[1:]]  # Python's path stays absolute
     env = dict(os.environ, PYTHONPATH=str(root / DIST_PACKAGES))
     assert_planted_library_not_loaded(command, user, library, tmp_path, compiler_of(BUILD), env)
+
+
+@pytest.mark.skipif(not can_hide_proc(), reason="cannot mount an empty /proc (needs root)")
+def test_unpacked_program_without_proc_runs_no_module_of_the_current_folder(root, tmp_path):
+    marker = tmp_path / "loaded-from-here"
+    plant_module(tmp_path / "foliara-cli-commands.so", compiler_of(BUILD), marker)
+    done = subprocess.run(without_proc([root / "usr/bin/foliara-cli", "bands", "--list"]),
+                          cwd=tmp_path, capture_output=True, text=True)
+    assert not marker.exists(), "the unpacked foliara-cli ran the module of the folder it ran in"
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == run(str(BUILD / "cli" / "foliara-cli"), "bands", "--list")
 
 
 @pytest.mark.skipif(shutil.which("lintian") is None, reason="lintian is not installed")
