@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "inversion/free_parameters.h"
+#include "inversion/solver_options.h"
 #include "model/batch_engine.h"
 #include "model/cell_optics.h"
 #include "model/thread_team.h"
@@ -270,17 +271,12 @@ private:
     const Coefficients& K_;
 };
 
+// QR of the Jacobian rather than the fit's normal equations: the calibrated
+// tables were made with it, and with the normal equations the alternation
+// takes another path to other results.
 ceres::Solver::Options leafSolverOptions(int iterations) {
-    ceres::Solver::Options options;
-    options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-    options.linear_solver_type = ceres::DENSE_QR;
-    options.max_num_iterations = iterations;
-    options.num_threads = 1;  // leaves run in parallel instead
-    options.logging_type = ceres::SILENT;
-    options.function_tolerance = 1e-10;
-    options.gradient_tolerance = 1e-12;
-    options.parameter_tolerance = 1e-10;
-    return options;
+    return levenbergMarquardtOptions(ceres::DENSE_QR, iterations,
+                                     {.function = 1e-10, .parameter = 1e-10, .gradient = 1e-12});
 }
 
 double leafCostAt(const LeafCost& cost, const std::vector<double>& u, std::size_t n) {
@@ -573,16 +569,12 @@ void fitSpectra(const Problem& problem, std::vector<LeafData>& leaves, Coefficie
                                           scaled.values[i - 1].data(), scaled.values[i].data(),
                                           scaled.values[i + 1].data());
         }
-    ceres::Solver::Options solver;
-    solver.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-    solver.linear_solver_type = ceres::SPARSE_NORMAL_CHOLESKY;
+    // The normal equations are block-banded (see calibration.h): a sparse
+    // Cholesky factorisation, Eigen's by name rather than the build's default
+    // (SuiteSparse where the solver has it), which would factorise otherwise.
+    ceres::Solver::Options solver = levenbergMarquardtOptions(
+        ceres::SPARSE_NORMAL_CHOLESKY, 10, {.function = 1e-9, .parameter = 1e-10, .gradient = 1e-14});
     solver.sparse_linear_algebra_library_type = ceres::EIGEN_SPARSE;
-    solver.num_threads = 1;  // the leaves' models are computed in parallel by the callback
-    solver.max_num_iterations = 10;
-    solver.logging_type = ceres::SILENT;
-    solver.function_tolerance = 1e-9;
-    solver.gradient_tolerance = 1e-14;
-    solver.parameter_tolerance = 1e-10;
     ceres::Solver::Summary summary;
     ceres::Solve(solver, &ceresProblem, &summary);
     K = scaled.coefficients(diameter);

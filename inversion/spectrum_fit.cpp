@@ -13,6 +13,7 @@
 #include "inversion/fit_uncertainty.h"
 #include "inversion/free_parameters.h"
 #include "inversion/leaf_residuals.h"
+#include "inversion/solver_options.h"
 #include "inversion/start_table.h"
 #include "model/batch_engine.h"
 #include "model/thread_team.h"
@@ -52,19 +53,14 @@ struct Refinement {
     ResidualsAt at;  // the residuals and Jacobian at u, where known
 };
 
+// A relative change of the cost of 1e-8 is far below any measurement's
+// noise; a noise-free round trip ends on the parameter tolerance instead.
+constexpr StopTolerances kFitStop{.function = 1e-8, .parameter = 1e-8, .gradient = 1e-14};
+
 ceres::Solver::Options solverOptions(int iterations) {
-    ceres::Solver::Options options;
-    options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
-    options.linear_solver_type = ceres::DENSE_NORMAL_CHOLESKY;
-    options.max_num_iterations = iterations;
-    options.num_threads = 1;  // spectra run in parallel instead
-    options.logging_type = ceres::SILENT;
-    options.minimizer_progress_to_stdout = false;
-    // A relative change of the cost of 1e-8 is far below any measurement's
-    // noise; a noise-free round trip ends on the parameter tolerance instead.
-    options.function_tolerance = 1e-8;
-    options.parameter_tolerance = 1e-8;
-    options.gradient_tolerance = 1e-14;
+    // The normal equations: the few free parameters of one leaf against its
+    // many residuals, faster than a QR of the Jacobian.
+    ceres::Solver::Options options = levenbergMarquardtOptions(ceres::DENSE_NORMAL_CHOLESKY, iterations, kFitStop);
     // No projected line search after a step that a bound cut short: each of
     // its trials costs a Jacobian, and holding the parameters that settle on
     // a bound (below) converges in fewer.
