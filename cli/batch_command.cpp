@@ -15,12 +15,12 @@
 #include "cli/table_output.h"
 #include "data/coefficient_files.h"
 #include "data/leaf_table.h"
-#include "data/quoted_input.h"
 #include "data/simulation_run.h"
 #include "data/table_provenance.h"
 #include "model/batch_engine.h"
 #include "model/thread_team.h"
 #include "res/version.h"
+#include "text/quoted_input.h"
 
 namespace foliara::cli {
 namespace {

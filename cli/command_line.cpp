@@ -12,9 +12,9 @@
 #include "data/leaf_table.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
-#include "data/quoted_input.h"
 #include "model/thread_team.h"
 #include "res/version.h"
+#include "text/quoted_input.h"
 
 namespace foliara::cli {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "data/quoted_input.h"
 #include "data/run_observer.h"
+#include "text/quoted_input.h"
 
 namespace foliara::cli {
 

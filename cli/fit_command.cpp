@@ -17,13 +17,13 @@
 #include "data/coefficient_files.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
-#include "data/quoted_input.h"
 #include "data/simulation_run.h"
 #include "inversion/fit_columns.h"
 #include "inversion/spectrum_fit.h"
 #include "report/fit_report.h"
 #include "report/fits_table.h"
 #include "res/version.h"
+#include "text/quoted_input.h"
 
 namespace foliara::cli {
 namespace {

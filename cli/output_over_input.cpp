@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "data/quoted_input.h"
+#include "text/quoted_input.h"
 
 namespace foliara::cli {
 namespace {

@@ -10,10 +10,10 @@
 #include "cli/run_options.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
-#include "data/quoted_input.h"
 #include "data/simulation_run.h"
 #include "inversion/fit_columns.h"
 #include "inversion/spectrum_fit.h"
+#include "text/quoted_input.h"
 
 namespace foliara::cli {
 namespace {

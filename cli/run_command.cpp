@@ -6,9 +6,9 @@
 #include "cli/console_observer.h"
 #include "cli/output_over_input.h"
 #include "cli/run_options.h"
-#include "data/quoted_input.h"
 #include "data/output_file.h"
 #include "data/simulation_run.h"
+#include "text/quoted_input.h"
 
 namespace foliara::cli {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "cli/console_observer.h"
-#include "data/coefficient_file.h"
-#include "data/nearest_name.h"
-#include "data/quoted_input.h"
+#include "data/unknown_parameter.h"
+#include "text/number_text.h"
+#include "text/quoted_input.h"
 
 namespace foliara::cli {
 namespace {

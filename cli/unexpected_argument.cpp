@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "data/nearest_name.h"
-#include "data/quoted_input.h"
 #include "model/leaf_parameters.h"
+#include "text/nearest_name.h"
+#include "text/quoted_input.h"
 
 namespace foliara::cli {
 namespace {

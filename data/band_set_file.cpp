@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "data/bounded_line.h"
-#include "data/coefficient_file.h"
-#include "data/quoted_input.h"
 #include "data/shipped_sensors.h"
-#include "data/trimmed_text.h"
+#include "text/number_text.h"
+#include "text/quoted_input.h"
+#include "text/trimmed_text.h"
 
 namespace foliara {
 namespace {

@@ -6,17 +6,12 @@
 #include <fstream>
 
 #include "data/bounded_line.h"
-#include "data/coefficient_file.h"
-#include "data/quoted_input.h"
+#include "text/number_text.h"
+#include "text/quoted_input.h"
+#include "text/trimmed_text.h"
 
 namespace foliara {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // Comma-separated cells; a cell in double quotes may hold commas, and ""
 // inside it is one quote.

@@ -1,33 +1,9 @@
 #include "data/coefficient_file.h"
 
-#include <charconv>
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
-#include <locale.h>
-
-#include "data/quoted_input.h"
+#include "text/number_text.h"
+#include "text/quoted_input.h"
 
 namespace foliara {
-
-bool parseNumber(std::string_view word, double& value) {
-    if (word.empty()) return false;
-    // from_chars rounds as strtod does and needs no copy nor locale; whatever
-    // it does not read whole or reads as a non-finite value (a leading "+",
-    // hexadecimal, "1e999", a NaN's payload) goes to strtod, so that every
-    // word gives the double that "%lf" gives.
-    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error == std::errc() && end == word.data() + word.size() && std::isfinite(value))
-        return true;
-    // strtod in the C locale reads exactly what "%lf" reads (sign, point,
-    // exponent, inf, nan; "1e999" as infinity), whatever the process locale is.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    std::string text(word);
-    char* stop = nullptr;
-    value = strtod_l(text.c_str(), &stop, cLocale);
-    return stop == text.c_str() + text.size();
-}
-
 namespace {
 
 // The white space of "%lf" and of operator>> in the C locale.

@@ -36,8 +36,4 @@ struct CoefficientRead {
 // stored beyond slot 499. The slots after the last number keep their values.
 CoefficientRead readCoefficientFile(std::istream& stream, CoefficientSlots& spectrum);
 
-// Parses one number as "%lf" would read a whole word: optional sign, digits
-// with an optional point, optional exponent, or inf/nan. False for anything else.
-bool parseNumber(std::string_view word, double& value);
-
 }  // namespace foliara

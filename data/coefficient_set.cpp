@@ -6,12 +6,12 @@
 #include <sstream>
 
 #include "data/calibrated_tables.h"
-#include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
 #include "data/coefficient_spectra.h"
 #include "data/output_file.h"
-#include "data/quoted_input.h"
 #include "data/simulation_run.h"
+#include "text/number_text.h"
+#include "text/quoted_input.h"
 
 namespace foliara {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
-#include "data/nearest_name.h"
-#include "data/quoted_input.h"
-#include "data/trimmed_text.h"
+#include "data/unknown_parameter.h"
+#include "text/number_text.h"
+#include "text/quoted_input.h"
+#include "text/trimmed_text.h"
 
 namespace foliara {
 namespace {

@@ -10,13 +10,13 @@
 #include <limits>
 #include <optional>
 
-#include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
 #include "data/measured_bands.h"
-#include "data/quoted_input.h"
 #include "data/simulation_run.h"
-#include "data/trimmed_text.h"
 #include "model/leaf_parameters.h"
+#include "text/number_text.h"
+#include "text/quoted_input.h"
+#include "text/trimmed_text.h"
 
 namespace foliara {
 namespace {

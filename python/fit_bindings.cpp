@@ -15,7 +15,7 @@
 
 #include "data/coefficient_set.h"
 #include "data/measured_spectrum_reader.h"
-#include "data/nearest_name.h"
+#include "data/unknown_parameter.h"
 #include "data/wavelength_window_list.h"
 #include "inversion/fit_columns.h"
 #include "inversion/fit_refusal_words.h"

@@ -13,12 +13,12 @@
 
 #include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
+#include "data/coefficient_set.h"
 #include "data/coefficient_spectra.h"
-#include "data/nearest_name.h"
+#include "data/unknown_parameter.h"
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
 #include "model/thread_team.h"
-#include "data/coefficient_set.h"
 #include "python/module_arguments.h"
 
 namespace py = pybind11;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/coefficient_file.h"
 #include "data/coefficient_set.h"
 #include "data/coefficient_spectra.h"
 #include "settings/fit_settings_from.h"
 #include "settings/option_error.h"
 #include "settings/option_values.h"
+#include "text/number_text.h"
 
 namespace foliara {
 namespace {

@@ -1,13 +1,12 @@
 #include "settings/fit_settings_from.h"
 
 #include <cctype>
-#include <charconv>
-#include <cmath>
 
-#include "data/trimmed_text.h"
 #include "data/wavelength_window_list.h"
 #include "settings/option_error.h"
 #include "settings/option_values.h"
+#include "text/number_text.h"
+#include "text/trimmed_text.h"
 
 namespace foliara {
 
@@ -57,10 +56,8 @@ std::vector<std::pair<std::size_t, double>> fixedValuesFrom(const OptionRecord& 
         if (equals == std::string::npos) throw OptionError(Option::Fix, OptionRule::NotNameValue, setting, setting);
         std::size_t k = parameterIndexOf(trimmed(std::string_view(setting).substr(0, equals)), Option::Fix, setting);
         std::string_view text = trimmed(std::string_view(setting).substr(equals + 1));
-        if (text.starts_with('+')) text.remove_prefix(1);
         double number = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (ec != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(number))
+        if (!parseFiniteDecimal(text, number))
             throw OptionError(Option::Fix, OptionRule::NotNumber, setting, std::string(text));
         fixed.emplace_back(k, number);
     }

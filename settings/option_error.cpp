@@ -1,9 +1,9 @@
 #include "settings/option_error.h"
 
 #include "data/coefficient_spectra.h"
-#include "data/nearest_name.h"
-#include "data/quoted_input.h"
+#include "data/unknown_parameter.h"
 #include "inversion/calibration.h"
+#include "text/quoted_input.h"
 
 namespace foliara {
 

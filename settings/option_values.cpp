@@ -1,7 +1,7 @@
 #include "settings/option_values.h"
 
-#include "data/trimmed_text.h"
 #include "settings/option_error.h"
+#include "text/list_items.h"
 
 namespace foliara {
 namespace {
@@ -24,14 +24,8 @@ std::vector<std::string> textsOf(const OptionValue& value, Option option) {
 std::vector<std::string> namesOf(const OptionValue& value, Option option) {
     if (const auto* names = std::get_if<std::vector<std::string>>(&value)) return *names;
     std::vector<std::string> names;
-    std::string_view rest = textOf(value, option);
-    for (;;) {
-        auto comma = rest.find(',');
-        std::string_view name = trimmed(rest.substr(0, comma));
-        if (!name.empty()) names.emplace_back(name);
-        if (comma == std::string_view::npos) return names;
-        rest.remove_prefix(comma + 1);
-    }
+    for (std::string_view name : listItems(textOf(value, option))) names.emplace_back(name);
+    return names;
 }
 
 std::string givenText(const OptionValue& value) {

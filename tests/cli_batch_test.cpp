@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "data/coefficient_file.h"
 #include "data/coefficient_spectra.h"
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
 #include "tests/run_process.h"
+#include "text/number_text.h"
 
 namespace foliara {
 namespace {

@@ -8,9 +8,9 @@
 #include <map>
 #include <sstream>
 
-#include "data/coefficient_file.h"
 #include "model/leaf_parameters.h"
 #include "tests/run_process.h"
+#include "text/number_text.h"
 
 namespace foliara {
 namespace {

@@ -4,18 +4,21 @@
 Every folder may include its own headers and those of the folders below it:
 
     model      (the physics, on the standard library alone)
-    data       -> model
+    text       (numbers, lists, names and quoting as users and files write
+                them, on the standard library alone)
+    data       -> model, text
     inversion  -> model
-    settings   -> model, data, inversion (from a front end's options to the
+    settings   -> model, text, data, inversion (from a front end's options to the
                   settings of a fit or a calibration)
     platform   (the only folder that includes the toolkit)
     res        -> platform
-    report     -> model, data, inversion (the fit's table and JSON report,
+    report     -> model, text, data, inversion (the fit's table and JSON report,
                   which the command line writes and the window saves)
-    ui         -> platform, res, model, data, inversion, settings, report
-    cli        -> model, data, inversion, settings, res, report; ui only in the drawing module
-                  that the plot command loads when it runs, and its entry
-    python     -> model, data, inversion, settings
+    ui         -> platform, res, model, text, data, inversion, settings, report
+    cli        -> model, text, data, inversion, settings, res, report; ui only in
+                  the drawing module that the plot command loads when it runs,
+                  and its entry
+    python     -> model, text, data, inversion, settings
 
 Any other include of one of these folders is an arrow the architecture
 forbids. Run on a tree, it prints each forbidden one as FILE:LINE and exits 1.
@@ -27,15 +30,16 @@ from pathlib import Path
 
 ALLOWED = {
     "model": {"model"},
-    "data": {"data", "model"},
+    "text": {"text"},
+    "data": {"data", "model", "text"},
     "inversion": {"inversion", "model"},
-    "settings": {"settings", "model", "data", "inversion"},
+    "settings": {"settings", "model", "text", "data", "inversion"},
     "platform": {"platform"},
     "res": {"res", "platform"},
-    "report": {"report", "model", "data", "inversion"},
-    "ui": {"ui", "platform", "res", "model", "data", "inversion", "settings", "report"},
-    "cli": {"cli", "model", "data", "inversion", "settings", "res", "report"},
-    "python": {"python", "model", "data", "inversion", "settings"},
+    "report": {"report", "model", "text", "data", "inversion"},
+    "ui": {"ui", "platform", "res", "model", "text", "data", "inversion", "settings", "report"},
+    "cli": {"cli", "model", "text", "data", "inversion", "settings", "res", "report"},
+    "python": {"python", "model", "text", "data", "inversion", "settings"},
 }
 
 # Files allowed an arrow beyond their folder's, each with its reason.

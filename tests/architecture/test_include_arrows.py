@@ -34,6 +34,9 @@ def plant(tree, file, include):
 @pytest.mark.parametrize("file, include, target", [
     ("model/leaf_optics.h", '#include "data/output_file.h"', "data"),
     ("model/batch_engine.cpp", '#include "inversion/spectrum_fit.h"', "inversion"),
+    ("model/leaf_parameters.cpp", '#include "text/quoted_input.h"', "text"),
+    ("text/quoted_input.cpp", '#include "model/leaf_parameters.h"', "model"),
+    ("text/number_text.h", '#include "data/output_file.h"', "data"),
     ("data/output_file.cpp", '#include "cli/commands.h"', "cli"),
     ("data/table_writer.h", '#include "ui/ui_texts.h"', "ui"),
     ("inversion/spectrum_fit.cpp", '#include "data/output_file.h"', "data"),
@@ -56,5 +59,7 @@ def test_a_planted_forbidden_include_is_found_where_it_stands(tree, file, includ
 def test_an_arrow_down_the_floors_is_allowed(tree):
     plant(tree, "ui/leaf_dlg.cpp", '#include "inversion/spectrum_fit.h"')
     plant(tree, "cli/fit_command.cpp", '#include "settings/fit_settings_from.h"')
+    plant(tree, "data/leaf_table.cpp", '#include "text/list_items.h"')
+    plant(tree, "python/fit_bindings.cpp", '#include "text/number_text.h"')
     plant(tree, "cli/plot_drawing_module.cpp", '#include "ui/leaf_dlg.h"')
     assert forbidden_arrows(tree) == []

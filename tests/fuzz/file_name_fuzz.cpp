@@ -11,9 +11,9 @@
 
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
-#include "data/quoted_input.h"
 #include "data/simulation_run.h"
 #include "tests/fuzz/fuzz_checks.h"
+#include "text/quoted_input.h"
 
 namespace {
 

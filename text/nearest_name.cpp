@@ -1,10 +1,7 @@
-#include "data/nearest_name.h"
+#include "text/nearest_name.h"
 
 #include <algorithm>
 #include <numeric>
-
-#include "data/quoted_input.h"
-#include "model/leaf_parameters.h"
 
 namespace foliara {
 namespace {
@@ -48,14 +45,6 @@ std::optional<std::string> nearestName(std::string_view typed, const std::vector
         if (distance < best) best = distance, nearest = candidate;
     }
     return nearest;
-}
-
-std::string unknownParameterText(std::string_view typed, std::string_view noun) {
-    std::vector<std::string> fields;
-    for (const ParameterInfo& info : kParameterTable) fields.emplace_back(info.field);
-    std::string text = "unknown " + std::string(noun) + " " + quotedInput(typed);
-    if (auto nearest = nearestName(typed, fields)) return text + " (did you mean " + *nearest + "?)";
-    return text + " (one of " + fieldList() + ")";
 }
 
 }  // namespace foliara

@@ -1,4 +1,4 @@
-#include "data/quoted_input.h"
+#include "text/quoted_input.h"
 
 namespace foliara {
 namespace {

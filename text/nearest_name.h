@@ -18,9 +18,4 @@ std::size_t nameDistance(std::string_view typed, std::string_view name);
 // most one edit in three letters); the first of equals.
 std::optional<std::string> nearestName(std::string_view typed, const std::vector<std::string>& candidates);
 
-// 'unknown parameter "chlorophyllContnt" (did you mean chlorophyllContent?)',
-// or with the list of every parameter when none is near; noun in place of
-// "parameter" where the input calls them otherwise (the fields of a table).
-std::string unknownParameterText(std::string_view typed, std::string_view noun = "parameter");
-
 }  // namespace foliara
