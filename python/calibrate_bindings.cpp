@@ -12,10 +12,12 @@
 #include "data/calibration_leaves.h"
 #include "data/coefficient_set.h"
 #include "data/coefficient_spectra.h"
-#include "data/wavelength_window_list.h"
 #include "inversion/calibration.h"
 #include "inversion/calibration_report.h"
 #include "python/module_arguments.h"
+#include "python/option_keywords.h"
+#include "settings/calibration_settings_from.h"
+#include "settings/option_values.h"
 
 namespace py = pybind11;
 
@@ -28,72 +30,35 @@ py::array_t<double> arrayOf(const SampleArray& values) {
     return out;
 }
 
-std::vector<std::string> namesOf(const py::object& names) {
-    if (py::isinstance<py::str>(names)) return {names.cast<std::string>()};
-    return names.cast<std::vector<std::string>>();
-}
-
-CalibrationSettings settingsOf(const py::object& spectra, bool freeStated, const py::object& smoothness, int folds,
-                               const py::object& use, const py::object& exclude, bool floor,
-                               double cellDiameter, bool fixDiameter, int threads) {
-    CalibrationSettings settings;
-    if (!spectra.is_none()) {
-        settings.freeSpectra.fill(false);
-        for (const std::string& name : namesOf(spectra)) {
-            const SpectrumInfo* info = findSpectrum(name);
-            if (info == nullptr) throw py::value_error("spectra: unknown spectrum \"" + name + "\" (" + defaultFileList() + " without .dat)");
-            for (std::size_t j = 0; j < kSpectrumCount; ++j)
-                if (kAbsorbers[j].spectrum == info->spectrum) settings.freeSpectra[j] = true;
-        }
-    }
-    if (!freeStated) settings.held = statedEntryMask();
-    if (!(py::isinstance<py::str>(smoothness) && smoothness.cast<std::string>() == "auto")) {
-        double value = smoothness.cast<double>();
-        if (!(value >= 0) || !std::isfinite(value)) throw py::value_error("smoothness: \"auto\" or a number, 0 or more");
-        settings.smoothness = value;
-    }
-    if (folds < 2) throw py::value_error("folds must be 2 or more");
-    settings.folds = folds;
-    if (!use.is_none()) {
-        std::string u = use.cast<std::string>();
-        if (u == "R") settings.use = FitQuantities::Reflectance;
-        else if (u == "T") settings.use = FitQuantities::Transmittance;
-        else if (u == "RT") settings.use = FitQuantities::Both;
-        else throw py::value_error("use: \"R\", \"T\" or \"RT\"");
-    }
-    if (!exclude.is_none()) {
-        if (py::isinstance<py::str>(exclude)) {
-            try {
-                settings.exclude = parseWindowList(exclude.cast<std::string>());
-            } catch (const WindowListError& e) {
-                throw py::value_error("exclude: \"" + e.part + "\" is not a window FIRST:LAST in nm");
-            }
-        } else {
-            for (const auto& pair : exclude.cast<std::vector<std::pair<double, double>>>())
-                settings.exclude.push_back({pair.first, pair.second});
-        }
-    }
-    settings.floorAtZero = floor;
-    if (!(cellDiameter > 0) || !std::isfinite(cellDiameter)) throw py::value_error("cell_diameter must be positive");
-    settings.start.cellDiameter = cellDiameter;
-    settings.diameterFree = !fixDiameter;
-    settings.threads = threads;
-    return settings;
-}
-
 py::dict calibrateLeaves(const std::string& contents, const py::object& output, const py::object& measured,
-                         const py::object& spectra, bool freeStated, const py::object& smoothness, int folds,
-                         const py::object& use, const py::object& exclude, bool floor, double cellDiameter,
-                         bool fixDiameter, const std::string& groupColumn, int threads) {
-    CalibrationSettings settings =
-        settingsOf(spectra, freeStated, smoothness, folds, use, exclude, floor, cellDiameter, fixDiameter, threads);
-    ContentsTableOptions options;
-    options.groupColumn = groupColumn;
-    options.read = {false, "percent=True"};
-    std::vector<std::string> only = measured.is_none() ? std::vector<std::string>{} : namesOf(measured);
+                         const py::object& spectra, const py::object& freeStated, const py::object& smoothness,
+                         const py::object& folds, const py::object& use, const py::object& exclude,
+                         const py::object& floor, const py::object& cellDiameter, const py::object& fixDiameter,
+                         const py::object& groupColumn, const py::object& threads, const py::object& percent,
+                         const py::object& content, const py::object& leafFree, const py::object& coefficients) {
+    const OptionRecord options = recordOf({{Option::Output, output},
+                                           {Option::Measured, measured},
+                                           {Option::Spectra, spectra},
+                                           {Option::FreeStated, freeStated},
+                                           {Option::Smoothness, smoothness},
+                                           {Option::Folds, folds},
+                                           {Option::Use, use},
+                                           {Option::Exclude, exclude},
+                                           {Option::NoFloor, floor},
+                                           {Option::CellDiameter, cellDiameter},
+                                           {Option::FixDiameter, fixDiameter},
+                                           {Option::GroupColumn, groupColumn},
+                                           {Option::Threads, threads},
+                                           {Option::Percent, percent},
+                                           {Option::Content, content},
+                                           {Option::LeafFree, leafFree}});
+    const CalibrationSettings settings = withKeywordRefusals([&] { return calibrationSettingsFrom(options); });
+    const ContentsTableOptions table =
+        withKeywordRefusals([&] { return contentsOptionsFrom(options, "percent=True"); });
+    const CoefficientSpectra start = spectraOf(coefficients);
     std::vector<MeasuredLeaf> leaves;
     try {
-        leaves = readCalibrationLeaves(contents, only, options);
+        leaves = readCalibrationLeaves(contents, measuredLeavesFrom(options), table);
     } catch (const CalibrationLeavesError& e) {
         if (e.fileError) throw py::value_error(e.message);  // OSError would lose the column
         throw py::value_error(e.message);
@@ -103,21 +68,21 @@ py::dict calibrateLeaves(const std::string& contents, const py::object& output, 
     {
         py::gil_scoped_release unlocked;
         try {
-            result = calibrate(leaves, builtinSpectra(), settings);
+            result = calibrate(leaves, start, settings);
         } catch (const CalibrationError& e) {
             failure = e.message;
         }
     }
     if (!failure.empty()) throw py::value_error(failure);
-    if (!output.is_none()) {
-        std::string folder = py::str(output).cast<std::string>();
+    if (const OptionValue* given = options.find(Option::Output)) {
+        const std::string folder = withKeywordRefusals([&] { return textOf(*given, Option::Output); });
         if (auto failed = writeCoefficientSet(folder, result.spectra, {result.cellDiameter, result.modelError},
                                               {{"calibration.json", calibrationJson(result, settings)},
                                                {"calibration.txt", calibrationText(result, settings)}}))
             throw py::value_error(*failed);
     }
-    py::dict coefficients;
-    for (const SpectrumInfo& info : kSpectrumTable) coefficients[py::str(std::string(info.name))] = arrayOf(result.spectra.*info.spectrum);
+    py::dict spectraOut;
+    for (const SpectrumInfo& info : kSpectrumTable) spectraOut[py::str(std::string(info.name))] = arrayOf(result.spectra.*info.spectrum);
     py::dict error;
     error["sigma_reflectance"] = arrayOf(result.modelError.reflectance);
     error["sigma_transmittance"] = arrayOf(result.modelError.transmittance);
@@ -152,7 +117,7 @@ py::dict calibrateLeaves(const std::string& contents, const py::object& output, 
         leafList.append(d);
     }
     py::dict out;
-    out["coefficients"] = coefficients;
+    out["coefficients"] = spectraOut;
     out["cell_diameter"] = result.cellDiameter;
     out["cell_diameter_estimated"] = result.diameterEstimated;
     out["smoothness"] = result.smoothness;
@@ -173,12 +138,17 @@ void addCalibrateFunction(py::module_& m) {
           py::arg("smoothness") = "auto", py::arg("folds") = 4, py::arg("use") = py::none(),
           py::arg("exclude") = py::none(), py::arg("floor") = true, py::arg("cell_diameter") = 40.0,
           py::arg("fix_diameter") = false, py::arg("group_column") = "species", py::arg("threads") = 0,
+          py::arg("percent") = false, py::arg("content") = py::none(), py::arg("leaf_free") = py::none(),
+          py::arg("coefficients") = py::none(),
           "The five specific-absorption spectra, one cell diameter and each leaf's structure from "
           "measured leaves of known contents, as foliara-cli calibrate: contents is the table (one row "
           "a leaf, its column 'file' naming the spectrum beside it); output=DIR writes the folder that "
           "coefficients=DIR and --coefficients DIR read. spectra: the names to estimate (default all "
           "five); free_stated=True frees the built-in tables' stated entries; smoothness 'auto' "
-          "(cross-validation grouped by group_column) or a number. Returns a dict: coefficients, "
+          "(cross-validation grouped by group_column) or a number; percent=True reads "
+          "spectra in percent; content={parameter: column} takes a content from another column (None: "
+          "not measured); leaf_free: the structure estimated per leaf; coefficients: the start "
+          "(as for fit). Returns a dict: coefficients, "
           "cell_diameter, smoothness, cross_validation, model_error, leaves, rounds, converged, notes.");
 }
 

@@ -15,12 +15,12 @@
 
 #include "data/coefficient_set.h"
 #include "data/measured_spectrum_reader.h"
-#include "data/unknown_parameter.h"
-#include "data/wavelength_window_list.h"
 #include "inversion/fit_columns.h"
-#include "inversion/fit_refusal_words.h"
 #include "inversion/spectrum_fit.h"
 #include "python/module_arguments.h"
+#include "python/option_keywords.h"
+#include "settings/fit_settings_from.h"
+#include "settings/option_table.h"
 
 namespace py = pybind11;
 
@@ -45,98 +45,28 @@ std::span<const double> spanOf(const std::optional<Array>& array, py::ssize_t ro
 
 // The keyword arguments that both functions share.
 struct FitArguments {
-    py::object free, fixed, exclude;
+    py::object free, fixed, exclude, use;
     bool checkRanges = true;
-    bool percent = false;
 };
 
-std::size_t parameterIndex(py::handle name, const char* keyword) {
-    std::string text = py::str(name).cast<std::string>();
-    const ParameterInfo* info = findParameter(text);
-    if (!info)
-        throw py::value_error(std::string(keyword) + ": " + unknownParameterText(text));
-    return static_cast<std::size_t>(info - kParameterTable.data());
-}
-
-// The engine's refusal in the words of the keyword arguments.
-std::string keywordRefusal(const FitSettingsError& error) {
-    const std::string field =
-        error.parameter < kParameterCount ? std::string(kParameterTable[error.parameter].field) : "";
-    switch (error.rule) {
-    case FitRule::NothingFree:
-        return "free and fixed leave no parameter free: there is nothing to fit";
-    case FitRule::ConfoundedCellDiameter:
-        return "free: " + confoundedCellDiameterReason() + "; leave one of them out of free";
-    case FitRule::FixedOutsideBounds: {
-        std::string text = "fixed={'" + field + "': " + generalText(error.value) + "}: outside " +
-                           boundsPhrase(error.parameter, error.bounds);
-        if (error.bounds == validRange(error.parameter)) text += " (check_ranges=False accepts it)";
-        return text;
-    }
-    case FitRule::BoundsReversed:
-    case FitRule::BoundsOutsideDomain:
-        return "the bounds of " + field + ", " + generalText(error.bounds.lower) + " to " +
-               generalText(error.bounds.upper) + ", are refused: they must lie within " +
-               boundsPhrase(error.parameter, physicalDomain(error.parameter)) + ", lowest first";
-    case FitRule::WindowReversed:
-        return "exclude: the window (" + generalText(error.window.first) + ", " +
-               generalText(error.window.last) + ") ends before it starts";
-    case FitRule::QuantityMissing:
-        return error.source + ": has no " + quantityWord(error.quantity) + " to fit";
-    case FitRule::TooFewSamples:
-        return tooFewSamplesPhrase(error) + " (exclude leaves out samples, free names the parameters)";
-    }
-    return "the fit settings are refused";
-}
-
 // The calibrated set's spectra hold for its cell diameter (unless fixed
-// otherwise) and carry the model's error.
-void applySetCalibration(const py::object& coefficients, const py::object& fixed, FitSettings& settings) {
-    if (!py::isinstance<py::str>(coefficients) || coefficients.cast<std::string>() != kCalibratedSetName) return;
-    const SetCalibration& calibration = calibratedSet().calibration;
-    bool diameterGiven = !fixed.is_none() && fixed.cast<py::dict>().contains("cellDiameter");
-    if (calibration.cellDiameter && !diameterGiven && !settings.free[0])
-        settings.values.cellDiameter = *calibration.cellDiameter;
-    settings.modelError = calibration.modelError;
-}
-
-FitSettings settingsOf(const FitArguments& args, bool hasR, bool hasT) {
-    FitSettings settings;
-    if (!args.checkRanges) settings.bounds = physicalDomains();
-    settings.use = hasR && hasT ? FitQuantities::Both
-                                : (hasR ? FitQuantities::Reflectance : FitQuantities::Transmittance);
-    if (!args.free.is_none()) {
-        std::vector<std::size_t> indices;
-        // A string is one name, not the characters of one.
-        if (py::isinstance<py::str>(args.free))
-            indices.push_back(parameterIndex(args.free, "free"));
-        else
-            for (py::handle name : args.free) indices.push_back(parameterIndex(name, "free"));
-        settings.setFreeOnly(indices);
+// otherwise) and carry the model's error; without use, what the arrays hold.
+FitSettings settingsOf(const FitArguments& args, const py::object& coefficients, bool hasR, bool hasT) {
+    FitStart start;
+    start.use = hasR && hasT ? FitQuantities::Both : (hasR ? FitQuantities::Reflectance : FitQuantities::Transmittance);
+    if (py::isinstance<py::str>(coefficients) && coefficients.cast<std::string>() == kCalibratedSetName) {
+        start.cellDiameter = calibratedSet().calibration.cellDiameter;
+        start.modelError = calibratedSet().calibration.modelError;
     }
-    if (!args.fixed.is_none())
-        for (auto [name, value] : args.fixed.cast<py::dict>())
-            settings.setFixed(parameterIndex(name, "fixed"), value.cast<double>());
-    if (py::isinstance<py::str>(args.exclude)) {
-        std::string text = args.exclude.cast<std::string>();
-        try {
-            settings.exclude = parseWindowList(text);
-        } catch (const WindowListError& e) {
-            throw py::value_error("exclude=\"" + text + "\": \"" + e.part + "\" " +
-                                  (e.reversed ? "ends before it starts" : "is not a window FIRST:LAST in nm"));
-        }
-    } else if (!args.exclude.is_none()) {
-        for (py::handle window : args.exclude) {
-            auto ends = window.cast<std::pair<double, double>>();
-            settings.exclude.push_back({ends.first, ends.second});
-        }
-    }
-    try {
-        validateSettings(settings);
-    } catch (const FitSettingsError& e) {
-        throw py::value_error(keywordRefusal(e));
-    }
-    return settings;
+    const py::bool_ checkRanges(args.checkRanges);
+    return withKeywordRefusals([&] {
+        return fitSettingsFrom(recordOf({{Option::Free, args.free},
+                                         {Option::Fix, args.fixed},
+                                         {Option::Exclude, args.exclude},
+                                         {Option::Use, args.use},
+                                         {Option::NoRangeCheck, checkRanges}}),
+                               start);
+    });
 }
 
 std::string fieldOf(std::size_t k) { return std::string(kParameterTable[k].field); }
@@ -198,15 +128,14 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
              const py::object& transmittance, const py::object& free, const py::object& fixed,
              const py::object& exclude, const py::object& sigmaReflectance,
              const py::object& sigmaTransmittance, const py::object& coefficients,
-             bool checkRanges, bool percent) {
+             bool checkRanges, bool percent, const py::object& use) {
     Array w = wavelength.cast<Array>();
     auto R = arrayOf(reflectance), T = arrayOf(transmittance);
     auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
     for (const auto* a : {&R, &T, &sR, &sT})
         if (*a && (*a)->ndim() != 1) throw py::value_error("fit takes one spectrum: 1-D arrays (fit_batch takes many)");
-    FitSettings settings = settingsOf({free, fixed, exclude, checkRanges, percent}, R.has_value(),
+    FitSettings settings = settingsOf({free, fixed, exclude, use, checkRanges}, coefficients, R.has_value(),
                                       T.has_value());
-    applySetCalibration(coefficients, fixed, settings);
     CoefficientSpectra spectra = spectraOf(coefficients);
     MeasuredSpectrum spectrum;
     try {
@@ -226,7 +155,7 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
             if (!fitter) fitter = std::make_shared<const SpectrumFitter>(spectra, settings);
             result = fitter->fit(spectrum);
         } catch (const FitSettingsError& e) {
-            failure = keywordRefusal(e);
+            failure = fitRefusal(e, keywordWords());
         }
     }
     if (!failure.empty()) throw py::value_error(failure);
@@ -238,7 +167,7 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
                   const py::object& transmittance, const py::object& free, const py::object& fixed,
                   const py::object& exclude, const py::object& sigmaReflectance,
                   const py::object& sigmaTransmittance, const py::object& coefficients,
-                  bool checkRanges, bool percent, const py::object& threads) {
+                  bool checkRanges, bool percent, const py::object& threads, const py::object& use) {
     Array w = wavelength.cast<Array>();
     auto R = arrayOf(reflectance), T = arrayOf(transmittance);
     auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
@@ -250,9 +179,8 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
                                   "row per spectrum and bands = len(wavelength) = " +
                                   std::to_string(w.size()));
     int threadCount = threadsArgument(threads);
-    FitSettings settings = settingsOf({free, fixed, exclude, checkRanges, percent}, R.has_value(),
+    FitSettings settings = settingsOf({free, fixed, exclude, use, checkRanges}, coefficients, R.has_value(),
                                       T.has_value());
-    applySetCalibration(coefficients, fixed, settings);
     CoefficientSpectra spectra = spectraOf(coefficients);
     std::vector<FitResult> results(static_cast<std::size_t>(count));
     std::string failure;
@@ -282,7 +210,7 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
         } catch (const MeasuredSpectrumError& e) {
             failure = e.message;
         } catch (const FitSettingsError& e) {
-            failure = keywordRefusal(e);
+            failure = fitRefusal(e, keywordWords());
         }
     }
     if (!complete) throw py::error_already_set();
@@ -322,9 +250,10 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
 // The global attributes that say how fit_batch fitted: fit_free, fit_use,
 // fit_exclude and fit_bounds, as foliara-cli fit records them.
 py::dict fitAttributes(bool hasReflectance, bool hasTransmittance, const py::object& free,
-                       const py::object& fixed, const py::object& exclude, bool checkRanges) {
+                       const py::object& fixed, const py::object& exclude, bool checkRanges,
+                       const py::object& use) {
     FitSettings settings =
-        settingsOf({free, fixed, exclude, checkRanges, false}, hasReflectance, hasTransmittance);
+        settingsOf({free, fixed, exclude, use, checkRanges}, py::none(), hasReflectance, hasTransmittance);
     py::dict attributes;
     for (const auto& [name, text] : fitConfiguration(settings)) attributes[py::str(name)] = text;
     return attributes;
@@ -348,9 +277,20 @@ py::dict fitColumns() {
 
 void addFitFunctions(py::module_& m) {
     m.attr("FIT_COLUMNS") = fitColumns();
+    // The options of the settings layer: (name, keyword, commands), commands
+    // a tuple of "fit" and "calibrate"; every row is a keyword of those functions.
+    py::list options;
+    for (const OptionInfo& info : kOptionTable) {
+        py::list commands;
+        if (info.commands & kFitOption) commands.append("fit");
+        if (info.commands & kCalibrateOption) commands.append("calibrate");
+        options.append(py::make_tuple(std::string(info.name), std::string(kKeywords[optionIndex(info.option)]),
+                                      py::tuple(commands)));
+    }
+    m.attr("OPTIONS") = py::tuple(options);
     m.def("fit_attributes", &fitAttributes, py::arg("has_reflectance"), py::arg("has_transmittance"),
           py::kw_only(), py::arg("free") = py::none(), py::arg("fixed") = py::none(),
-          py::arg("exclude") = py::none(), py::arg("check_ranges") = true,
+          py::arg("exclude") = py::none(), py::arg("check_ranges") = true, py::arg("use") = py::none(),
           "The global attributes fit_free, fit_use, fit_exclude and fit_bounds of the fits "
           "fit_batch makes with these arguments.");
     m.def("fit", &fit, py::arg("wavelength"), py::arg("reflectance") = py::none(),
@@ -358,11 +298,12 @@ void addFitFunctions(py::module_& m) {
           py::arg("fixed") = py::none(), py::arg("exclude") = py::none(),
           py::arg("sigma_reflectance") = py::none(), py::arg("sigma_transmittance") = py::none(),
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
-          py::arg("percent") = false,
+          py::arg("percent") = false, py::arg("use") = py::none(),
           "Leaf parameters from one measured spectrum. wavelength in nm (increasing), "
           "reflectance and/or transmittance as fractions (percent=True for percentages), "
           "optional sigmas to weight the samples. free: names to estimate (default all but "
-          "cellDiameter); fixed: {name: value} held; exclude: [(first_nm, last_nm), ...] or "
+          "cellDiameter); fixed: {name: value} held; use: \"R\", \"T\" or \"RT\" (default: "
+          "what the arrays given hold); exclude: [(first_nm, last_nm), ...] or "
           "\"1340:1460,1790:1960\"; check_ranges=False widens the bounds to the model's "
           "physical domain. Returns a dict: parameters, standard_errors, covariance, "
           "correlation (free x free, in the order of free), free, status, at_bound, "
@@ -373,7 +314,7 @@ void addFitFunctions(py::module_& m) {
           py::arg("fixed") = py::none(), py::arg("exclude") = py::none(),
           py::arg("sigma_reflectance") = py::none(), py::arg("sigma_transmittance") = py::none(),
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
-          py::arg("percent") = false, py::arg("threads") = py::none(),
+          py::arg("percent") = false, py::arg("threads") = py::none(), py::arg("use") = py::none(),
           "Many spectra at once, on all cores (threads=N for fewer), without the GIL: "
           "reflectance and/or transmittance of shape (spectra, bands), such as an image cube "
           "reshaped to (pixels, bands). The other arguments as for fit. Returns a dict of 1-D "

@@ -121,7 +121,8 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         free: Optional[Any] = None, fixed: Optional[Mapping[str, float]] = None,
         exclude: Optional[Any] = None, sigma_reflectance: Any = None,
         sigma_transmittance: Any = None, coefficients: Optional[Spectra] = None,
-        check_ranges: bool = True, percent: bool = False) -> dict[str, Any]:
+        check_ranges: bool = True, percent: bool = False,
+        use: Optional[str] = None) -> dict[str, Any]:
     """Leaf parameters from one measured spectrum, by bounded least squares.
 
     wavelength: the measured wavelengths in nm, increasing or decreasing (any step; each
@@ -141,6 +142,7 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
     check_ranges: True bounds the parameters by their ranges; False by the
         model's physical domain.
     percent: the spectra are in per cent.
+    use: "R", "T" or "RT" (any case) to fit; default: the arrays given.
 
     Returns a dict: parameters, standard_errors (same units; NaN at a bound or
     where not identifiable), covariance and correlation (free x free, in the
@@ -150,7 +152,7 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
     return _foliara.fit(wavelength, reflectance, transmittance, free=free, fixed=fixed,
                         exclude=exclude, sigma_reflectance=sigma_reflectance,
                         sigma_transmittance=sigma_transmittance, coefficients=coefficients,
-                        check_ranges=check_ranges, percent=percent)
+                        check_ranges=check_ranges, percent=percent, use=use)
 
 
 def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
@@ -158,7 +160,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
               exclude: Optional[Any] = None, sigma_reflectance: Any = None,
               sigma_transmittance: Any = None, coefficients: Optional[Spectra] = None,
               check_ranges: bool = True, percent: bool = False, threads: Optional[int] = None,
-              as_xarray: bool = False, progress: bool = False) -> Any:
+              as_xarray: bool = False, progress: bool = False, use: Optional[str] = None) -> Any:
     """Many measured spectra at once, on all cores, other Python threads running.
 
     wavelength: the measured wavelengths in nm, increasing, shared by all.
@@ -166,7 +168,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
         image cube reshaped to (pixels, bands); fractions 0 to 1 (percent=True
         for per cent); either or both.
     free, fixed, exclude, sigma_reflectance, sigma_transmittance,
-    coefficients, check_ranges, percent: as for fit(); the sigmas of shape
+    coefficients, check_ranges, percent, use: as for fit(); the sigmas of shape
         (spectra, bands).
     threads: threads to fit on, 1 or more; None for all cores.
     as_xarray: False returns a dict of 1-D arrays over the spectra: one per
@@ -188,7 +190,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
                                   sigma_reflectance=part(sigma_reflectance),
                                   sigma_transmittance=part(sigma_transmittance),
                                   coefficients=coefficients, check_ranges=check_ranges,
-                                  percent=percent, threads=threads)
+                                  percent=percent, threads=threads, use=use)
 
     given = reflectance if reflectance is not None else transmittance
     spectra = np.shape(given)[0] if given is not None and np.ndim(given) == 2 else 0
@@ -207,7 +209,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
     from ._dataset import fit_dataset
     configuration = _foliara.fit_attributes(reflectance is not None, transmittance is not None,
                                             free=free, fixed=fixed, exclude=exclude,
-                                            check_ranges=check_ranges)
+                                            check_ranges=check_ranges, use=use)
     return fit_dataset(columns, configuration, coefficients)
 
 
@@ -264,7 +266,10 @@ def calibrate(contents: Any, **options: Any) -> dict[str, Any]:
         estimated for that leaf). options, as keywords: output (a folder to write, which
         coefficients= of simulate, fit and --coefficients read), measured,
         spectra, free_stated, smoothness ("auto" or a number), folds, use,
-        exclude, floor, cell_diameter, fix_diameter, group_column, threads.
+        exclude, floor, cell_diameter, fix_diameter, group_column, threads,
+        percent (the spectra are in per cent), content ({parameter: column},
+        None for not measured), leaf_free, coefficients (the start, as for
+        fit()): the options of foliara-cli calibrate, with the same refusals.
 
     Returns a dict: coefficients (the five arrays), cell_diameter, smoothness,
     cross_validation, model_error, leaves, rounds, converged, notes.

@@ -86,3 +86,65 @@ def test_calibrated_set_is_the_same_everywhere(tmp_path):
     perfect = foliara.fit(measured["wavelength"], measured["reflectance"], measured["transmittance"],
                           coefficients=exported, fixed={"cellDiameter": diameter})
     assert with_error["standard_errors"]["waterContent"] > 3 * perfect["standard_errors"]["waterContent"]
+
+
+def percent_table(leaves):
+    """The leaves' spectra in per cent, the nitrogen column renamed."""
+    for path in leaves.glob("leaf*.csv"):
+        lines = path.read_text().splitlines()
+        rows = [line.split(",") for line in lines[1:]]
+        path.write_text(lines[0] + "\n" + "".join("%s,%.4f,%.4f\n" % (w, float(r) * 100, float(t) * 100)
+                                                  for w, r, t in rows))
+    table = (leaves / "contents.csv").read_text().replace("nitrogen_g_m2", "n_measured")
+    (leaves / "contents.csv").write_text(table)
+
+
+def test_calibrate_takes_the_command_lines_options_and_writes_its_folder_byte_for_byte(leaves):
+    percent_table(leaves)
+    contents = str(leaves / "contents.csv")
+    subprocess.run([CLI, "calibrate", "--contents", contents, "-o", str(leaves / "cli"), "-q", "--percent",
+                    "--smoothness", "0.001", "--folds", "2", "--use", "rt", "--spectra", "water,protein",
+                    "--leaf-free", "airSpaceDeterminant,leafThickness,albinoAbsorption",
+                    "--content", "nitrogenContent=n_measured", "--exclude", "1340:1460", "--threads", "2"],
+                   check=True)
+    foliara.calibrate(contents, output=leaves / "py", percent=True, smoothness="0.001", folds=2, use="rt",
+                      spectra=["water", "protein"],
+                      leaf_free=["airSpaceDeterminant", "leafThickness", "albinoAbsorption"],
+                      content={"nitrogenContent": "n_measured"}, exclude="1340:1460", threads=2)
+    written = sorted(path.name for path in (leaves / "cli").iterdir())
+    assert written == sorted(path.name for path in (leaves / "py").iterdir())
+    for name in written:
+        assert (leaves / "cli" / name).read_bytes() == (leaves / "py" / name).read_bytes(), name
+
+
+@pytest.mark.parametrize("options, error, message", [
+    ({"content": {"nitrogenContent": "n_measured"}}, ValueError, r"\(percent=True reads percentages\)"),
+    ({"percent": True, "folds": 1}, ValueError, "folds=1: 2 or more folds"),
+    ({"percent": True, "use": "RTT"}, ValueError, 'use="RTT": R, T or RT'),
+    ({"percent": True, "leaf_free": "waterContent"}, ValueError, r'leaf_free: "waterContent" is not a leaf\'s structure'),
+    ({"percent": True, "content": {"nitrogen": "n_measured"}}, ValueError, 'content: unknown parameter "nitrogen"'),
+    ({"percent": True, "spectra": ["wax"]}, ValueError, 'spectra: unknown spectrum "wax"'),
+    ({"percent": True, "smoothness": "some"}, ValueError, 'smoothness="some": auto or a number'),
+    ({"percent": True, "threads": -1}, ValueError, r"threads=-1: 1 or more \(0: all cores\)"),
+    ({"percent": True, "folds": "2"}, TypeError, "folds"),
+], ids=["percent-data", "folds", "use", "leaf-free", "content", "spectra", "smoothness", "threads", "kind"])
+def test_calibrate_refuses_as_the_command_line_in_its_keywords(leaves, options, error, message):
+    percent_table(leaves)
+    with pytest.raises(error, match=message) as refusal:
+        foliara.calibrate(str(leaves / "contents.csv"), **options)
+    assert "--" not in str(refusal.value)
+
+
+def test_every_option_of_the_settings_table_is_a_keyword_of_its_functions():
+    import inspect
+    compiled = {name: getattr(foliara._foliara, name).__doc__.splitlines()[0]
+                for name in ("fit", "fit_batch", "calibrate")}
+    wrappers = {name: inspect.signature(getattr(foliara, name)).parameters for name in ("fit", "fit_batch")}
+    assert len(foliara._foliara.OPTIONS) >= 20
+    for name, keyword, commands in foliara._foliara.OPTIONS:
+        functions = (["fit_batch"] + (["fit"] if name != "threads" else []) if "fit" in commands else []) + \
+            (["calibrate"] if "calibrate" in commands else [])
+        for function in functions:
+            assert f" {keyword}: " in compiled[function], (name, keyword, function)
+            if function in wrappers:
+                assert keyword in wrappers[function], (name, keyword, function)

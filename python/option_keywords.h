@@ -1,0 +1,63 @@
+#pragma once
+// Python's words for the options of the settings layer: the keywords of
+// fit, fit_batch and calibrate, the record of those given, and the layer's
+// refusals as ValueError (TypeError for a value of the wrong kind) worded
+// with the keywords.
+
+#include <pybind11/pybind11.h>
+
+#include <initializer_list>
+#include <utility>
+
+#include "settings/option_record.h"
+#include "settings/refusal_text.h"
+
+namespace foliara {
+
+inline constexpr OptionWords kKeywords = optionWords({{
+    {Option::Free, "free"},
+    {Option::Fix, "fixed"},
+    {Option::Use, "use"},
+    {Option::Exclude, "exclude"},
+    {Option::Percent, "percent"},
+    {Option::NoRangeCheck, "check_ranges"},  // True: the valid ranges
+    {Option::Coefficients, "coefficients"},
+    {Option::Threads, "threads"},
+    {Option::Measured, "measured"},
+    {Option::Output, "output"},
+    {Option::Spectra, "spectra"},
+    {Option::FreeStated, "free_stated"},
+    {Option::Smoothness, "smoothness"},
+    {Option::Folds, "folds"},
+    {Option::NoFloor, "floor"},  // True: floored at zero
+    {Option::LeafFree, "leaf_free"},
+    {Option::CellDiameter, "cell_diameter"},
+    {Option::FixDiameter, "fix_diameter"},
+    {Option::Content, "content"},
+    {Option::GroupColumn, "group_column"},
+}});
+
+const FrontEndWords& keywordWords();
+
+// The keyword a flag of the table takes the opposite way round.
+constexpr bool invertedKeyword(Option option) { return option == Option::NoRangeCheck || option == Option::NoFloor; }
+
+// The record of the keyword arguments given (None: not given): a str is a
+// text, a sequence of str names, a dict names with numbers (or columns),
+// a sequence of pairs windows. Raises TypeError for another kind.
+OptionRecord recordOf(std::initializer_list<std::pair<Option, pybind11::handle>> arguments);
+
+// call() with the layer's refusals raised as Python's exceptions.
+template <typename Call>
+auto withKeywordRefusals(Call&& call) {
+    try {
+        return call();
+    } catch (const OptionError& e) {
+        if (e.rule == OptionRule::WrongKind) throw pybind11::type_error(optionRefusal(e, keywordWords()));
+        throw pybind11::value_error(optionRefusal(e, keywordWords()));
+    } catch (const FitSettingsError& e) {
+        throw pybind11::value_error(fitRefusal(e, keywordWords()));
+    }
+}
+
+}  // namespace foliara
