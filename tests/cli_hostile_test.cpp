@@ -132,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskCase{"TableToNetcdfWithNoRoomForItsLayout", kBatch, "table.nc", 8 << 10},
         FullDiskCase{"TableToNetcdfFullAfterItsFirstChunks", kBatch, "table.nc", 400 << 10},
         FullDiskCase{"TableToCsv", kBatch, "table.csv", 64 << 10},
-        FullDiskCase{"FitReport", {"fit", "-m", "leaf.out", "-o", "-", "--json"}, "report.json", 0}),
+        // Room for less than the report, but for the line that says so:
+        // where no disk can be mounted (a container, a chroot), the limit
+        // on file sizes holds for the captured standard error as well.
+        FullDiskCase{"FitReport", {"fit", "-m", "leaf.out", "-o", "-", "--json"}, "report.json", 512}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A user of its own with a limit on processes, which counts its threads too:
