@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "data/band_set_file.h"
-#include "data/shipped_sensors.h"
+#include "data/tables/shipped_sensors.h"
 
 namespace foliara::cli {
 

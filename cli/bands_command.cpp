@@ -4,7 +4,7 @@
 
 #include "cli/band_option.h"
 #include "cli/commands.h"
-#include "data/shipped_sensors.h"
+#include "data/tables/shipped_sensors.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara::cli {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/bounded_line.h"
-#include "data/shipped_sensors.h"
+#include "data/tables/shipped_sensors.h"
 #include "text/number_text.h"
 #include "text/quoted_input.h"
 #include "text/trimmed_text.h"

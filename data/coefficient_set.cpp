@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/calibrated_tables.h"
 #include "data/coefficient_files.h"
 #include "data/coefficient_spectra.h"
 #include "data/output_file.h"
 #include "data/simulation_run.h"
+#include "data/tables/calibrated_tables.h"
 #include "text/number_text.h"
 #include "text/quoted_input.h"
 

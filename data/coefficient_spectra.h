@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/builtin_tables.h"
+#include "data/tables/builtin_tables.h"
 #include "model/absorption_coefficients.h"
 
 namespace foliara {

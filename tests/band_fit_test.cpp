@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/coefficient_spectra.h"
-#include "data/shipped_sensors.h"
+#include "data/tables/shipped_sensors.h"
 #include "inversion/fit_samples.h"
 #include "inversion/free_parameters.h"
 #include "inversion/leaf_residuals.h"

@@ -17,7 +17,7 @@
 
 #include "data/band_set_file.h"
 #include "data/coefficient_spectra.h"
-#include "data/shipped_sensors.h"
+#include "data/tables/shipped_sensors.h"
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
 

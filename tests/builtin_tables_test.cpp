@@ -3,7 +3,7 @@
 // rises. Every entry itself is pinned by BuiltinTables.MatchTheirGenerator,
 // which regenerates the file and compares it.
 
-#include "data/builtin_tables.h"
+#include "data/tables/builtin_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "data/coefficient_spectra.h"
-#include "data/shipped_sensors.h"
+#include "data/tables/shipped_sensors.h"
 #include "model/batch_engine.h"
 #include "tests/run_process.h"
 

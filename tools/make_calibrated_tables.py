@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Generate data/calibrated_tables.cpp, the coefficient set shipped as "calibrated".
+"""Generate data/tables/calibrated_tables.cpp, the coefficient set shipped as "calibrated".
 
 Usage:
-    python3 tools/make_calibrated_tables.py --cli build/cli/foliara-cli data/calibrated_tables.cpp
-    python3 tools/make_calibrated_tables.py --cli build/cli/foliara-cli --check data/calibrated_tables.cpp
+    python3 tools/make_calibrated_tables.py --cli build/cli/foliara-cli data/tables/calibrated_tables.cpp
+    python3 tools/make_calibrated_tables.py --cli build/cli/foliara-cli --check data/tables/calibrated_tables.cpp
     python3 tools/make_calibrated_tables.py --cli build/cli/foliara-cli --from-folders FIXED FREE OUT
 
 The measured leaves of ../shared/leaf-spectra (beside the repository) are the
@@ -176,7 +176,7 @@ def render(folder, variant):
            "// stated entries of the built-in tables %s; it validated better on" %
            ("held" if variant == "fixed" else "free"),
            "// validation/ than the other variant. Entry k is the value at 400 + 5*k nm.", "",
-           '#include "data/calibrated_tables.h"', "", "namespace foliara::data {", ""]
+           '#include "data/tables/calibrated_tables.h"', "", "namespace foliara::data {", ""]
     for n in NAMES:
         out += array("calibrated%sTable" % n.capitalize(), spectra[n])
         out.append("")

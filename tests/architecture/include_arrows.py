@@ -3,24 +3,29 @@
 
 Every folder may include its own headers and those of the folders below it:
 
-    model      (the physics, on the standard library alone)
-    text       (numbers, lists, names and quoting as users and files write
-                them, on the standard library alone)
-    data       -> model, text
-    inversion  -> model
-    settings   -> model, text, data, inversion (from a front end's options to the
-                  settings of a fit or a calibration)
-    platform   (the only folder that includes the toolkit)
-    res        -> platform
-    report     -> model, text, data, inversion (the fit's table and JSON report,
-                  which the command line writes and the window saves)
-    ui         -> platform, res, model, text, data, inversion, settings, report
-    cli        -> model, text, data, inversion, settings, res, report; ui only in
-                  the drawing module that the plot command loads when it runs,
-                  and its entry
-    python     -> model, text, data, inversion, settings
+    model        (the physics, on the standard library alone)
+    text         (numbers, lists, names and quoting as users and files write
+                  them, on the standard library alone)
+    data/tables  -> model, text (the shipped tables that tools/ generates)
+    data         -> model, text, data/tables (what goes in and out of the
+                    model: readers, writers, the run record)
+    inversion    -> model
+    settings     -> model, text, data, inversion (from a front end's options
+                    to the settings of a fit or a calibration)
+    platform     (the only folder that includes the toolkit)
+    res          -> platform
+    report       -> model, text, data, inversion (the fit's table and JSON
+                    report, which the command line writes and the window saves)
+    ui           -> platform, res, model, text, data, inversion, settings, report
+    cli          -> model, text, data, inversion, settings, res, report; ui only
+                    in the drawing module that the plot command loads when it
+                    runs, and its entry
+    python       -> model, text, data, inversion, settings
 
-Any other include of one of these folders is an arrow the architecture
+A room inside a folder (data/tables) is a folder of its own here: its files
+include what its line allows, and an include of it is an arrow to the room,
+not to the folder around it; a folder that may include data may include its
+rooms. Any other include of one of these folders is an arrow the architecture
 forbids. Run on a tree, it prints each forbidden one as FILE:LINE and exits 1.
 """
 
@@ -31,15 +36,17 @@ from pathlib import Path
 ALLOWED = {
     "model": {"model"},
     "text": {"text"},
-    "data": {"data", "model", "text"},
+    "data": {"data", "data/tables", "model", "text"},
+    "data/tables": {"data/tables", "model", "text"},
     "inversion": {"inversion", "model"},
-    "settings": {"settings", "model", "text", "data", "inversion"},
+    "settings": {"settings", "model", "text", "data", "data/tables", "inversion"},
     "platform": {"platform"},
     "res": {"res", "platform"},
-    "report": {"report", "model", "text", "data", "inversion"},
-    "ui": {"ui", "platform", "res", "model", "text", "data", "inversion", "settings", "report"},
-    "cli": {"cli", "model", "text", "data", "inversion", "settings", "res", "report"},
-    "python": {"python", "model", "text", "data", "inversion", "settings"},
+    "report": {"report", "model", "text", "data", "data/tables", "inversion"},
+    "ui": {"ui", "platform", "res", "model", "text", "data", "data/tables", "inversion", "settings",
+           "report"},
+    "cli": {"cli", "model", "text", "data", "data/tables", "inversion", "settings", "res", "report"},
+    "python": {"python", "model", "text", "data", "data/tables", "inversion", "settings"},
 }
 
 # Files allowed an arrow beyond their folder's, each with its reason.
@@ -50,27 +57,34 @@ EXCEPTIONS = {
 
 # The toolkit's headers: <QWidget>, <QtCore/qglobal.h> and the like.
 TOOLKIT = re.compile(r'^\s*#\s*include\s*<(Qt\w*/|Q[A-Z])')
-OURS = re.compile(r'^\s*#\s*include\s*"([a-z_]+)/')
+OURS = re.compile(r'^\s*#\s*include\s*"([a-z_]+(?:/[a-z_0-9]+)*)/[^/"]*"')
 SOURCES = ("*.h", "*.hpp", "*.cpp", "*.cc")
 
 
+def room_of(folder):
+    """The room a folder of the tree belongs to: the longest one it lies in, or None."""
+    rooms = [room for room in ALLOWED if folder == room or folder.startswith(room + "/")]
+    return max(rooms, key=len, default=None)
+
+
 def forbidden_arrows(root):
-    """The forbidden includes under root: (file, line number, included folder, rule)."""
+    """The forbidden includes under root: (file, line number, included room, rule)."""
     root = Path(root)
     found = []
-    for folder, allowed in sorted(ALLOWED.items()):
-        for pattern in SOURCES:
-            for path in sorted((root / folder).rglob(pattern)):
-                name = path.relative_to(root).as_posix()
-                text = path.read_text(encoding="utf-8", errors="replace")
-                for number, line in enumerate(text.splitlines(), start=1):
-                    match = OURS.match(line)
-                    target = match.group(1) if match else None
-                    if target in ALLOWED and target not in allowed and (name, target) not in EXCEPTIONS:
-                        found.append((name, number, target,
-                                      f"{folder}/ may include only {', '.join(sorted(allowed))}"))
-                    if folder != "platform" and TOOLKIT.match(line):
-                        found.append((name, number, "the toolkit", "only platform/ includes the toolkit"))
+    for top in sorted({room.split("/")[0] for room in ALLOWED}):
+        for path in sorted(p for pattern in SOURCES for p in (root / top).rglob(pattern)):
+            name = path.relative_to(root).as_posix()
+            room = room_of(path.parent.relative_to(root).as_posix())
+            allowed = ALLOWED[room]
+            text = path.read_text(encoding="utf-8", errors="replace")
+            for number, line in enumerate(text.splitlines(), start=1):
+                match = OURS.match(line)
+                target = room_of(match.group(1)) if match else None
+                if target is not None and target not in allowed and (name, target) not in EXCEPTIONS:
+                    found.append((name, number, target,
+                                  f"{room}/ may include only {', '.join(sorted(allowed))}"))
+                if room != "platform" and TOOLKIT.match(line):
+                    found.append((name, number, "the toolkit", "only platform/ includes the toolkit"))
     return found
 
 

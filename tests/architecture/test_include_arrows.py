@@ -20,7 +20,7 @@ def test_the_tree_has_no_forbidden_arrow():
 @pytest.fixture
 def tree(tmp_path):
     """A copy of the tree's folders, to plant includes in."""
-    for folder in ALLOWED:
+    for folder in {room.split("/")[0] for room in ALLOWED}:
         shutil.copytree(ROOT / folder, tmp_path / folder,
                         ignore=shutil.ignore_patterns("__pycache__", "*.so"))
     return tmp_path
@@ -38,6 +38,8 @@ def plant(tree, file, include):
     ("text/quoted_input.cpp", '#include "model/leaf_parameters.h"', "model"),
     ("text/number_text.h", '#include "data/output_file.h"', "data"),
     ("data/output_file.cpp", '#include "cli/commands.h"', "cli"),
+    ("data/tables/builtin_tables.h", '#include "data/coefficient_spectra.h"', "data"),
+    ("data/tables/shipped_sensors.cpp", '#include "inversion/fit_settings.h"', "inversion"),
     ("data/table_writer.h", '#include "ui/ui_texts.h"', "ui"),
     ("inversion/spectrum_fit.cpp", '#include "data/output_file.h"', "data"),
     ("inversion/fit_settings.h", '#include "platform/dialog.h"', "platform"),
@@ -60,6 +62,8 @@ def test_an_arrow_down_the_floors_is_allowed(tree):
     plant(tree, "ui/leaf_dlg.cpp", '#include "inversion/spectrum_fit.h"')
     plant(tree, "cli/fit_command.cpp", '#include "settings/fit_settings_from.h"')
     plant(tree, "data/leaf_table.cpp", '#include "text/list_items.h"')
+    plant(tree, "data/tables/calibrated_tables.h", '#include "text/quoted_input.h"')
+    plant(tree, "report/fits_table.h", '#include "data/tables/builtin_tables.h"')
     plant(tree, "python/fit_bindings.cpp", '#include "text/number_text.h"')
     plant(tree, "cli/plot_drawing_module.cpp", '#include "ui/leaf_dlg.h"')
     assert forbidden_arrows(tree) == []

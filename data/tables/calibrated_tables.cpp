@@ -5,7 +5,7 @@
 // stated entries of the built-in tables free; it validated better on
 // validation/ than the other variant. Entry k is the value at 400 + 5*k nm.
 
-#include "data/calibrated_tables.h"
+#include "data/tables/calibrated_tables.h"
 
 namespace foliara::data {
 

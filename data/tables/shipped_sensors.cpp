@@ -1,4 +1,4 @@
-#include "data/shipped_sensors.h"
+#include "data/tables/shipped_sensors.h"
 
 #include <string>
 #include <vector>
