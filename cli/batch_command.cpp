@@ -102,8 +102,7 @@ void runBatch(BatchState& state) {
     LeafTableReader reader(input, state.input, !state.options.noRangeCheck);
 
     TableMetadata metadata{"FOLIARA lookup table",
-                           tableProvenance(version::kDottedVersion, "foliara-cli batch",
-                                           state.options.useBuiltinSpectra, state.options.paths)};
+                           tableProvenance(version::kDottedVersion, "foliara-cli batch", state.options.spectra)};
     if (bands)
         for (TableAttribute& attribute : bandAttributes(*bands)) metadata.attributes.push_back(std::move(attribute));
     std::unique_ptr<TableWriter> table = openTable(format, state.output, shape, metadata, threads);

@@ -67,8 +67,7 @@ public:
     // Opens the table, whose columns after source are `carried`.
     void begin(const std::vector<std::string>& carried) {
         table_ = openTable(format_, state_.output, fitsShape(carried, settings_),
-                           fitsMetadata(version::kDottedVersion, "foliara-cli fit",
-                                        state_.options.useBuiltinSpectra, state_.options.paths, settings_));
+                           fitsMetadata(version::kDottedVersion, "foliara-cli fit", state_.options.spectra, settings_));
         rows_.emplace(carried.size(), settings_);
     }
 

@@ -45,13 +45,10 @@ std::string named(const CommandFile& file) { return file.option + " " + terminal
 
 std::vector<CommandFile> coefficientInputs(const RunOptions& options) {
     std::vector<CommandFile> inputs;
-    if (options.useBuiltinSpectra) return inputs;
     for (const SpectrumInfo& info : kSpectrumTable) {
-        const std::string& path = options.paths.*info.path;
-        std::string option = "--" + std::string(info.name);
-        bool given = false;
-        for (const std::string& flag : options.givenPaths) given = given || flag == option;
-        inputs.push_back({given ? option : "--coefficients", path});
+        const std::string& path = options.spectra.files.*info.path;
+        if (!path.empty())
+            inputs.push_back({givenFile(options, info) ? "--" + std::string(info.name) : "--coefficients", path});
     }
     return inputs;
 }

@@ -66,7 +66,7 @@ std::string fitTable(const FitResult& result) {
 LeafParameters fittedLeaf(const PlotState& state, const FitSettings& settings,
                           const MeasuredSpectrum& spectrum, ConsoleObserver& observer) {
     CoefficientSpectra coefficients;
-    if (!spectraLoaderOf(state.options)(coefficients, observer))
+    if (!spectraLoader(state.options.spectra)(coefficients, observer))
         throw FileError{observer.messages};
     try {
         FitResult result = SpectrumFitter(coefficients, settings).fit(spectrum);
@@ -100,7 +100,7 @@ void runPlot(PlotState& state) {
     CoefficientSpectra spectra;
     ui::PlotImageRequest request{leaf, state.result, {}, 0, state.french, spectrum, state.fit};
     RunStatus outcome = runSpectralRun(
-        leaf, state.result, spectraLoaderOf(state.options),
+        leaf, state.result, spectraLoader(state.options.spectra),
         spectra, request.results, observer);
     // The picture follows the result file's rule: the previous one stays
     // unless a complete picture of a successful run replaces it.

@@ -60,7 +60,7 @@ void addRunCommand(CLI::App& app) {
         LeafSpectra results;
         RunStatus outcome = runSpectralRun(
             state->options.parameters, state->output,
-            spectraLoaderOf(state->options), spectra,
+            spectraLoader(state->options.spectra), spectra,
             results, observer);
         if (outcome != RunStatus::Completed) throw FileError{observer.messages};
         if (bands) {

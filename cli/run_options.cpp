@@ -14,20 +14,15 @@ std::string flagOf(const SpectrumInfo& info) { return "--" + std::string(info.na
 
 }  // namespace
 
-SpectraLoader spectraLoaderOf(const RunOptions& options) {
-    if (!options.calibratedSet) return spectraLoader(options.useBuiltinSpectra, options.paths);
-    return [](CoefficientSpectra& spectra, RunObserver&) {
-        spectra = calibratedSet().spectra;
-        return true;
-    };
+bool givenFile(const RunOptions& options, const SpectrumInfo& spectrum) {
+    return std::any_of(options.givenFiles.begin(), options.givenFiles.end(),
+                       [&spectrum](const auto& given) { return given.first == &spectrum; });
 }
 
 CoefficientSpectra loadSpectra(const RunOptions& options) {
-    if (options.calibratedSet) return calibratedSet().spectra;
     ConsoleObserver observer(options.quiet);
     CoefficientSpectra spectra;
-    if (!spectraLoader(options.useBuiltinSpectra, options.paths)(spectra, observer))
-        throw FileError{observer.messages};
+    if (!foliara::loadSpectra(options.spectra, spectra, observer)) throw FileError{observer.messages};
     return spectra;
 }
 
@@ -61,11 +56,9 @@ void addRunOptions(CLI::App& command, RunOptions& options, bool withSettings) {
     for (const SpectrumInfo& file : kSpectrumTable) {
         command.add_option_function<std::string>(
             flagOf(file),
-            [&options, &file](const std::string& path) {
-                options.paths.*file.path = path;
-                options.givenPaths.push_back(flagOf(file));
-            },
-            "Read the " + std::string(file.description) + " F instead of the built-in table")
+            [&options, &file](const std::string& path) { options.givenFiles.emplace_back(&file, path); },
+            "Read the " + std::string(file.description) +
+                " F in place of that one spectrum of the built-in tables or of --coefficients")
             ->type_name("F");
     }
     command.add_flag("-q,--quiet", options.quiet, "Print only errors");
@@ -79,29 +72,22 @@ void resolve(RunOptions& options) {
         if (auto violation = firstRangeViolation(options.parameters))
             throw UsageError{*violation + " (--no-range-check accepts it)"};
 
+    options.spectra = {};
     if (options.coefficientDirectory == kCalibratedSetName) {
-        if (!options.givenPaths.empty())
-            throw UsageError{"--coefficients calibrated cannot be combined with " + options.givenPaths.front() +
-                             ": export the set with tables --set calibrated and replace the file there"};
-        options.calibratedSet = true;
-        options.useBuiltinSpectra = false;
+        options.spectra.base = SpectraBase::Calibrated;
         options.calibration = calibratedSet().calibration;
-        return;
-    }
-    if (!options.coefficientDirectory.empty()) {
+    } else if (!options.coefficientDirectory.empty()) {
         try {
             options.calibration = readSetCalibration(options.coefficientDirectory);
         } catch (const SetCalibrationError& e) {
             throw UsageError{e.message};
         }
-        CoefficientPaths inDirectory = coefficientPathsIn(options.coefficientDirectory);
-        for (const SpectrumInfo& file : kSpectrumTable) {
-            bool given = std::find(options.givenPaths.begin(), options.givenPaths.end(),
-                                   flagOf(file)) != options.givenPaths.end();
-            if (!given) options.paths.*file.path = inDirectory.*file.path;
-        }
+        options.spectra.files = coefficientPathsIn(options.coefficientDirectory);
     }
-    options.useBuiltinSpectra = options.coefficientDirectory.empty() && options.givenPaths.empty();
+    for (const auto& [spectrum, path] : options.givenFiles) {
+        if (path.empty()) throw UsageError{flagOf(*spectrum) + " \"\": name a file"};
+        options.spectra.files.*spectrum->path = path;
+    }
 }
 
 }  // namespace foliara::cli

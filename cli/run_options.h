@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "data/coefficient_files.h"
 #include "data/coefficient_set.h"
+#include "data/spectra_sources.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara::cli {
@@ -17,15 +18,16 @@ namespace foliara::cli {
 struct RunOptions {
     std::vector<std::string> settings;  // NAME=VALUE
     std::string coefficientDirectory;
-    CoefficientPaths paths;
-    std::vector<std::string> givenPaths;  // which single-file options were given
+    // The single-file options given (--water F): the spectrum and F.
+    std::vector<std::pair<const SpectrumInfo*, std::string>> givenFiles;
     bool quiet = false;
     bool noRangeCheck = false;
 
     // Filled by resolve().
     LeafParameters parameters;
-    bool useBuiltinSpectra = true;
-    bool calibratedSet = false;  // --coefficients calibrated: the shipped set
+    // The built-in tables or the shipped set, each spectrum a file names
+    // replaced by it: those of the options, then the folder's.
+    SpectraSources spectra;
     // What the coefficient folder (or the shipped set) adds to its spectra:
     // the cell diameter they were calibrated with, the model's error.
     SetCalibration calibration;
@@ -41,8 +43,8 @@ void resolve(RunOptions& options);
 // messages of every file that could not be read.
 CoefficientSpectra loadSpectra(const RunOptions& options);
 
-// What a run loads for the options: the built-in tables, the shipped set or the files.
-SpectraLoader spectraLoaderOf(const RunOptions& options);
+// Whether the option of the spectrum (--water for water) was given.
+bool givenFile(const RunOptions& options, const SpectrumInfo& spectrum);
 
 // Parses "NAME=VALUE" into the record; throws UsageError.
 void applySetting(const std::string& setting, LeafParameters& parameters);

@@ -32,30 +32,35 @@ CoefficientPaths coefficientPathsIn(const std::string& directory) {
     return paths;
 }
 
+bool loadCoefficientFile(const SpectrumInfo& step, const std::string& path, CoefficientSpectra& spectra,
+                         RunObserver& observer) {
+    std::ifstream file;
+    if (!isDirectory(path)) file.open(path);
+    if (!file.is_open()) {
+        observer.showMessage(couldNotOpenInputMessage(path));
+        return false;
+    }
+    if (!step.readingStatus.empty()) observer.showStatus(std::string(step.readingStatus));
+
+    // Read into a cleared copy so that a refused file leaves its spectrum
+    // as it was, and a short one leaves no earlier value behind.
+    CoefficientSlots slots{};
+    CoefficientRead read = readCoefficientFile(file, slots);
+    if (!read.ok) {
+        observer.showMessage(couldNotReadMessage(path, read.reason));
+        return false;
+    }
+    if (step.spectrum == &CoefficientSpectra::pigment)
+        std::fill(slots.begin() + kPigmentEnd, slots.end(), 0.0);
+    SampleArray& spectrum = spectra.*step.spectrum;
+    std::copy(slots.begin(), slots.begin() + kSampleCount, spectrum.begin());
+    return true;
+}
+
 bool loadCoefficientFiles(const CoefficientPaths& paths, CoefficientSpectra& spectra,
                           RunObserver& observer) {
     for (const SpectrumInfo& step : kSpectrumTable) {
-        const std::string& path = paths.*step.path;
-        std::ifstream file;
-        if (!isDirectory(path)) file.open(path);
-        if (!file.is_open()) {
-            observer.showMessage(couldNotOpenInputMessage(path));
-            return false;
-        }
-        if (!step.readingStatus.empty()) observer.showStatus(std::string(step.readingStatus));
-
-        // Read into a cleared copy so that a refused file leaves its spectrum
-        // as it was, and a short one leaves no earlier value behind.
-        CoefficientSlots slots{};
-        CoefficientRead read = readCoefficientFile(file, slots);
-        if (!read.ok) {
-            observer.showMessage(couldNotReadMessage(path, read.reason));
-            return false;
-        }
-        if (step.spectrum == &CoefficientSpectra::pigment)
-            std::fill(slots.begin() + kPigmentEnd, slots.end(), 0.0);
-        SampleArray& spectrum = spectra.*step.spectrum;
-        std::copy(slots.begin(), slots.begin() + kSampleCount, spectrum.begin());
+        if (!loadCoefficientFile(step, paths.*step.path, spectra, observer)) return false;
         if (&step == &kSpectrumTable[kSpectrumTable.size() / 2])
             observer.reached(RunStage::MiddleSpectrumRead);
     }

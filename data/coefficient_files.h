@@ -24,6 +24,12 @@ CoefficientPaths coefficientPathsIn(const std::string& directory);
 bool loadCoefficientFiles(const CoefficientPaths& paths, CoefficientSpectra& spectra,
                           RunObserver& observer);
 
+// Reads one file over its spectrum as loadCoefficientFiles reads each: its
+// "Reading ..." text once it is open; false, with the message, for a file
+// that cannot be opened or read, which leaves the spectrum as it was.
+bool loadCoefficientFile(const SpectrumInfo& spectrum, const std::string& path, CoefficientSpectra& spectra,
+                         RunObserver& observer);
+
 // "Could not Read File %s: <reason>"
 std::string couldNotReadMessage(const std::string& path, const std::string& reason);
 

@@ -41,7 +41,7 @@ std::string utcTimestamp() {
 }
 
 std::vector<TableAttribute> tableProvenance(const std::string& version, const std::string& command,
-                                            bool builtinSpectra, const CoefficientPaths& paths) {
+                                            const SpectraSources& spectra) {
     std::string created = utcTimestamp();
     std::vector<TableAttribute> attributes = {
         {"source", "FOLIARA " + version},
@@ -50,9 +50,9 @@ std::vector<TableAttribute> tableProvenance(const std::string& version, const st
         {"history", created + " " + command},
     };
     for (const SpectrumInfo& info : kSpectrumTable) {
-        const std::string& path = paths.*info.path;
-        std::string text = "built-in";
-        if (!builtinSpectra) {
+        const std::string& path = spectra.files.*info.path;
+        std::string text(baseName(spectra.base));
+        if (!path.empty()) {
             std::optional<std::string> checksum = sha256OfFile(path);
             text = "file " + path + ", sha256 " + checksum.value_or("(unreadable)");
         }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/coefficient_spectra.h"
+#include "data/spectra_sources.h"
 #include "data/table_shape.h"
 
 namespace foliara {
@@ -23,8 +23,8 @@ std::optional<std::string> sha256OfFile(const std::string& path);
 std::string utcTimestamp();
 
 // source, foliara_version, date_created, history ("<time> <command>") and
-// coefficients_<name> for each spectrum of kSpectrumTable.
+// coefficients_<name> for each spectrum of kSpectrumTable: its file, or the base.
 std::vector<TableAttribute> tableProvenance(const std::string& version, const std::string& command,
-                                            bool builtinSpectra, const CoefficientPaths& paths);
+                                            const SpectraSources& spectra);
 
 }  // namespace foliara

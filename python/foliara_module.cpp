@@ -15,6 +15,7 @@
 #include "data/coefficient_files.h"
 #include "data/coefficient_set.h"
 #include "data/coefficient_spectra.h"
+#include "data/spectra_sources.h"
 #include "data/unknown_parameter.h"
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
@@ -135,20 +136,28 @@ double parameterValue(const std::string& name, py::handle value) {
 }
 
 
-// files: the keyword arguments, a path for any spectrum by its name.
+// files: the keyword arguments, a path for any spectrum by its name; the
+// spectra no file names are the directory's, or without one the built-in.
 py::dict readCoefficientFiles(const py::object& directory, const py::kwargs& files) {
-    CoefficientPaths paths = coefficientPathsIn(pathArgument("directory", directory));
+    SpectraSources sources;
+    if (!directory.is_none()) sources.files = coefficientPathsIn(pathArgument("directory", directory));
+    bool named = !directory.is_none();
     for (auto [name, path] : files) {
         std::string key = name.cast<std::string>();
         const SpectrumInfo* info = findSpectrum(key);
         if (!info)
             throw py::type_error("read_coefficient_files() got an unexpected keyword argument '" +
                                  key + "'");
-        if (!path.is_none()) paths.*info->path = pathArgument(info->name, path);
+        if (path.is_none()) continue;
+        sources.files.*info->path = pathArgument(info->name, path);
+        named = true;
     }
+    if (!named)
+        throw py::type_error("read_coefficient_files() needs a directory or a file (builtin_spectra() "
+                             "gives the built-in tables)");
     CoefficientSpectra spectra;
     CollectingObserver observer;
-    if (!loadCoefficientFiles(paths, spectra, observer)) {
+    if (!loadSpectra(sources, spectra, observer)) {
         // A file that is not there is the system's error; one that holds no
         // coefficients is a refused value.
         if (observer.message.starts_with(couldNotOpenMessage(""))) {
@@ -357,9 +366,10 @@ PYBIND11_MODULE(_foliara, m) {
         loadBuiltinSpectra(spectra);
         return spectraDict(spectra);
     }, "The five built-in specific-absorption spectra, 421 samples each.");
-    m.def("read_coefficient_files", &readCoefficientFiles, py::arg("directory") = "",
+    m.def("read_coefficient_files", &readCoefficientFiles, py::arg("directory") = py::none(),
           ("Reads " + defaultFileList() +
-           " from directory, or the files given one by one as pigment=PATH and so on. "
+           " from directory, each replaced by a file given as pigment=PATH and so on; without "
+           "directory the spectra no file names are the built-in tables. "
            "Raises FileNotFoundError for the first file that cannot be opened, ValueError for "
            "one whose content is refused.").c_str());
     addFitFunctions(m);

@@ -75,9 +75,9 @@ TableShape fitsShape(const std::vector<std::string>& carried, const FitSettings&
     return shape;
 }
 
-TableMetadata fitsMetadata(const std::string& version, const std::string& command, bool builtinSpectra,
-                           const CoefficientPaths& paths, const FitSettings& settings) {
-    TableMetadata metadata{"FOLIARA fits", tableProvenance(version, command, builtinSpectra, paths)};
+TableMetadata fitsMetadata(const std::string& version, const std::string& command, const SpectraSources& spectra,
+                           const FitSettings& settings) {
+    TableMetadata metadata{"FOLIARA fits", tableProvenance(version, command, spectra)};
     for (auto& attribute : fitConfiguration(settings)) metadata.attributes.push_back(std::move(attribute));
     return metadata;
 }

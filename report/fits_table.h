@@ -22,8 +22,8 @@ TableShape fitsShape(const std::vector<std::string>& carried, const FitSettings&
 
 // "FOLIARA fits", what the program (version, command) fitted with which
 // spectra, and the fit's configuration (fitConfiguration).
-TableMetadata fitsMetadata(const std::string& version, const std::string& command, bool builtinSpectra,
-                           const CoefficientPaths& paths, const FitSettings& settings);
+TableMetadata fitsMetadata(const std::string& version, const std::string& command, const SpectraSources& spectra,
+                           const FitSettings& settings);
 
 // Fitted spectra as rows of fitsShape.
 class FitsRows {

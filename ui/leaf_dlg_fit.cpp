@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "data/spectra_sources.h"
 #include "inversion/spectrum_fit.h"
 #include "platform/background_work.h"
 #include "platform/win_app.h"
@@ -117,8 +118,9 @@ void CLeafDlg::fitMeasuredSpectrum() {
     box.result = fitted;
     box.source = spectrum.source;
     box.settings = settings;
-    box.metadata = foliara::fitsMetadata(foliara::version::kDottedVersion, "foliara", useBuiltinSpectra != FALSE,
-                                         coefficientPaths, settings);
+    box.metadata = foliara::fitsMetadata(foliara::version::kDottedVersion, "foliara",
+                                         foliara::windowSources(useBuiltinSpectra != FALSE, coefficientPaths),
+                                         settings);
     box.frenchLanguage = frenchLanguage;
     if (box.DoModal() == res::IDC_USE_VALUES) {
         parameters = ui::adoptedValues(fitted.parameters);

@@ -236,16 +236,19 @@ def builtin_spectra() -> dict[str, np.ndarray]:
     return _foliara.builtin_spectra()
 
 
-def read_coefficient_files(directory: str = "", *, pigment: Optional[str] = None,
+def read_coefficient_files(directory: Optional[str] = None, *, pigment: Optional[str] = None,
                            water: Optional[str] = None, albino: Optional[str] = None,
                            ligcell: Optional[str] = None,
                            protein: Optional[str] = None) -> dict[str, np.ndarray]:
-    """Reads the five coefficient files, as the command line's --coefficients does.
+    """Reads coefficient files, as the command line's --coefficients and
+    --pigment, --water and so on do.
 
     directory: the folder of pigment.dat, water.dat, albino.dat, ligcell.dat
-        and protein.dat ("" for the current folder).
-    pigment, water, albino, ligcell, protein: a path that replaces the one
-        file of that name.
+        and protein.dat ("" for the current folder); None: the built-in tables.
+    pigment, water, albino, ligcell, protein: a path that replaces that one
+        spectrum of the directory's (or of the built-in tables). At least a
+        directory or one file must be given (builtin_spectra() gives the
+        built-in tables).
 
     Each file holds plain decimal numbers, number k the coefficient at
     400 + 5k nm; a shorter file leaves the rest zero. Returns the spectra as

@@ -288,6 +288,43 @@ def test_coefficient_files_read_back_the_builtin_spectra(tmp_path):
                                   foliara.simulate()["reflectance"])
 
 
+SPECTRA = ["pigment", "water", "albino", "ligcell", "protein"]
+
+
+def coefficient_text(values):
+    return "\n".join(repr(float(value)) for value in values)
+
+
+@pytest.mark.parametrize("decoys", [True, False], ids=["beside decoys", "alone"])
+@pytest.mark.parametrize("name", SPECTRA)
+def test_one_coefficient_file_replaces_only_its_spectrum(tmp_path, monkeypatch, name, decoys):
+    builtin = foliara.builtin_spectra()
+    monkeypatch.chdir(tmp_path)
+    if decoys:  # files of the default names in the current folder are not read
+        for other in SPECTRA:
+            (tmp_path / f"{other}.dat").write_text(coefficient_text(builtin[other] * 1.5))
+    replacement = builtin[name] * 0.5
+    (tmp_path / "mine.dat").write_text(coefficient_text(replacement))
+    read = foliara.read_coefficient_files(**{name: "mine.dat"})
+    for other in SPECTRA:
+        np.testing.assert_array_equal(read[other], replacement if other == name else builtin[other],
+                                      err_msg=other)
+
+    # With a folder, the folder's others.
+    (tmp_path / "set").mkdir()
+    for other in SPECTRA:
+        (tmp_path / "set" / f"{other}.dat").write_text(coefficient_text(builtin[other] * 2))
+    read = foliara.read_coefficient_files("set", **{name: "mine.dat"})
+    for other in SPECTRA:
+        np.testing.assert_array_equal(read[other], replacement if other == name else builtin[other] * 2,
+                                      err_msg=other)
+
+
+def test_reading_no_coefficient_file_is_refused():
+    with pytest.raises(TypeError, match="a directory or a file"):
+        foliara.read_coefficient_files()
+
+
 def test_coefficient_file_failures_give_the_command_lines_messages(tmp_path):
     assert cli("tables", "-d", "c", cwd=tmp_path).returncode == 0
     albino = tmp_path / "c" / "albino.dat"

@@ -238,3 +238,24 @@ def test_a_bad_fits_nc_is_refused_before_fitting(tmp_path, output, reason):
     assert done.returncode == 1
     assert done.stderr.startswith(f"foliara-cli fit: Could not Open File {output}: {reason}")
     assert sorted(p.name for p in tmp_path.iterdir()) == ["folder.nc", "m.csv"]
+
+
+@pytest.mark.parametrize("options, base, replaced", [
+    ([], "built-in", True),
+    (["--coefficients", "calibrated"], "calibrated set", False),
+    (["--coefficients", "calibrated"], "calibrated set", True),
+], ids=["built-in with one file", "calibrated", "calibrated with one file"])
+def test_the_spectra_not_read_from_a_file_are_named_by_their_set(tmp_path, options, base, replaced):
+    # Files of the default names in the folder are not what the table used.
+    assert cli("tables", "-d", ".", cwd=tmp_path).returncode == 0
+    (tmp_path / "wet.dat").write_text((tmp_path / "water.dat").read_text() + "\n")
+    write_table_csv(tmp_path / "leaves.csv", random_table(5))
+    replacement = ["--water", "wet.dat"] if replaced else []
+    done = cli("batch", "-q", "-i", "leaves.csv", "-o", "t.nc", *options, *replacement, cwd=tmp_path)
+    assert done.returncode == 0, done.stderr
+    with xarray.open_dataset(tmp_path / "t.nc") as dataset:
+        attributes = dict(dataset.attrs)
+    digest = hashlib.sha256((tmp_path / "wet.dat").read_bytes()).hexdigest()
+    for name in ["pigment", "water", "albino", "ligcell", "protein"]:
+        expected = f"file wet.dat, sha256 {digest}" if replaced and name == "water" else base
+        assert attributes["coefficients_" + name] == expected, name
