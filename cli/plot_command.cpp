@@ -8,6 +8,7 @@
 #include "cli/output_over_input.h"
 #include "cli/plot_drawing.h"
 #include "cli/run_options.h"
+#include "data/file_messages.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
 #include "data/simulation_run.h"

@@ -6,6 +6,7 @@
 #include "cli/console_observer.h"
 #include "cli/output_over_input.h"
 #include "cli/run_options.h"
+#include "data/file_messages.h"
 #include "data/output_file.h"
 #include "data/simulation_run.h"
 #include "text/quoted_input.h"

@@ -1,7 +1,7 @@
 #include "cli/table_output.h"
 
 #include "cli/commands.h"
-#include "data/simulation_run.h"
+#include "data/file_messages.h"
 
 namespace foliara::cli {
 namespace {

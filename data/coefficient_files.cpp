@@ -7,6 +7,7 @@
 
 #include "data/coefficient_file.h"
 #include "data/coefficient_spectra.h"
+#include "data/file_messages.h"
 
 namespace foliara {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "data/coefficient_files.h"
 #include "data/coefficient_spectra.h"
+#include "data/file_messages.h"
 #include "data/output_file.h"
-#include "data/simulation_run.h"
 #include "data/tables/calibrated_tables.h"
 #include "text/number_text.h"
 #include "text/quoted_input.h"

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "data/coefficient_files.h"
+#include "data/file_messages.h"
 #include "data/measured_bands.h"
-#include "data/simulation_run.h"
 #include "model/leaf_parameters.h"
 #include "text/number_text.h"
 #include "text/quoted_input.h"

@@ -33,15 +33,6 @@ constexpr bool computedResults(RunStatus status) {
     return status == RunStatus::Completed || status == RunStatus::WriteFailed;
 }
 
-// "Could not Open File %s" with the path in place of %s.
-std::string couldNotOpenMessage(const std::string& path);
-// Why a file to read cannot be opened, in the system's words ("No such file
-// or directory", "Permission denied", "Is a directory"); empty if it can.
-std::string unopenableReason(const std::string& path);
-// "Could not Open File %s: <reason>" for a file to read.
-std::string couldNotOpenInputMessage(const std::string& path);
-std::string couldNotWriteMessage(const std::string& path);
-
 RunStatus runSpectralRun(const LeafParameters& parameters, const std::string& resultPath,
                          const SpectraLoader& loadSpectra, CoefficientSpectra& spectra,
                          LeafSpectra& results, RunObserver& observer);

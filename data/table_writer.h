@@ -49,7 +49,7 @@ struct TableWriterOptions {
     int threads = 0;  // for a format that compresses: its threads (0: all cores)
 };
 
-// The writers, one file each: data/csv_table.cpp, data/npy_table.cpp, data/netcdf_writer.cpp.
+// The writers, one file each: data/csv_table.cpp, data/npy_table.cpp, data/netcdf/netcdf_writer.cpp.
 std::unique_ptr<TableWriter> makeCsvWriter(TableWriterOptions options);
 std::unique_ptr<TableWriter> makeNpyWriter(TableWriterOptions options);
 std::unique_ptr<TableWriter> makeNetcdfWriter(TableWriterOptions options);

@@ -13,6 +13,7 @@
 
 #include "data/coefficient_file.h"
 #include "data/coefficient_files.h"
+#include "data/file_messages.h"
 #include "data/coefficient_set.h"
 #include "data/coefficient_spectra.h"
 #include "data/spectra_sources.h"

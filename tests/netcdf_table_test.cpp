@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "data/netcdf_table.h"
+#include "data/netcdf/netcdf_table.h"
 #include "model/batch_engine.h"
 #include "tests/test_support.h"
 

@@ -9,6 +9,8 @@ Every folder may include its own headers and those of the folders below it:
     data/tables  -> model, text (the shipped tables that tools/ generates)
     data         -> model, text, data/tables (what goes in and out of the
                     model: readers, writers, the run record)
+    data/netcdf  -> model, text, data/tables, data (the netCDF tables, which
+                    the rest of data/ reaches through its table writer only)
     inversion    -> model
     settings     -> model, text, data, inversion (from a front end's options
                     to the settings of a fit or a calibration)
@@ -24,9 +26,12 @@ Every folder may include its own headers and those of the folders below it:
 
 A room inside a folder (data/tables) is a folder of its own here: its files
 include what its line allows, and an include of it is an arrow to the room,
-not to the folder around it; a folder that may include data may include its
-rooms. Any other include of one of these folders is an arrow the architecture
-forbids. Run on a tree, it prints each forbidden one as FILE:LINE and exits 1.
+not to the folder around it. A folder that may include data may include its
+rooms, but for data/netcdf: the front ends reach it, as the rest of data/
+does, through the table writer, so that it can become a module loaded when a
+netCDF table is written. Any other include of one of these folders is an
+arrow the architecture forbids. Run on a tree, it prints each forbidden one
+as FILE:LINE and exits 1.
 """
 
 import re
@@ -38,6 +43,7 @@ ALLOWED = {
     "text": {"text"},
     "data": {"data", "data/tables", "model", "text"},
     "data/tables": {"data/tables", "model", "text"},
+    "data/netcdf": {"data/netcdf", "data", "data/tables", "model", "text"},
     "inversion": {"inversion", "model"},
     "settings": {"settings", "model", "text", "data", "data/tables", "inversion"},
     "platform": {"platform"},

@@ -40,6 +40,9 @@ def plant(tree, file, include):
     ("data/output_file.cpp", '#include "cli/commands.h"', "cli"),
     ("data/tables/builtin_tables.h", '#include "data/coefficient_spectra.h"', "data"),
     ("data/tables/shipped_sensors.cpp", '#include "inversion/fit_settings.h"', "inversion"),
+    ("data/table_writer.cpp", '#include "data/netcdf/netcdf_table.h"', "data/netcdf"),
+    ("cli/batch_command.cpp", '#include "data/netcdf/netcdf_columns.h"', "data/netcdf"),
+    ("data/netcdf/netcdf_table.cpp", '#include "settings/option_table.h"', "settings"),
     ("data/table_writer.h", '#include "ui/ui_texts.h"', "ui"),
     ("inversion/spectrum_fit.cpp", '#include "data/output_file.h"', "data"),
     ("inversion/fit_settings.h", '#include "platform/dialog.h"', "platform"),
@@ -64,6 +67,7 @@ def test_an_arrow_down_the_floors_is_allowed(tree):
     plant(tree, "data/leaf_table.cpp", '#include "text/list_items.h"')
     plant(tree, "data/tables/calibrated_tables.h", '#include "text/quoted_input.h"')
     plant(tree, "report/fits_table.h", '#include "data/tables/builtin_tables.h"')
+    plant(tree, "data/netcdf/hdf5_thread.h", '#include "data/output_file.h"')
     plant(tree, "python/fit_bindings.cpp", '#include "text/number_text.h"')
     plant(tree, "cli/plot_drawing_module.cpp", '#include "ui/leaf_dlg.h"')
     assert forbidden_arrows(tree) == []

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "data/file_messages.h"
 #include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
-#include "data/simulation_run.h"
 #include "tests/fuzz/fuzz_checks.h"
 #include "text/quoted_input.h"
 

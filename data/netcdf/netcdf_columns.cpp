@@ -1,4 +1,4 @@
-#include "data/netcdf_columns.h"
+#include "data/netcdf/netcdf_columns.h"
 
 #include <netcdf.h>
 
@@ -10,7 +10,7 @@
 #include <set>
 #include <variant>
 
-#include "data/hdf5_thread.h"
+#include "data/netcdf/hdf5_thread.h"
 #include "data/replacement_file.h"
 #include "data/table_provenance.h"
 

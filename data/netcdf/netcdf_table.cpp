@@ -1,4 +1,4 @@
-#include "data/netcdf_table.h"
+#include "data/netcdf/netcdf_table.h"
 
 #include <fcntl.h>
 #include <hdf5.h>
@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/hdf5_thread.h"
+#include "data/netcdf/hdf5_thread.h"
 #include "data/replacement_file.h"
 #include "data/table_provenance.h"
 #include "model/thread_team.h"

@@ -50,7 +50,7 @@ public:
     std::string error() const override { return error_; }
 
     // True when every column of the shape is a number, which this table
-    // streams; a table with texts is written whole (data/netcdf_columns.h).
+    // streams; a table with texts is written whole (data/netcdf/netcdf_columns.h).
     static bool streams(const TableShape& shape);
 
 private:

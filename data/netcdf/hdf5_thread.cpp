@@ -1,4 +1,4 @@
-#include "data/hdf5_thread.h"
+#include "data/netcdf/hdf5_thread.h"
 
 #include <hdf5.h>
 

@@ -1,11 +1,11 @@
 // The netCDF format: a table of numbers streams, compressed on all cores
-// (data/netcdf_table.h); a table with texts is gathered and written whole
-// at the end (data/netcdf_columns.h).
+// (data/netcdf/netcdf_table.h); a table with texts is gathered and written whole
+// at the end (data/netcdf/netcdf_columns.h).
 
 #include <memory>
 
-#include "data/netcdf_columns.h"
-#include "data/netcdf_table.h"
+#include "data/netcdf/netcdf_columns.h"
+#include "data/netcdf/netcdf_table.h"
 
 namespace foliara {
 namespace {
