@@ -13,7 +13,7 @@
 #include "data/coefficient_set.h"
 #include "data/coefficient_spectra.h"
 #include "inversion/calibration.h"
-#include "inversion/calibration_report.h"
+#include "report/calibration_report.h"
 #include "settings/calibration_settings_from.h"
 #include "settings/option_values.h"
 

@@ -13,7 +13,8 @@
 #include "data/coefficient_set.h"
 #include "data/coefficient_spectra.h"
 #include "inversion/calibration.h"
-#include "inversion/calibration_report.h"
+#include "report/calibration_report.h"
+#include "report/report_fields.h"
 #include "python/module_arguments.h"
 #include "python/option_keywords.h"
 #include "settings/calibration_settings_from.h"
@@ -28,6 +29,55 @@ py::array_t<double> arrayOf(const SampleArray& values) {
     py::array_t<double> out(kSampleCount);
     std::copy(values.begin(), values.end(), out.mutable_data());
     return out;
+}
+
+py::str key(std::string_view name) { return py::str(std::string(name)); }
+
+py::dict leafDict(const CalibratedLeaf& leaf) {
+    py::dict d;
+    for (const LeafText& text : kLeafTexts) d[key(text.name)] = leaf.*text.member;
+    for (const LeafNumber& number : kLeafNumbers) d[key(number.name)] = leaf.*number.member;
+    py::dict parameters;
+    py::list atBound;
+    for (std::size_t k = 0; k < kParameterTable.size(); ++k) {
+        parameters[key(kParameterTable[k].field)] = leaf.parameters.*kParameterTable[k].member;
+        if (leaf.atBound[k]) atBound.append(std::string(kParameterTable[k].field));
+    }
+    d[key(kLeafParameters)] = parameters;
+    d[key(kLeafAtBound)] = atBound;
+    return d;
+}
+
+// An entry of the result dict, named and made as calibration.json has it.
+py::object fieldObject(const CalibrationField& field, const CalibrationResult& r, const CalibrationSettings& settings) {
+    switch (field.kind) {
+    case CalibrationFieldKind::Number: return py::float_(field.number(r));
+    case CalibrationFieldKind::Integer: return py::int_(static_cast<long long>(field.number(r)));
+    case CalibrationFieldKind::Flag: return py::bool_(field.number(r) != 0);
+    case CalibrationFieldKind::FreeSpectra: return py::cast(freeSpectrumNames(settings));
+    case CalibrationFieldKind::Notes: return py::cast(r.notes);
+    case CalibrationFieldKind::CrossValidation: {
+        py::list points;
+        for (const CrossValidationPoint& p : r.crossValidation) {
+            py::dict point;
+            for (const CrossValidationField& f : kCrossValidationFields) point[key(f.name)] = p.*f.member;
+            points.append(point);
+        }
+        return points;
+    }
+    case CalibrationFieldKind::ModelError: {
+        py::dict error;
+        for (const ModelErrorLength& length : kModelErrorLengths) error[key(length.name)] = r.modelError.*length.member;
+        for (const ModelErrorSigma& sigma : kModelErrorSigmas) error[key(sigma.name)] = arrayOf(r.modelError.*sigma.member);
+        return error;
+    }
+    case CalibrationFieldKind::Leaves: {
+        py::list leaves;
+        for (const CalibratedLeaf& leaf : r.leaves) leaves.append(leafDict(leaf));
+        return leaves;
+    }
+    }
+    return py::none();
 }
 
 py::dict calibrateLeaves(const std::string& contents, const py::object& output, const py::object& measured,
@@ -83,50 +133,9 @@ py::dict calibrateLeaves(const std::string& contents, const py::object& output, 
     }
     py::dict spectraOut;
     for (const SpectrumInfo& info : kSpectrumTable) spectraOut[py::str(std::string(info.name))] = arrayOf(result.spectra.*info.spectrum);
-    py::dict error;
-    error["sigma_reflectance"] = arrayOf(result.modelError.reflectance);
-    error["sigma_transmittance"] = arrayOf(result.modelError.transmittance);
-    error["correlation_length_reflectance_nm"] = result.modelError.correlationReflectance;
-    error["correlation_length_transmittance_nm"] = result.modelError.correlationTransmittance;
-    py::list crossValidation;
-    for (const CrossValidationPoint& p : result.crossValidation) {
-        py::dict point;
-        point["smoothness"] = p.smoothness;
-        point["median_rmse_R"] = p.medianRmseReflectance;
-        point["median_rmse_T"] = p.medianRmseTransmittance;
-        point["rmse"] = p.rmse;
-        crossValidation.append(point);
-    }
-    py::list leafList;
-    for (const CalibratedLeaf& leaf : result.leaves) {
-        py::dict d;
-        d["source"] = leaf.source;
-        d["group"] = leaf.group;
-        py::dict parameters;
-        py::list atBound;
-        for (std::size_t k = 0; k < kParameterTable.size(); ++k) {
-            parameters[py::str(std::string(kParameterTable[k].field))] = leaf.parameters.*kParameterTable[k].member;
-            if (leaf.atBound[k]) atBound.append(std::string(kParameterTable[k].field));
-        }
-        d["parameters"] = parameters;
-        d["at_bound"] = atBound;
-        d["rmse_R_before"] = leaf.rmseReflectanceBefore;
-        d["rmse_T_before"] = leaf.rmseTransmittanceBefore;
-        d["rmse_R_after"] = leaf.rmseReflectanceAfter;
-        d["rmse_T_after"] = leaf.rmseTransmittanceAfter;
-        leafList.append(d);
-    }
     py::dict out;
     out["coefficients"] = spectraOut;
-    out["cell_diameter"] = result.cellDiameter;
-    out["cell_diameter_estimated"] = result.diameterEstimated;
-    out["smoothness"] = result.smoothness;
-    out["cross_validation"] = crossValidation;
-    out["model_error"] = error;
-    out["leaves"] = leafList;
-    out["rounds"] = result.rounds;
-    out["converged"] = result.converged;
-    out["notes"] = result.notes;
+    for (const CalibrationField& field : kCalibrationFields) out[py::str(std::string(field.name))] = fieldObject(field, result, settings);
     return out;
 }
 
@@ -148,8 +157,11 @@ void addCalibrateFunction(py::module_& m) {
           "(cross-validation grouped by group_column) or a number; percent=True reads "
           "spectra in percent; content={parameter: column} takes a content from another column (None: "
           "not measured); leaf_free: the structure estimated per leaf; coefficients: the start "
-          "(as for fit). Returns a dict: coefficients, "
-          "cell_diameter, smoothness, cross_validation, model_error, leaves, rounds, converged, notes.");
+          "(as for fit). Returns a dict: coefficients (the five arrays) and the entries of the folder's "
+          "calibration.json, by its names: cell_diameter_um, cell_diameter_estimated, free_spectra, "
+          "free_coefficients, smoothness, smoothness_chosen_by_cross_validation, cross_validation, rounds, "
+          "converged, cost, notes, model_error (correlation_length_R_nm, correlation_length_T_nm, sigma_R, "
+          "sigma_T), leaves.");
 }
 
 }  // namespace foliara

@@ -19,6 +19,7 @@
 #include "inversion/spectrum_fit.h"
 #include "python/module_arguments.h"
 #include "python/option_keywords.h"
+#include "report/report_fields.h"
 #include "settings/fit_settings_from.h"
 #include "settings/option_table.h"
 
@@ -96,13 +97,17 @@ py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra) {
     result["covariance"] = covariance;
     result["correlation"] = correlation;
     result["free"] = free;
-    result["status"] = std::string(statusText(r.status));
     result["at_bound"] = atBound;
     result["not_identifiable"] = notIdentifiable;
     result["rmse"] = rmse;
-    result["cost"] = r.cost;
+    // The scalars of the fit's record in the JSON report, by its names.
+    for (const FitField& field : kFitFields) {
+        py::str name(std::string(field.name));
+        if (field.kind == FieldKind::Text) result[name] = std::string(statusText(r.status));
+        else if (field.kind == FieldKind::Integer) result[name] = static_cast<long long>(field.number(r));
+        else result[name] = field.number(r);
+    }
     result["fitted"] = leafSpectraDict(r.parameters, spectra);
-    result["evaluations"] = r.evaluations;
     return result;
 }
 
@@ -307,8 +312,9 @@ void addFitFunctions(py::module_& m) {
           "\"1340:1460,1790:1960\"; check_ranges=False widens the bounds to the model's "
           "physical domain. Returns a dict: parameters, standard_errors, covariance, "
           "correlation (free x free, in the order of free), free, status, at_bound, "
-          "not_identifiable, rmse, cost, fitted (the simulate dict of the fitted leaf), "
-          "evaluations.");
+          "not_identifiable, rmse ({reflectance, transmittance}), fitted (the simulate dict of the "
+          "fitted leaf), and the scalars of a spectrum of foliara-cli fit --json, by its names: status, "
+          "reflectance_samples, transmittance_samples, rmse_R, rmse_T, cost, evaluations, iterations.");
     m.def("fit_batch", &fitBatch, py::arg("wavelength"), py::arg("reflectance") = py::none(),
           py::arg("transmittance") = py::none(), py::kw_only(), py::arg("free") = py::none(),
           py::arg("fixed") = py::none(), py::arg("exclude") = py::none(),

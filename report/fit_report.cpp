@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "inversion/json_text.h"
+#include "report/json_text.h"
+#include "report/report_fields.h"
 
 namespace foliara {
 
@@ -26,14 +27,12 @@ std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& s
         const FitResult& r = records[s].result;
         json += s ? ",\n    {" : "\n    {";
         json += "\"source\": " + jsonString(records[s].source);
-        json += ", \"status\": " + jsonString(std::string(statusText(r.status)));
-        json += ", \"reflectance_samples\": " + std::to_string(r.reflectanceSamples);
-        json += ", \"transmittance_samples\": " + std::to_string(r.transmittanceSamples);
-        json += ", \"rmse_R\": " + jsonNumber(r.rmseReflectance);
-        json += ", \"rmse_T\": " + jsonNumber(r.rmseTransmittance);
-        json += ", \"cost\": " + jsonNumber(r.cost);
-        json += ", \"evaluations\": " + std::to_string(r.evaluations);
-        json += ", \"iterations\": " + std::to_string(r.iterations);
+        for (const FitField& field : kFitFields) {
+            json += ", " + jsonString(std::string(field.name)) + ": ";
+            if (field.kind == FieldKind::Text) json += jsonString(std::string(statusText(r.status)));
+            else if (field.kind == FieldKind::Integer) json += std::to_string(static_cast<long long>(field.number(r)));
+            else json += jsonNumber(field.number(r));
+        }
         json += ",\n     \"parameters\": {";
         for (std::size_t k = 0; k < kParameterCount; ++k) {
             const ParameterEstimate& e = r.estimates[k];

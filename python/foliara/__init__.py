@@ -146,8 +146,11 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
 
     Returns a dict: parameters, standard_errors (same units; NaN at a bound or
     where not identifiable), covariance and correlation (free x free, in the
-    order of free), free, status, at_bound, not_identifiable, rmse (fractions),
-    cost, fitted (the simulate() dict of the fitted leaf), evaluations.
+    order of free), free, at_bound, not_identifiable, rmse (fractions, as
+    {reflectance, transmittance}), fitted (the simulate() dict of the fitted
+    leaf), and, named as in a spectrum of `foliara-cli fit --json`: status,
+    reflectance_samples, transmittance_samples, rmse_R, rmse_T, cost,
+    evaluations, iterations.
     """
     return _foliara.fit(wavelength, reflectance, transmittance, free=free, fixed=fixed,
                         exclude=exclude, sigma_reflectance=sigma_reflectance,
@@ -274,8 +277,12 @@ def calibrate(contents: Any, **options: Any) -> dict[str, Any]:
         None for not measured), leaf_free, coefficients (the start, as for
         fit()): the options of foliara-cli calibrate, with the same refusals.
 
-    Returns a dict: coefficients (the five arrays), cell_diameter, smoothness,
-    cross_validation, model_error, leaves, rounds, converged, notes.
+    Returns a dict: coefficients (the five arrays) and the entries of the
+    folder's calibration.json, by its names: cell_diameter_um,
+    cell_diameter_estimated, free_spectra, free_coefficients, smoothness,
+    smoothness_chosen_by_cross_validation, cross_validation, rounds,
+    converged, cost, notes, model_error (correlation_length_R_nm,
+    correlation_length_T_nm, sigma_R, sigma_T) and leaves.
     """
     if "output" in options and options["output"] is not None:
         options["output"] = str(options["output"])

@@ -50,8 +50,15 @@ def test_calibrate_gives_what_the_command_line_writes(leaves):
         assert np.array_equal(written, result["coefficients"][name]), name
         assert (leaves / "cli" / (name + ".dat")).read_text() == (leaves / "py" / (name + ".dat")).read_text()
     report = json.loads((leaves / "cli" / "calibration.json").read_text())
-    assert report["cell_diameter_um"] == result["cell_diameter"]
-    assert float((leaves / "cli" / "cell_diameter.dat").read_text()) == result["cell_diameter"]
+    assert report["cell_diameter_um"] == result["cell_diameter_um"]
+    assert float((leaves / "cli" / "cell_diameter.dat").read_text()) == result["cell_diameter_um"]
+    # The dict has the report's names, all the way down.
+    assert set(result) - {"coefficients"} == set(report)
+    for name in ("model_error",):
+        assert set(result[name]) == set(report[name]), name
+    for name in ("cross_validation", "leaves"):
+        assert [set(item) for item in result[name]] == [set(item) for item in report[name]], name
+    assert result["leaves"][0]["parameters"].keys() == report["leaves"][0]["parameters"].keys()
     assert len(result["leaves"]) == 12
     # The leaves were simulated with the built-in spectra: those fit them already.
     assert np.median([leaf["rmse_R_after"] for leaf in result["leaves"]]) < 0.005

@@ -42,6 +42,12 @@ def test_fit_gives_what_the_command_line_reports(tmp_path):
 
     result = foliara.fit(wavelength, r, t, exclude=[(1340, 1460)])
     assert result["status"] == report["status"]
+    # The dict has the report's names: every one but the file's.
+    assert set(report) - {"source"} <= set(result), set(report) - set(result)
+    for name in ("reflectance_samples", "transmittance_samples", "evaluations", "iterations"):
+        assert result[name] == report[name], name
+    for name in ("rmse_R", "rmse_T", "cost"):
+        assert result[name] == pytest.approx(report[name], rel=1e-9), name
     assert result["free"] == [name for name in foliara.FIELDS if name != "cellDiameter"]
     for name in foliara.FIELDS:
         assert result["parameters"][name] == pytest.approx(report["parameters"][name]["value"], rel=1e-9)

@@ -16,13 +16,13 @@ Every folder may include its own headers and those of the folders below it:
                     to the settings of a fit or a calibration)
     platform     (the only folder that includes the toolkit)
     res          -> platform
-    report       -> model, text, data, inversion (the fit's table and JSON
-                    report, which the command line writes and the window saves)
+    report       -> model, text, data, inversion (what fits and calibrations
+                    report: tables, JSON, summaries, for every front end)
     ui           -> platform, res, model, text, data, inversion, settings, report
     cli          -> model, text, data, inversion, settings, res, report; ui only
                     in the drawing module that the plot command loads when it
                     runs, and its entry
-    python       -> model, text, data, inversion, settings
+    python       -> model, text, data, inversion, settings, report
 
 A room inside a folder (data/tables) is a folder of its own here: its files
 include what its line allows, and an include of it is an arrow to the room,
@@ -52,7 +52,7 @@ ALLOWED = {
     "ui": {"ui", "platform", "res", "model", "text", "data", "data/tables", "inversion", "settings",
            "report"},
     "cli": {"cli", "model", "text", "data", "data/tables", "inversion", "settings", "res", "report"},
-    "python": {"python", "model", "text", "data", "data/tables", "inversion", "settings"},
+    "python": {"python", "model", "text", "data", "data/tables", "inversion", "settings", "report"},
 }
 
 # Files allowed an arrow beyond their folder's, each with its reason.

@@ -1,10 +1,11 @@
-#include "inversion/calibration_report.h"
+#include "report/calibration_report.h"
 
 #include <cmath>
 #include <cstdio>
 #include <numeric>
 
-#include "inversion/json_text.h"
+#include "report/json_text.h"
+#include "report/report_fields.h"
 
 namespace foliara {
 namespace {
@@ -38,55 +39,87 @@ std::string fixed(double value, int digits) {
 
 }  // namespace
 
-std::string calibrationJson(const CalibrationResult& r, const CalibrationSettings& settings) {
-    std::string json = "{\n";
-    json += "  \"cell_diameter_um\": " + jsonNumber(r.cellDiameter) + ",\n";
-    json += std::string("  \"cell_diameter_estimated\": ") + (r.diameterEstimated ? "true" : "false") + ",\n";
-    json += "  \"free_spectra\": [";
-    bool first = true;
+std::vector<std::string> freeSpectrumNames(const CalibrationSettings& settings) {
+    std::vector<std::string> names;
     for (std::size_t j = 0; j < kSpectrumCount; ++j)
-        if (settings.freeSpectra[j]) json += (first ? "" : ", ") + jsonString(spectrumName(j)), first = false;
-    json += "],\n";
-    json += "  \"free_coefficients\": " + std::to_string(r.freeCoefficients) + ",\n";
-    json += "  \"smoothness\": " + jsonNumber(r.smoothness) + ",\n";
-    json += std::string("  \"smoothness_chosen_by_cross_validation\": ") + (r.smoothnessChosen ? "true" : "false") + ",\n";
-    json += "  \"cross_validation\": [";
-    for (std::size_t c = 0; c < r.crossValidation.size(); ++c) {
-        const CrossValidationPoint& p = r.crossValidation[c];
-        json += std::string(c ? ",\n    " : "\n    ") + "{\"smoothness\": " + jsonNumber(p.smoothness) +
-                ", \"median_rmse_R\": " + jsonNumber(p.medianRmseReflectance) +
-                ", \"median_rmse_T\": " + jsonNumber(p.medianRmseTransmittance) + ", \"rmse\": " + jsonNumber(p.rmse) + "}";
+        if (settings.freeSpectra[j]) names.push_back(spectrumName(j));
+    return names;
+}
+
+namespace {
+
+std::string quoted(std::string_view name) { return jsonString(std::string(name)); }
+
+std::string flag(bool value) { return value ? "true" : "false"; }
+
+std::string crossValidationJson(const CrossValidationPoint& p) {
+    std::string json = "{";
+    for (const CrossValidationField& field : kCrossValidationFields)
+        json += (json.size() > 1 ? ", " : "") + quoted(field.name) + ": " + jsonNumber(p.*field.member);
+    return json + "}";
+}
+
+std::string modelErrorJson(const ModelErrorSpectrum& error) {
+    std::string json = "{";
+    for (const ModelErrorLength& length : kModelErrorLengths)
+        json += (json.size() > 1 ? ", " : "") + quoted(length.name) + ": " + jsonNumber(error.*length.member);
+    for (const ModelErrorSigma& sigma : kModelErrorSigmas)
+        json += ",\n    " + quoted(sigma.name) + ": " + array(error.*sigma.member);
+    return json + "}";
+}
+
+std::string leafJson(const CalibratedLeaf& leaf) {
+    std::string json = "{";
+    for (const LeafText& text : kLeafTexts)
+        json += (json.size() > 1 ? ", " : "") + quoted(text.name) + ": " + jsonString(leaf.*text.member);
+    for (const LeafNumber& number : kLeafNumbers)
+        json += ", " + quoted(number.name) + ": " + jsonNumber(leaf.*number.member);
+    json += ", " + quoted(kLeafParameters) + ": {";
+    for (std::size_t k = 0; k < kParameterTable.size(); ++k)
+        json += (k ? ", " : "") + quoted(kParameterTable[k].field) + ": " +
+                jsonNumber(leaf.parameters.*kParameterTable[k].member);
+    json += "}, " + quoted(kLeafAtBound) + ": [";
+    bool first = true;
+    for (std::size_t k = 0; k < kParameterTable.size(); ++k)
+        if (leaf.atBound[k]) json += (first ? "" : ", ") + quoted(kParameterTable[k].field), first = false;
+    return json + "]}";
+}
+
+// "[\n    item,\n    item\n  ]": one item a line.
+template <typename Item, typename Write>
+std::string itemsJson(const std::vector<Item>& items, Write write) {
+    std::string json = "[";
+    for (std::size_t k = 0; k < items.size(); ++k) json += std::string(k ? ",\n    " : "\n    ") + write(items[k]);
+    return json + "\n  ]";
+}
+
+std::string textsJson(const std::vector<std::string>& texts) {
+    std::string json = "[";
+    for (std::size_t k = 0; k < texts.size(); ++k) json += (k ? ", " : "") + jsonString(texts[k]);
+    return json + "]";
+}
+
+std::string fieldJson(const CalibrationField& field, const CalibrationResult& r, const CalibrationSettings& settings) {
+    switch (field.kind) {
+    case CalibrationFieldKind::Number: return jsonNumber(field.number(r));
+    case CalibrationFieldKind::Integer: return std::to_string(static_cast<long long>(field.number(r)));
+    case CalibrationFieldKind::Flag: return flag(field.number(r) != 0);
+    case CalibrationFieldKind::FreeSpectra: return textsJson(freeSpectrumNames(settings));
+    case CalibrationFieldKind::CrossValidation: return itemsJson(r.crossValidation, crossValidationJson);
+    case CalibrationFieldKind::Notes: return textsJson(r.notes);
+    case CalibrationFieldKind::ModelError: return modelErrorJson(r.modelError);
+    case CalibrationFieldKind::Leaves: return itemsJson(r.leaves, leafJson);
     }
-    json += "\n  ],\n";
-    json += "  \"rounds\": " + std::to_string(r.rounds) + ",\n";
-    json += std::string("  \"converged\": ") + (r.converged ? "true" : "false") + ",\n";
-    json += "  \"cost\": " + jsonNumber(r.cost) + ",\n";
-    json += "  \"notes\": [";
-    for (std::size_t k = 0; k < r.notes.size(); ++k) json += (k ? ", " : "") + jsonString(r.notes[k]);
-    json += "],\n";
-    json += "  \"model_error\": {\"correlation_length_R_nm\": " + jsonNumber(r.modelError.correlationReflectance) +
-            ", \"correlation_length_T_nm\": " + jsonNumber(r.modelError.correlationTransmittance) +
-            ",\n    \"sigma_R\": " + array(r.modelError.reflectance) +
-            ",\n    \"sigma_T\": " + array(r.modelError.transmittance) + "},\n";
-    json += "  \"leaves\": [";
-    for (std::size_t l = 0; l < r.leaves.size(); ++l) {
-        const CalibratedLeaf& leaf = r.leaves[l];
-        json += std::string(l ? ",\n    " : "\n    ") + "{\"source\": " + jsonString(leaf.source) +
-                ", \"group\": " + jsonString(leaf.group) + ", \"rmse_R_before\": " + jsonNumber(leaf.rmseReflectanceBefore) +
-                ", \"rmse_T_before\": " + jsonNumber(leaf.rmseTransmittanceBefore) +
-                ", \"rmse_R_after\": " + jsonNumber(leaf.rmseReflectanceAfter) +
-                ", \"rmse_T_after\": " + jsonNumber(leaf.rmseTransmittanceAfter) + ", \"parameters\": {";
-        for (std::size_t k = 0; k < kParameterTable.size(); ++k)
-            json += (k ? ", " : "") + jsonString(std::string(kParameterTable[k].field)) + ": " +
-                    jsonNumber(leaf.parameters.*kParameterTable[k].member);
-        json += "}, \"at_bound\": [";
-        first = true;
-        for (std::size_t k = 0; k < kParameterTable.size(); ++k)
-            if (leaf.atBound[k]) json += (first ? "" : ", ") + jsonString(std::string(kParameterTable[k].field)), first = false;
-        json += "]}";
-    }
-    json += "\n  ]\n}\n";
-    return json;
+    return "null";
+}
+
+}  // namespace
+
+std::string calibrationJson(const CalibrationResult& r, const CalibrationSettings& settings) {
+    std::string json = "{";
+    for (const CalibrationField& field : kCalibrationFields)
+        json += std::string(json.size() > 1 ? ",\n  " : "\n  ") + quoted(field.name) + ": " + fieldJson(field, r, settings);
+    return json + "\n}\n";
 }
 
 std::string calibrationText(const CalibrationResult& r, const CalibrationSettings& settings) {
@@ -94,8 +127,7 @@ std::string calibrationText(const CalibrationResult& r, const CalibrationSetting
     text += "Cell diameter: " + fixed(r.cellDiameter, 2) + " um (" +
             (r.diameterEstimated ? "estimated" : "held") + ")\n";
     text += "Free spectra:";
-    for (std::size_t j = 0; j < kSpectrumCount; ++j)
-        if (settings.freeSpectra[j]) text += " " + spectrumName(j);
+    for (const std::string& name : freeSpectrumNames(settings)) text += " " + name;
     text += "\nFree coefficients: " + std::to_string(r.freeCoefficients) + "\n";
     text += "Smoothness: " + generalText(r.smoothness) +
             (r.smoothnessChosen ? " (chosen by cross-validation grouped by species)" : " (given)") + "\n";
