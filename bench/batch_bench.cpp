@@ -1,7 +1,6 @@
 // Spectra per second of a table of leaves: through the single-sample path,
-// through the batch engine on one thread and on all cores, through the engine
-// as it was before the vector powers, and the floor that the unavoidable
-// arithmetic sets. Leaves are random inside the valid ranges;
+// through the batch engine on one thread and on all cores, and the floor that
+// the unavoidable arithmetic sets. Leaves are random inside the valid ranges;
 // results go to one reused block of kChunk leaves, as the command line does.
 
 #include <benchmark/benchmark.h>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "bench/lower_bound_kernel.h"
-#include "bench/previous_batch_engine.h"
 #include "data/coefficient_spectra.h"
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
@@ -57,11 +55,10 @@ void BM_SingleSamplePath(benchmark::State& state) {
     countSpectra(state, count);
 }
 
-template <class Engine = BatchEngine>
 void runBatch(benchmark::State& state, std::size_t count, int threads) {
     std::vector<LeafParameters> leaves = randomLeaves(count);
     std::vector<double> results(std::min(count, kChunk) * kBatchValuesPerLeaf);
-    Engine engine(builtinSpectra());
+    BatchEngine engine(builtinSpectra());
     for (auto _ : state) {
         for (std::size_t first = 0; first < count; first += kChunk) {
             std::size_t n = std::min(kChunk, count - first);
@@ -76,12 +73,6 @@ void runBatch(benchmark::State& state, std::size_t count, int threads) {
 
 void BM_BatchOneThread(benchmark::State& state) {
     runBatch(state, static_cast<std::size_t>(state.range(0)), 1);
-}
-
-// The same leaves through the previous engine: the ratio of spectra/s to
-// BM_BatchOneThread's is what the vector powers and the vectorised stack gain.
-void BM_PreviousEngineOneThread(benchmark::State& state) {
-    runBatch<bench::PreviousBatchEngine>(state, static_cast<std::size_t>(state.range(0)), 1);
 }
 
 void BM_BatchAllCores(benchmark::State& state) {
@@ -121,7 +112,6 @@ BENCHMARK(BM_SingleSamplePath)->Apply(leafCounts)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_SingleSamplePath)->ArgName("leaves")->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_BatchOneThread)->Apply(leafCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchOneThread)->ArgName("leaves")->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_PreviousEngineOneThread)->ArgName("leaves")->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchAllCores)->Apply(leafCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchAllCores)->ArgName("leaves")->Arg(1000000)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_BatchThreads)->ArgName("threads")->Apply(threadCounts)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,6 @@
 // The batch engine against the single-sample model, leaf by leaf and sample
-// by sample, on leaves inside and far outside the valid ranges; and against
-// the engine as it was with the scalar powers, on physical leaves.
+// by sample, on leaves inside and far outside the valid ranges. (How far the
+// vector powers both take lie from the scalar pow: vector_pow_test.cpp.)
 
 #include "model/batch_engine.h"
 
@@ -13,15 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "bench/previous_batch_engine.h"
 #include "data/coefficient_spectra.h"
 #include "model/leaf_optics.h"
 
 namespace foliara {
 namespace {
 
-// What the vector powers may move a physical result from the scalar ones.
-constexpr double kVectorPowTolerance = 1e-13;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -111,16 +108,6 @@ std::vector<LeafParameters> testLeaves() {
 
 bool sameDouble(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-// The same double, or both finite and within the relative tolerance.
-::testing::AssertionResult near(double value, double reference, double tolerance) {
-    if (sameDouble(value, reference) ||
-        (std::isfinite(value) && std::isfinite(reference) &&
-         std::abs(value - reference) <=
-             tolerance * std::max(std::abs(value), std::abs(reference))))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << value << " against " << reference;
-}
-
 std::vector<double> batchResults(const BatchEngine& engine,
                                  const std::vector<LeafParameters>& leaves, int threads) {
     std::vector<double> results(leaves.size() * kBatchValuesPerLeaf, -1.0);
@@ -200,33 +187,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ManyLeavesPath{"OnTheCallingThread", onThisThread},
                     ManyLeavesPath{"LeafSpectraOneByOne", leafSpectraOneByOne}),
     [](const auto& row) { return std::string(row.param.name); });
-
-// Inside the valid ranges the vector powers move no result by more than a
-// few units in the last place from the scalar ones, however the errors
-// propagate through the layers.
-TEST(BatchEngine, PhysicalLeavesWithinATinyDistanceOfTheScalarPowers) {
-    CoefficientSpectra spectra = builtinSpectra();
-    std::mt19937_64 random(20261223);
-    std::vector<LeafParameters> leaves = {LeafParameters{}};
-    for (const ParameterInfo& info : kParameterTable)
-        for (double end : {info.minimum, info.maximum}) {
-            LeafParameters p;
-            p.*info.member = end;
-            leaves.push_back(p);
-        }
-    for (int k = 0; k < 400; ++k) leaves.push_back(randomLeaf(random, 0));
-    std::vector<double> now = batchResults(BatchEngine(spectra), leaves, 0);
-    std::vector<double> before(now.size());
-    bench::PreviousBatchEngine(spectra).compute(leaves, before.data(), 0);
-    std::size_t changed = 0;
-    for (std::size_t k = 0; k < now.size(); ++k) {
-        ASSERT_TRUE(near(now[k], before[k], kVectorPowTolerance))
-            << "leaf " << k / kBatchValuesPerLeaf << " value " << k % kBatchValuesPerLeaf;
-        changed += now[k] != before[k];
-    }
-    // The comparison is with a different pow, not with itself.
-    EXPECT_GT(changed, 0u);
-}
 
 // A leaf computed from its cells' absorption terms gives compute()'s
 // doubles, NaN where it does; and so does a leaf of the same cells at
