@@ -23,6 +23,9 @@ Every folder may include its own headers and those of the folders below it:
                     in the drawing module that the plot command loads when it
                     runs, and its entry
     python       -> model, text, data, inversion, settings, report
+    tests        -> every folder above but bench (a test holds the code as it
+                    is, never a copy the benchmarks keep)
+    bench        -> every folder above
 
 A room inside a folder (data/tables) is a folder of its own here: its files
 include what its line allows, and an include of it is an arrow to the room,
@@ -54,6 +57,8 @@ ALLOWED = {
     "cli": {"cli", "model", "text", "data", "data/tables", "inversion", "settings", "res", "report"},
     "python": {"python", "model", "text", "data", "data/tables", "inversion", "settings", "report"},
 }
+ALLOWED["tests"] = set(ALLOWED) | {"tests"}
+ALLOWED["bench"] = set(ALLOWED) | {"bench"}
 
 # Files allowed an arrow beyond their folder's, each with its reason.
 EXCEPTIONS = {

@@ -54,6 +54,7 @@ def plant(tree, file, include):
     ("python/foliara_module.cpp", '#  include "cli/commands.h"', "cli"),
     ("ui/leaf_dlg.cpp", '#include <QWidget>', "the toolkit"),
     ("data/result_file.h", '#include <QtCore/QString>', "the toolkit"),
+    ("tests/batch_engine_test.cpp", '#include "bench/lower_bound_kernel.h"', "bench"),
 ])
 def test_a_planted_forbidden_include_is_found_where_it_stands(tree, file, include, target):
     plant(tree, file, include)
@@ -70,4 +71,12 @@ def test_an_arrow_down_the_floors_is_allowed(tree):
     plant(tree, "data/netcdf/hdf5_thread.h", '#include "data/output_file.h"')
     plant(tree, "python/fit_bindings.cpp", '#include "text/number_text.h"')
     plant(tree, "cli/plot_drawing_module.cpp", '#include "ui/leaf_dlg.h"')
+    plant(tree, "tests/leaf_optics_test.cpp", '#include "ui/leaf_dlg.h"')
+    plant(tree, "bench/batch_bench.cpp", '#include "tests/test_support.h"')
     assert forbidden_arrows(tree) == []
+
+
+def test_no_test_builds_a_file_of_the_benchmarks():
+    builds = [path for path in (ROOT / "tests").rglob("CMakeLists.txt")
+              if "bench/" in path.read_text(encoding="utf-8")]
+    assert builds == []
