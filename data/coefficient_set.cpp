@@ -120,17 +120,17 @@ SetCalibration readSetCalibration(const std::string& directory) {
 const CoefficientSet& calibratedSet() {
     static const CoefficientSet set = [] {
         CoefficientSet made;
-        made.spectra.pigment = data::calibratedPigmentTable;
-        made.spectra.water = data::calibratedWaterTable;
-        made.spectra.albino = data::calibratedAlbinoTable;
-        made.spectra.ligcell = data::calibratedLigcellTable;
-        made.spectra.protein = data::calibratedProteinTable;
-        made.calibration.cellDiameter = data::calibratedCellDiameter;
+        made.spectra.pigment = calibratedPigmentTable;
+        made.spectra.water = calibratedWaterTable;
+        made.spectra.albino = calibratedAlbinoTable;
+        made.spectra.ligcell = calibratedLigcellTable;
+        made.spectra.protein = calibratedProteinTable;
+        made.calibration.cellDiameter = calibratedCellDiameter;
         ModelErrorSpectrum& error = made.calibration.modelError;
-        error.reflectance = data::calibratedSigmaReflectance;
-        error.transmittance = data::calibratedSigmaTransmittance;
-        error.correlationReflectance = data::calibratedCorrelationLengthReflectance;
-        error.correlationTransmittance = data::calibratedCorrelationLengthTransmittance;
+        error.reflectance = calibratedSigmaReflectance;
+        error.transmittance = calibratedSigmaTransmittance;
+        error.correlationReflectance = calibratedCorrelationLengthReflectance;
+        error.correlationTransmittance = calibratedCorrelationLengthTransmittance;
         error.present = true;
         return made;
     }();

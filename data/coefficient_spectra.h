@@ -43,18 +43,18 @@ struct SpectrumInfo {
 
 // In the order the files are read: pigment, water, albino, ligcell, protein.
 inline constexpr auto kSpectrumTable = std::to_array<SpectrumInfo>({
-    {"pigment", &CoefficientSpectra::pigment, &CoefficientPaths::pigment, data::pigmentTable, "",
-     "pigment (chlorophylls and carotenoids) file", "Pigment", data::pigmentStatedNm},
-    {"water", &CoefficientSpectra::water, &CoefficientPaths::water, data::waterTable,
-     "Reading water absorption coefficients...", "water file", "Water", data::waterStatedNm},
-    {"albino", &CoefficientSpectra::albino, &CoefficientPaths::albino, data::albinoTable,
+    {"pigment", &CoefficientSpectra::pigment, &CoefficientPaths::pigment, pigmentTable, "",
+     "pigment (chlorophylls and carotenoids) file", "Pigment", pigmentStatedNm},
+    {"water", &CoefficientSpectra::water, &CoefficientPaths::water, waterTable,
+     "Reading water absorption coefficients...", "water file", "Water", waterStatedNm},
+    {"albino", &CoefficientSpectra::albino, &CoefficientPaths::albino, albinoTable,
      "Reading trace element absorption coefficients...", "albino leaf (trace element) file",
-     "Albino", data::albinoStatedNm},
-    {"ligcell", &CoefficientSpectra::ligcell, &CoefficientPaths::ligcell, data::ligcellTable,
+     "Albino", albinoStatedNm},
+    {"ligcell", &CoefficientSpectra::ligcell, &CoefficientPaths::ligcell, ligcellTable,
      "Reading cellulose and lignin absorption coefficients...", "lignin and cellulose file",
-     "Ligcell", data::ligcellStatedNm},
-    {"protein", &CoefficientSpectra::protein, &CoefficientPaths::protein, data::proteinTable,
-     "Reading protein absorption coefficients...", "protein file", "Protein", data::proteinStatedNm},
+     "Ligcell", ligcellStatedNm},
+    {"protein", &CoefficientSpectra::protein, &CoefficientPaths::protein, proteinTable,
+     "Reading protein absorption coefficients...", "protein file", "Protein", proteinStatedNm},
 });
 
 // Every spectrum of CoefficientSpectra has its row, and so has every absorber

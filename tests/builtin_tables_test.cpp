@@ -16,11 +16,11 @@
 
 namespace {
 
-using foliara::data::albinoTable;
-using foliara::data::ligcellTable;
-using foliara::data::pigmentTable;
-using foliara::data::proteinTable;
-using foliara::data::waterTable;
+using foliara::albinoTable;
+using foliara::ligcellTable;
+using foliara::pigmentTable;
+using foliara::proteinTable;
+using foliara::waterTable;
 
 constexpr int kFirstNm = 400;
 constexpr int kStepNm = 5;

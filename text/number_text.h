@@ -1,4 +1,10 @@
 #pragma once
+// text/: numbers, lists, names and quoting as users and files write them, on
+// the standard library alone, beneath every other folder: the number rules
+// below, the items of a comma-separated list (list_items.h), the name a user
+// probably meant (nearest_name.h), a user's text quoted for a message
+// (quoted_input.h) and trimmed (trimmed_text.h).
+//
 // Numbers as users and files write them. Two rules are in use, each where it
 // has always been: the readers of files read a word as "%lf" does, and the
 // options that take a number within a setting (--fix NAME=VALUE, the ends of

@@ -355,7 +355,7 @@ def render(tables):
     out.append("")
     out.append('#include "data/tables/builtin_tables.h"')
     out.append("")
-    out.append("namespace foliara::data {")
+    out.append("namespace foliara {")
     for desc, values in tables:
         out.append("")
         out.append("const std::array<double, %d> %sTable = {"
@@ -372,7 +372,7 @@ def render(tables):
         out.append("    " + ", ".join(str(nm) for nm in anchors) + ",")
         out.append("};")
     out.append("")
-    out.append("}  // namespace foliara::data")
+    out.append("}  // namespace foliara")
     return "\n".join(out) + "\n"
 
 

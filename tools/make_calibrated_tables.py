@@ -176,7 +176,7 @@ def render(folder, variant):
            "// stated entries of the built-in tables %s; it validated better on" %
            ("held" if variant == "fixed" else "free"),
            "// validation/ than the other variant. Entry k is the value at 400 + 5*k nm.", "",
-           '#include "data/tables/calibrated_tables.h"', "", "namespace foliara::data {", ""]
+           '#include "data/tables/calibrated_tables.h"', "", "namespace foliara {", ""]
     for n in NAMES:
         out += array("calibrated%sTable" % n.capitalize(), spectra[n])
         out.append("")
@@ -188,7 +188,7 @@ def render(folder, variant):
     out.append("")
     out.append("const double calibratedCorrelationLengthReflectance = %r;" % length_r)
     out.append("const double calibratedCorrelationLengthTransmittance = %r;" % length_t)
-    out += ["", "}  // namespace foliara::data", ""]
+    out += ["", "}  // namespace foliara", ""]
     return "\n".join(out)
 
 

@@ -1,4 +1,9 @@
 #pragma once
+// data/netcdf/: the netCDF tables, the only code on netCDF, HDF5 and zlib:
+// this streaming table, the columns of a table with texts (netcdf_columns.h)
+// and the thread that owns HDF5 (hdf5_thread.h). The rest of the tree
+// reaches them through makeNetcdfWriter (data/table_writer.h).
+//
 // A table of numbers as a netCDF-4 file that describes itself, such as the
 // lookup table of simulated leaves: the row dimension (leaf; unlimited, so
 // that the table is written a block of rows at a time in bounded memory)

@@ -7,7 +7,7 @@
 
 #include "data/tables/builtin_tables.h"
 
-namespace foliara::data {
+namespace foliara {
 
 const std::array<double, 121> pigmentTable = {
     0.000163, 0.0001572, 0.0001521, 0.0001479, 0.0001444, 0.0001418,   // 400 nm
@@ -294,4 +294,4 @@ const std::array<int, 16> proteinStatedNm = {
     1270, 1275, 1300, 1400, 1500, 1600, 1700, 1800, 1900, 2000, 2100, 2200, 2300, 2400, 2490, 2500,
 };
 
-}  // namespace foliara::data
+}  // namespace foliara

@@ -7,7 +7,7 @@
 
 #include "data/tables/calibrated_tables.h"
 
-namespace foliara::data {
+namespace foliara {
 
 const std::array<double, 421> calibratedPigmentTable = {
     0.0006243, 0.0005364, 0.0004534, 0.0003814, 0.0003249, 0.0002851,  // 400 nm
@@ -532,4 +532,4 @@ const std::array<double, 421> calibratedSigmaTransmittance = {
 const double calibratedCorrelationLengthReflectance = 130.0;
 const double calibratedCorrelationLengthTransmittance = 128.0;
 
-}  // namespace foliara::data
+}  // namespace foliara

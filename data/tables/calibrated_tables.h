@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace foliara::data {
+namespace foliara {
 
 extern const std::array<double, 421> calibratedPigmentTable;
 extern const std::array<double, 421> calibratedWaterTable;
@@ -19,4 +19,4 @@ extern const std::array<double, 421> calibratedSigmaTransmittance;
 extern const double calibratedCorrelationLengthReflectance;
 extern const double calibratedCorrelationLengthTransmittance;
 
-}  // namespace foliara::data
+}  // namespace foliara
