@@ -21,6 +21,8 @@
 #include "model/batch_engine.h"
 #include "model/leaf_optics.h"
 #include "model/thread_team.h"
+#include "data/table_provenance.h"
+#include "data/table_shape.h"
 #include "python/module_arguments.h"
 
 namespace py = pybind11;
@@ -345,6 +347,12 @@ PYBIND11_MODULE(_foliara, m) {
     py::array_t<int> wavelengths(kSampleCount);
     for (int i = 0; i < kSampleCount; ++i) wavelengths.mutable_data()[i] = wavelengthOf(i);
     m.attr("WAVELENGTHS") = wavelengths;
+    // What the netCDF files say, for the datasets the package builds alike.
+    py::list quantities;
+    for (const SpectralQuantity& quantity : simulatedLeafShape().quantities)
+        quantities.append(py::make_tuple(quantity.name, quantity.longName));
+    m.attr("QUANTITIES") = py::tuple(quantities);
+    m.attr("CONVENTIONS") = kConventions;
 
     m.def("simulate", &simulate, py::kw_only(), py::arg("coefficients") = py::none(),
           py::arg("check_ranges") = true,

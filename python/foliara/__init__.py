@@ -14,25 +14,35 @@ lookup tables and fits image cubes on a Dask cluster.
 
 from __future__ import annotations
 
-from typing import Any, Mapping, Optional, Union
+from typing import TYPE_CHECKING, Any, Literal, Mapping, Optional, Union, overload
 
 import numpy as np
 
 from . import _foliara
 from ._foliara import DEFAULTS, FIELDS, LONG_NAMES, RANGES, UNITS, WAVELENGTHS
 from ._progress import pieces, progress_bar
+from ._results import CalibrationResult, FitResult, LeafSpectra
+
+if TYPE_CHECKING:
+    import xarray
 
 __version__: str = _foliara.VERSION
 __all__ = ["simulate", "simulate_batch", "fit", "fit_batch", "calibrate", "builtin_spectra",
            "read_coefficient_files",
-           "FIELDS", "DEFAULTS", "RANGES", "UNITS", "LONG_NAMES", "WAVELENGTHS"]
+           "FIELDS", "DEFAULTS", "RANGES", "UNITS", "LONG_NAMES", "WAVELENGTHS",
+           "LeafSpectra", "FitResult", "CalibrationResult"]
+
+
+def __dir__() -> list[str]:
+    """What the package offers; not the helpers it imports."""
+    return sorted(__all__ + ["__version__"])
 
 Spectra = Mapping[str, Any]
 Table = Union[Mapping[str, Any], np.ndarray]
 
 
 def simulate(*, coefficients: Optional[Spectra] = None, check_ranges: bool = True,
-             **parameters: float) -> dict[str, np.ndarray]:
+             **parameters: float) -> LeafSpectra:
     """One leaf.
 
     parameters: any of the nine parameters by field name, those not given
@@ -64,10 +74,20 @@ def simulate(*, coefficients: Optional[Spectra] = None, check_ranges: bool = Tru
     return _foliara.simulate(coefficients=coefficients, check_ranges=check_ranges, **parameters)
 
 
+@overload
+def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = ..., check_ranges: bool = ...,
+                   threads: Optional[int] = ..., out: Optional[Any] = ..., dtype: Optional[Any] = ...,
+                   as_xarray: Literal[False] = ..., progress: bool = ...) -> np.ndarray: ...
+@overload
+def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = ..., check_ranges: bool = ...,
+                   threads: Optional[int] = ..., out: Optional[Any] = ..., dtype: Optional[Any] = ...,
+                   as_xarray: Literal[True], progress: bool = ...) -> xarray.Dataset: ...
+
+
 def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
                    check_ranges: bool = True, threads: Optional[int] = None,
                    out: Optional[Any] = None, dtype: Optional[Any] = None,
-                   as_xarray: bool = False, progress: bool = False) -> Any:
+                   as_xarray: bool = False, progress: bool = False) -> Union[np.ndarray, xarray.Dataset]:
     """Many leaves at once, on all cores, other Python threads running meanwhile.
 
     table: a mapping of field name to a 1-D array, one value per leaf (the
@@ -122,7 +142,7 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         exclude: Optional[Any] = None, sigma_reflectance: Any = None,
         sigma_transmittance: Any = None, coefficients: Optional[Spectra] = None,
         check_ranges: bool = True, percent: bool = False,
-        use: Optional[str] = None) -> dict[str, Any]:
+        use: Optional[str] = None) -> FitResult:
     """Leaf parameters from one measured spectrum, by bounded least squares.
 
     wavelength: the measured wavelengths in nm, increasing or decreasing (any step; each
@@ -158,12 +178,29 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
                         check_ranges=check_ranges, percent=percent, use=use)
 
 
+@overload
+def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ..., *,
+              free: Optional[Any] = ..., fixed: Optional[Mapping[str, float]] = ...,
+              exclude: Optional[Any] = ..., sigma_reflectance: Any = ..., sigma_transmittance: Any = ...,
+              coefficients: Optional[Spectra] = ..., check_ranges: bool = ..., percent: bool = ...,
+              threads: Optional[int] = ..., as_xarray: Literal[False] = ..., progress: bool = ...,
+              use: Optional[str] = ...) -> dict[str, np.ndarray]: ...
+@overload
+def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ..., *,
+              free: Optional[Any] = ..., fixed: Optional[Mapping[str, float]] = ...,
+              exclude: Optional[Any] = ..., sigma_reflectance: Any = ..., sigma_transmittance: Any = ...,
+              coefficients: Optional[Spectra] = ..., check_ranges: bool = ..., percent: bool = ...,
+              threads: Optional[int] = ..., as_xarray: Literal[True], progress: bool = ...,
+              use: Optional[str] = ...) -> xarray.Dataset: ...
+
+
 def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
               free: Optional[Any] = None, fixed: Optional[Mapping[str, float]] = None,
               exclude: Optional[Any] = None, sigma_reflectance: Any = None,
               sigma_transmittance: Any = None, coefficients: Optional[Spectra] = None,
               check_ranges: bool = True, percent: bool = False, threads: Optional[int] = None,
-              as_xarray: bool = False, progress: bool = False, use: Optional[str] = None) -> Any:
+              as_xarray: bool = False, progress: bool = False,
+              use: Optional[str] = None) -> Union[dict[str, np.ndarray], xarray.Dataset]:
     """Many measured spectra at once, on all cores, other Python threads running.
 
     wavelength: the measured wavelengths in nm, increasing, shared by all.
@@ -262,7 +299,7 @@ def read_coefficient_files(directory: Optional[str] = None, *, pigment: Optional
                                            albino=albino, ligcell=ligcell, protein=protein)
 
 
-def calibrate(contents: Any, **options: Any) -> dict[str, Any]:
+def calibrate(contents: Any, **options: Any) -> CalibrationResult:
     """The five specific-absorption spectra, one cell diameter and each leaf's
     structure from measured leaves of known contents, as foliara-cli calibrate.
 

@@ -14,9 +14,8 @@ import numpy as np
 
 from . import _foliara
 
-QUANTITIES = (("infinite_reflectance", "infinite reflectance"),
-              ("reflectance", "leaf reflectance"),
-              ("transmittance", "leaf transmittance"))
+# (name, long_name) of each quantity, as the netCDF files of foliara-cli have them.
+QUANTITIES = _foliara.QUANTITIES
 
 
 # Parameter names are taken in any case; results carry the table's spelling.
@@ -56,7 +55,7 @@ def coefficient_attributes(coefficients: Optional[Mapping[str, Any]]) -> dict[st
 def global_attributes(title: str, function: str,
                       coefficients: Optional[Mapping[str, Any]]) -> dict[str, str]:
     created = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
-    attributes = {"Conventions": "CF-1.10", "title": title,
+    attributes = {"Conventions": _foliara.CONVENTIONS, "title": title,
                   "source": "FOLIARA " + _foliara.VERSION, "foliara_version": _foliara.VERSION,
                   "date_created": created, "history": created + " " + function}
     attributes.update(coefficient_attributes(coefficients))

@@ -3,6 +3,8 @@ from typing import Any, Mapping, Optional
 
 import numpy as np
 
+from ._results import CalibrationResult, FitResult, LeafSpectra
+
 VERSION: str
 FIELDS: tuple[str, ...]
 DEFAULTS: dict[str, float]
@@ -12,9 +14,11 @@ LONG_NAMES: dict[str, str]
 WAVELENGTHS: np.ndarray
 FIT_COLUMNS: dict[str, tuple[Optional[str], str]]
 OPTIONS: tuple[tuple[str, str, tuple[str, ...]], ...]
+QUANTITIES: tuple[tuple[str, str], ...]
+CONVENTIONS: str
 
 def simulate(*, coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
-             **parameters: float) -> dict[str, np.ndarray]: ...
+             **parameters: float) -> LeafSpectra: ...
 def simulate_batch(table: Any, *, coefficients: Optional[Mapping[str, Any]] = None,
                    check_ranges: bool = True, threads: Optional[int] = None,
                    first_leaf: int = 0, out: Any = None, dtype: Any = None) -> np.ndarray: ...
@@ -22,7 +26,7 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         free: Any = None, fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
         sigma_reflectance: Any = None, sigma_transmittance: Any = None,
         coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
-        percent: bool = False, use: Optional[str] = None) -> dict[str, Any]: ...
+        percent: bool = False, use: Optional[str] = None) -> FitResult: ...
 def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
               free: Any = None, fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
               sigma_reflectance: Any = None, sigma_transmittance: Any = None,
@@ -39,4 +43,4 @@ def calibrate(contents: str, *, output: Optional[str] = None, measured: Any = No
               exclude: Any = None, floor: bool = True, cell_diameter: float = 40.0,
               fix_diameter: bool = False, group_column: str = "species",
               threads: int = 0, percent: bool = False, content: Optional[Mapping[str, Optional[str]]] = None,
-              leaf_free: Any = None, coefficients: Optional[Mapping[str, Any]] = None) -> dict[str, Any]: ...
+              leaf_free: Any = None, coefficients: Optional[Mapping[str, Any]] = None) -> CalibrationResult: ...

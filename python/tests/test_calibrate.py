@@ -52,8 +52,9 @@ def test_calibrate_gives_what_the_command_line_writes(leaves):
     report = json.loads((leaves / "cli" / "calibration.json").read_text())
     assert report["cell_diameter_um"] == result["cell_diameter_um"]
     assert float((leaves / "cli" / "cell_diameter.dat").read_text()) == result["cell_diameter_um"]
-    # The dict has the report's names, all the way down.
+    # The dict has the report's names, all the way down, as its type says.
     assert set(result) - {"coefficients"} == set(report)
+    assert set(result) == set(foliara.CalibrationResult.__annotations__)
     for name in ("model_error",):
         assert set(result[name]) == set(report[name]), name
     for name in ("cross_validation", "leaves"):

@@ -11,7 +11,7 @@ import pytest
 import foliara
 from foliara import _foliara
 
-FUNCTIONS = [name for name in foliara.__all__ if callable(getattr(foliara, name))]
+FUNCTIONS = [name for name in foliara.__all__ if inspect.isfunction(getattr(foliara, name))]
 
 
 def test_simulate_lists_every_parameter_as_the_table_has_it():
@@ -54,3 +54,24 @@ def test_stubs_of_the_compiled_module_match_it():
         if arguments.kwarg:
             stubbed.append("kwargs")
         assert stubbed == compiled_signature(getattr(_foliara, name)), name
+
+
+def test_the_package_shows_what_it_offers_and_not_what_it_imports():
+    shown = set(dir(foliara))
+    assert shown == set(foliara.__all__) | {"__version__"}
+    assert not shown & {"np", "Any", "Optional", "Mapping", "Union", "annotations", "pieces", "progress_bar"}
+    for name in foliara.__all__:
+        assert hasattr(foliara, name), name
+
+
+def test_the_result_types_have_the_keys_the_functions_return():
+    leaf = foliara.simulate()
+    assert set(leaf) == set(foliara.LeafSpectra.__annotations__)
+    fitted = foliara.fit(leaf["wavelength"], leaf["reflectance"], leaf["transmittance"])
+    assert set(fitted) == set(foliara.FitResult.__annotations__)
+    assert set(fitted["rmse"]) == {"reflectance", "transmittance"}
+    for name in ("parameters", "free", "fitted"):
+        assert fitted[name], name
+    return_types = {name: inspect.signature(getattr(foliara, name)).return_annotation
+                    for name in ("simulate", "fit", "calibrate")}
+    assert return_types == {"simulate": "LeafSpectra", "fit": "FitResult", "calibrate": "CalibrationResult"}

@@ -1,0 +1,72 @@
+"""The dicts that simulate, fit and calibrate return, as types for editors
+and checkers; a test holds each to the keys the functions return."""
+
+from __future__ import annotations
+
+from typing import TypedDict
+
+import numpy as np
+
+
+class LeafSpectra(TypedDict):
+    """simulate(): the leaf at the 421 wavelengths."""
+    wavelength: np.ndarray
+    infinite_reflectance: np.ndarray
+    reflectance: np.ndarray
+    transmittance: np.ndarray
+
+
+class Rmse(TypedDict):
+    reflectance: float
+    transmittance: float
+
+
+# The scalars are those of a spectrum of `foliara-cli fit --json`, by its names.
+FitResult = TypedDict("FitResult", {
+    "parameters": dict[str, float],
+    "standard_errors": dict[str, float],
+    "covariance": np.ndarray,
+    "correlation": np.ndarray,
+    "free": list[str],
+    "at_bound": list[str],
+    "not_identifiable": list[str],
+    "rmse": Rmse,
+    "fitted": LeafSpectra,
+    "status": str,
+    "reflectance_samples": int,
+    "transmittance_samples": int,
+    "rmse_R": float,
+    "rmse_T": float,
+    "cost": float,
+    "evaluations": int,
+    "iterations": int,
+})
+
+CrossValidationPoint = TypedDict("CrossValidationPoint", {
+    "smoothness": float, "median_rmse_R": float, "median_rmse_T": float, "rmse": float})
+
+ModelError = TypedDict("ModelError", {
+    "correlation_length_R_nm": float, "correlation_length_T_nm": float,
+    "sigma_R": np.ndarray, "sigma_T": np.ndarray})
+
+CalibratedLeaf = TypedDict("CalibratedLeaf", {
+    "source": str, "group": str, "rmse_R_before": float, "rmse_T_before": float,
+    "rmse_R_after": float, "rmse_T_after": float, "parameters": dict[str, float], "at_bound": list[str]})
+
+# The entries of the calibration folder's calibration.json, by its names.
+CalibrationResult = TypedDict("CalibrationResult", {
+    "coefficients": dict[str, np.ndarray],
+    "cell_diameter_um": float,
+    "cell_diameter_estimated": bool,
+    "free_spectra": list[str],
+    "free_coefficients": int,
+    "smoothness": float,
+    "smoothness_chosen_by_cross_validation": bool,
+    "cross_validation": list[CrossValidationPoint],
+    "rounds": int,
+    "converged": bool,
+    "cost": float,
+    "notes": list[str],
+    "model_error": ModelError,
+    "leaves": list[CalibratedLeaf],
+})
