@@ -3,20 +3,11 @@
 #include "cli/commands_module.h"
 
 #include "cli/command_line.h"
-#include "cli/commands.h"
+#include "cli/command_table.h"
 
 namespace {
 
-void addAllCommands(CLI::App& app) {
-    using namespace foliara::cli;
-    addRunCommand(app);
-    addTablesCommand(app);
-    addBatchCommand(app);
-    addFitCommand(app);
-    addCalibrateCommand(app);
-    addPlotCommand(app);
-    addBandsCommand(app);
-}
+void addAllCommands(CLI::App& app) { foliara::cli::addCommands(app, foliara::cli::kCommandTable); }
 
 }  // namespace
 
