@@ -1,18 +1,25 @@
 #include "ui/fit_choice.h"
 
-#include "data/wavelength_window_list.h"
+#include <vector>
+
+#include "settings/fit_settings_from.h"
 
 namespace ui {
 
 foliara::FitSettings fitSettingsOf(const FitChoice& choice, const foliara::LeafParameters& values) {
-    foliara::FitSettings settings;
-    settings.free = choice.free;
-    settings.values = values;
-    settings.use = choice.useReflectance && choice.useTransmittance ? foliara::FitQuantities::Both
-                   : choice.useReflectance                          ? foliara::FitQuantities::Reflectance
-                                                                    : foliara::FitQuantities::Transmittance;
-    settings.exclude = foliara::parseWindowList(choice.exclude);
-    return settings;
+    // The dialog's boxes as the options they stand for, read by the settings layer.
+    foliara::OptionRecord options;
+    std::vector<std::string> free;
+    for (std::size_t k = 0; k < foliara::kParameterCount; ++k)
+        if (choice.free[k]) free.emplace_back(foliara::kParameterTable[k].field);
+    options.set(foliara::Option::Free, free);
+    options.set(foliara::Option::Use, std::string(choice.useReflectance && choice.useTransmittance ? "RT"
+                                                  : choice.useReflectance                          ? "R"
+                                                                                                   : "T"));
+    options.set(foliara::Option::Exclude, choice.exclude);
+    foliara::FitStart start;
+    start.values = values;
+    return foliara::fitSettingsFrom(options, start);
 }
 
 }  // namespace ui

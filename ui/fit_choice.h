@@ -20,7 +20,9 @@ struct FitChoice {
 };
 
 // The settings of a fit of the choice, the fixed parameters at their values
-// in `values`. Throws foliara::WindowListError for a refused window text.
+// in `values`, through the settings layer. Throws foliara::OptionError for a
+// refused window text and foliara::FitSettingsError for settings that cannot
+// give an answer.
 foliara::FitSettings fitSettingsOf(const FitChoice& choice, const foliara::LeafParameters& values);
 
 }  // namespace ui

@@ -1,7 +1,7 @@
 #include "ui/fit_dlg.h"
 
 #include "data/measured_spectrum_reader.h"
-#include "data/wavelength_window_list.h"
+#include "settings/option_error.h"
 #include "platform/file_dialog.h"
 #include "platform/win_app.h"
 #include "res/resource_ids.h"
@@ -116,14 +116,10 @@ void CFitDlg::DoDataExchange(CDataExchange* pDX) {
     bool anyFree = false;
     for (bool free : choice.free) anyFree = anyFree || free;
     if (!anyFree) refuse(pDX, freeBox(0), ui::text(TextId::TickAFreeParameter, frenchLanguage));
-    foliara::FitSettings settings;
     try {
-        settings = ui::fitSettingsOf(choice, parameters);
-    } catch (const foliara::WindowListError&) {
+        ui::fitSettingsOf(choice, parameters);
+    } catch (const foliara::OptionError&) {
         refuse(pDX, res::IDC_EXCLUDE, ui::text(TextId::WindowsRefused, frenchLanguage));
-    }
-    try {
-        foliara::validateSettings(settings);
     } catch (const foliara::FitSettingsError& e) {
         refuse(pDX, freeBox(e.parameter < foliara::kParameterCount ? e.parameter : 0),
                ui::fitRefusalText(e, frenchLanguage));
