@@ -245,6 +245,11 @@ void addFitCommand(CLI::App& app) {
     state->choice.texts(*fit, Option::Fix, "Hold a parameter at a value instead of estimating it; may be repeated",
                         "NAME=VALUE");
     state->choice.flag(*fit, Option::Percent, "The measured values are percentages, not fractions");
+    state->choice.texts(*fit, Option::Bounds,
+                        "Where the free parameters are sought: physical (the model's physical domain, as "
+                        "--no-range-check), valid (the valid ranges, the default) or NAME=LO:HI for one "
+                        "parameter (HI inf or empty: no upper bound); may be repeated, later ones win",
+                        "physical|valid|NAME=LO:HI");
     fit->add_option("--fwhm", state->fwhm,
                     "Each measured wavelength is the centre of a Gaussian band of this full width at "
                     "half maximum (nm), as an imaging spectrometer's")

@@ -22,6 +22,7 @@ inline constexpr OptionWords kCommandLineFlags = optionWords({{
     {Option::Exclude, "--exclude"},
     {Option::Percent, "--percent"},
     {Option::NoRangeCheck, "--no-range-check"},
+    {Option::Bounds, "--bounds"},
     {Option::Coefficients, "--coefficients"},
     {Option::Threads, "--threads"},
     {Option::Measured, "-m,--measured"},

@@ -46,7 +46,7 @@ std::span<const double> spanOf(const std::optional<Array>& array, py::ssize_t ro
 
 // The keyword arguments that both functions share.
 struct FitArguments {
-    py::object free, fixed, exclude, use;
+    py::object free, fixed, exclude, use, bounds;
     bool checkRanges = true;
 };
 
@@ -65,15 +65,16 @@ FitSettings settingsOf(const FitArguments& args, const py::object& coefficients,
                                          {Option::Fix, args.fixed},
                                          {Option::Exclude, args.exclude},
                                          {Option::Use, args.use},
-                                         {Option::NoRangeCheck, checkRanges}}),
+                                         {Option::NoRangeCheck, checkRanges},
+                                         {Option::Bounds, args.bounds}}),
                                start);
     });
 }
 
 std::string fieldOf(std::size_t k) { return std::string(kParameterTable[k].field); }
 
-py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra) {
-    py::dict parameters, errors;
+py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra, const FitSettings& settings) {
+    py::dict parameters, errors, sides;
     py::list free, atBound, notIdentifiable;
     for (std::size_t k = 0; k < kParameterCount; ++k) {
         const ParameterEstimate& e = r.estimates[k];
@@ -82,6 +83,7 @@ py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra) {
         errors[py::str(fieldOf(k))] = e.standardError;
         free.append(fieldOf(k));
         if (e.atBound) atBound.append(fieldOf(k));
+        if (e.atBound) sides[py::str(fieldOf(k))] = std::string(boundSide(settings.bounds[k], e.value));
         if (!e.identifiable) notIdentifiable.append(fieldOf(k));
     }
     auto p = static_cast<py::ssize_t>(r.freeIndices.size());
@@ -98,6 +100,7 @@ py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra) {
     result["correlation"] = correlation;
     result["free"] = free;
     result["at_bound"] = atBound;
+    result["bound_sides"] = sides;
     result["not_identifiable"] = notIdentifiable;
     result["rmse"] = rmse;
     // The scalars of the fit's record in the JSON report, by its names.
@@ -133,13 +136,13 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
              const py::object& transmittance, const py::object& free, const py::object& fixed,
              const py::object& exclude, const py::object& sigmaReflectance,
              const py::object& sigmaTransmittance, const py::object& coefficients,
-             bool checkRanges, bool percent, const py::object& use) {
+             bool checkRanges, bool percent, const py::object& use, const py::object& bounds) {
     Array w = wavelength.cast<Array>();
     auto R = arrayOf(reflectance), T = arrayOf(transmittance);
     auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
     for (const auto* a : {&R, &T, &sR, &sT})
         if (*a && (*a)->ndim() != 1) throw py::value_error("fit takes one spectrum: 1-D arrays (fit_batch takes many)");
-    FitSettings settings = settingsOf({free, fixed, exclude, use, checkRanges}, coefficients, R.has_value(),
+    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges}, coefficients, R.has_value(),
                                       T.has_value());
     CoefficientSpectra spectra = spectraOf(coefficients);
     MeasuredSpectrum spectrum;
@@ -165,14 +168,15 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
     }
     if (!failure.empty()) throw py::value_error(failure);
     if (last.fitter != fitter) last = {settings, spectra, fitter};
-    return resultDict(result, spectra);
+    return resultDict(result, spectra, settings);
 }
 
 py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
                   const py::object& transmittance, const py::object& free, const py::object& fixed,
                   const py::object& exclude, const py::object& sigmaReflectance,
                   const py::object& sigmaTransmittance, const py::object& coefficients,
-                  bool checkRanges, bool percent, const py::object& threads, const py::object& use) {
+                  bool checkRanges, bool percent, const py::object& threads, const py::object& use,
+                  const py::object& bounds) {
     Array w = wavelength.cast<Array>();
     auto R = arrayOf(reflectance), T = arrayOf(transmittance);
     auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
@@ -184,7 +188,7 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
                                   "row per spectrum and bands = len(wavelength) = " +
                                   std::to_string(w.size()));
     int threadCount = threadsArgument(threads);
-    FitSettings settings = settingsOf({free, fixed, exclude, use, checkRanges}, coefficients, R.has_value(),
+    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges}, coefficients, R.has_value(),
                                       T.has_value());
     CoefficientSpectra spectra = spectraOf(coefficients);
     std::vector<FitResult> results(static_cast<std::size_t>(count));
@@ -256,9 +260,9 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
 // fit_exclude and fit_bounds, as foliara-cli fit records them.
 py::dict fitAttributes(bool hasReflectance, bool hasTransmittance, const py::object& free,
                        const py::object& fixed, const py::object& exclude, bool checkRanges,
-                       const py::object& use) {
+                       const py::object& use, const py::object& bounds) {
     FitSettings settings =
-        settingsOf({free, fixed, exclude, use, checkRanges}, py::none(), hasReflectance, hasTransmittance);
+        settingsOf({free, fixed, exclude, use, bounds, checkRanges}, py::none(), hasReflectance, hasTransmittance);
     py::dict attributes;
     for (const auto& [name, text] : fitConfiguration(settings)) attributes[py::str(name)] = text;
     return attributes;
@@ -296,6 +300,7 @@ void addFitFunctions(py::module_& m) {
     m.def("fit_attributes", &fitAttributes, py::arg("has_reflectance"), py::arg("has_transmittance"),
           py::kw_only(), py::arg("free") = py::none(), py::arg("fixed") = py::none(),
           py::arg("exclude") = py::none(), py::arg("check_ranges") = true, py::arg("use") = py::none(),
+          py::arg("bounds") = py::none(),
           "The global attributes fit_free, fit_use, fit_exclude and fit_bounds of the fits "
           "fit_batch makes with these arguments.");
     m.def("fit", &fit, py::arg("wavelength"), py::arg("reflectance") = py::none(),
@@ -303,15 +308,16 @@ void addFitFunctions(py::module_& m) {
           py::arg("fixed") = py::none(), py::arg("exclude") = py::none(),
           py::arg("sigma_reflectance") = py::none(), py::arg("sigma_transmittance") = py::none(),
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
-          py::arg("percent") = false, py::arg("use") = py::none(),
+          py::arg("percent") = false, py::arg("use") = py::none(), py::arg("bounds") = py::none(),
           "Leaf parameters from one measured spectrum. wavelength in nm (increasing), "
           "reflectance and/or transmittance as fractions (percent=True for percentages), "
           "optional sigmas to weight the samples. free: names to estimate (default all but "
           "cellDiameter); fixed: {name: value} held; use: \"R\", \"T\" or \"RT\" (default: "
           "what the arrays given hold); exclude: [(first_nm, last_nm), ...] or "
           "\"1340:1460,1790:1960\"; check_ranges=False widens the bounds to the model's "
-          "physical domain. Returns a dict: parameters, standard_errors, covariance, "
-          "correlation (free x free, in the order of free), free, status, at_bound, "
+          "physical domain; bounds: \"physical\", \"valid\" or {name: (low, high)} (high may be inf). Returns a dict: parameters, standard_errors, covariance, "
+          "correlation (free x free, in the order of free), free, status, at_bound, bound_sides "
+          "({name: \"lower\" or \"upper\"} of those at a bound), "
           "not_identifiable, rmse ({reflectance, transmittance}), fitted (the simulate dict of the "
           "fitted leaf), and the scalars of a spectrum of foliara-cli fit --json, by its names: status, "
           "reflectance_samples, transmittance_samples, rmse_R, rmse_T, cost, evaluations, iterations.");
@@ -321,6 +327,7 @@ void addFitFunctions(py::module_& m) {
           py::arg("sigma_reflectance") = py::none(), py::arg("sigma_transmittance") = py::none(),
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
           py::arg("percent") = false, py::arg("threads") = py::none(), py::arg("use") = py::none(),
+          py::arg("bounds") = py::none(),
           "Many spectra at once, on all cores (threads=N for fewer), without the GIL: "
           "reflectance and/or transmittance of shape (spectra, bands), such as an image cube "
           "reshaped to (pixels, bands). The other arguments as for fit. Returns a dict of 1-D "

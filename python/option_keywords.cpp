@@ -45,6 +45,22 @@ OptionValue valueOf(Option option, py::handle value) {
     if (py::isinstance<py::float_>(value)) return value.cast<double>();
     if (py::isinstance<py::dict>(value)) {
         py::dict mapping = value.cast<py::dict>();
+        // {name: (lo, hi)}: the texts NAME=LO:HI, each end as repr writes it, which reads back exactly.
+        if (option == Option::Bounds) {
+            std::vector<std::string> specs;
+            for (auto [name, ends] : mapping) {
+                if (!py::isinstance<py::sequence>(ends) || py::isinstance<py::str>(ends) || py::len(ends) != 2)
+                    wrongType(option, ends, "a dict of names and (low, high) pairs");
+                py::sequence pair = ends.cast<py::sequence>();
+                auto end = [&](py::handle e) {
+                    if (!py::isinstance<py::float_>(e) && !PyIndex_Check(e.ptr()))
+                        wrongType(option, e, "a dict of names and (low, high) pairs of numbers");
+                    return py::repr(py::float_(e.cast<double>())).cast<std::string>();
+                };
+                specs.push_back(py::str(name).cast<std::string>() + "=" + end(pair[0]) + ":" + end(pair[1]));
+            }
+            return specs;
+        }
         if (option == Option::Content) {
             std::vector<NamedText> columns;
             for (auto [name, column] : mapping)

@@ -21,6 +21,7 @@ inline constexpr OptionWords kKeywords = optionWords({{
     {Option::Exclude, "exclude"},
     {Option::Percent, "percent"},
     {Option::NoRangeCheck, "check_ranges"},  // True: the valid ranges
+    {Option::Bounds, "bounds"},
     {Option::Coefficients, "coefficients"},
     {Option::Threads, "threads"},
     {Option::Measured, "measured"},

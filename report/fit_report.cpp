@@ -42,6 +42,8 @@ std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& s
                 json += ", \"standard_error\": " + jsonNumber(e.standardError) +
                         ", \"at_bound\": " + (e.atBound ? "true" : "false") +
                         ", \"identifiable\": " + (e.identifiable ? "true" : "false");
+            if (e.free && e.atBound)
+                json += ", \"bound\": " + jsonString(std::string(boundSide(settings.bounds[k], e.value)));
             json += "}";
         }
         json += "}";

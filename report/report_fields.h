@@ -115,6 +115,11 @@ inline constexpr std::array kLeafNumbers = {
 inline constexpr std::string_view kLeafParameters = "parameters";
 inline constexpr std::string_view kLeafAtBound = "at_bound";
 
+// The end of its bounds that a parameter at a bound lies on: "lower" or "upper".
+inline std::string_view boundSide(const ParameterBounds& bounds, double value) {
+    return value - bounds.lower <= bounds.upper - value ? "lower" : "upper";
+}
+
 // The names of the spectra a calibration estimated: by the contents that
 // weight them, as the reports of fits name them.
 std::vector<std::string> freeSpectrumNames(const CalibrationSettings& settings);

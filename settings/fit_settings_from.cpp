@@ -1,6 +1,7 @@
 #include "settings/fit_settings_from.h"
 
 #include <cctype>
+#include <limits>
 
 #include "data/wavelength_window_list.h"
 #include "settings/option_error.h"
@@ -64,11 +65,50 @@ std::vector<std::pair<std::size_t, double>> fixedValuesFrom(const OptionRecord& 
     return fixed;
 }
 
+// One end of NAME=LO:HI: a finite number, or for the upper end inf (or
+// nothing) for no bound.
+bool boundEnd(std::string_view text, bool upper, double& value) {
+    text = trimmed(text);
+    if (upper && (text.empty() || text == "inf" || text == "+inf")) {
+        value = std::numeric_limits<double>::infinity();
+        return true;
+    }
+    return parseFiniteDecimal(text, value);
+}
+
+// Bounds as texts, in order: physical or valid for every parameter,
+// NAME=LO:HI for one. Python's {name: (lo, hi)} arrives as the texts.
+void applyBounds(const OptionRecord& options, FitSettings& settings) {
+    const OptionValue* value = options.find(Option::Bounds);
+    if (!value) return;
+    for (const std::string& spec : textsOf(*value, Option::Bounds)) {
+        std::string_view text = trimmed(spec);
+        if (text == "physical") {
+            settings.bounds = physicalDomains();
+            continue;
+        }
+        if (text == "valid") {
+            settings.bounds = validRanges();
+            continue;
+        }
+        const auto equals = text.find('='), colon = text.find(':', equals == std::string_view::npos ? 0 : equals);
+        if (equals == std::string_view::npos || colon == std::string_view::npos)
+            throw OptionError(Option::Bounds, OptionRule::NotBounds, spec, spec);
+        const std::size_t k = parameterIndexOf(trimmed(text.substr(0, equals)), Option::Bounds, spec);
+        ParameterBounds bounds{0, 0};
+        if (!boundEnd(text.substr(equals + 1, colon - equals - 1), false, bounds.lower) ||
+            !boundEnd(text.substr(colon + 1), true, bounds.upper))
+            throw OptionError(Option::Bounds, OptionRule::NotBounds, spec, spec);
+        settings.setBounds(k, bounds);
+    }
+}
+
 }  // namespace
 
 FitSettings fitSettingsFrom(const OptionRecord& options, const FitStart& start) {
     FitSettings settings;
     if (flagOf(options, Option::NoRangeCheck)) settings.bounds = physicalDomains();
+    applyBounds(options, settings);
     settings.values = start.values;
     if (start.cellDiameter) settings.values.cellDiameter = *start.cellDiameter;
     settings.modelError = start.modelError;

@@ -41,6 +41,8 @@ std::string optionReason(const OptionError& error) {
     case OptionRule::NotNameValue: return "expected NAME=VALUE";
     case OptionRule::NotNumber: return quotedInput(error.part) + " is not a number";
     case OptionRule::NotParameterColumn: return "expected PARAMETER=COLUMN";
+    case OptionRule::NotBounds:
+        return quotedInput(error.part) + " is not physical, valid or NAME=LO:HI (LO and HI numbers, HI may be inf)";
     case OptionRule::NotSmoothness: return "auto or a number, 0 or more";
     case OptionRule::TooFewFolds: return "2 or more folds";
     case OptionRule::NotPositive: return "a positive number of micrometres";

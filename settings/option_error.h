@@ -21,6 +21,7 @@ enum class OptionRule {
     NotNameValue,       // `part` is not NAME=VALUE
     NotNumber,          // `part` is not a number
     NotParameterColumn, // `part` is not PARAMETER=COLUMN
+    NotBounds,          // `part` is not physical, valid or NAME=LO:HI
     NotSmoothness,      // neither auto nor a number, 0 or more
     TooFewFolds,        // fewer than 2
     NotPositive,        // a cell diameter that is not a positive number

@@ -23,6 +23,7 @@ enum class Option {
     Exclude,       // wavelength windows left out
     Percent,       // the spectra are percentages
     NoRangeCheck,  // bounds at the model's physical domain instead of the valid ranges
+    Bounds,        // where the free parameters are sought: physical, valid or NAME=LO:HI
     Coefficients,  // the coefficient set (a fit's spectra, a calibration's start)
     Threads,
     Measured,      // calibrate only these leaves of the table
@@ -55,6 +56,7 @@ inline constexpr std::array kOptionTable = {
     OptionInfo{Option::Exclude, "exclude", kFitOption | kCalibrateOption},
     OptionInfo{Option::Percent, "percent", kFitOption | kCalibrateOption},
     OptionInfo{Option::NoRangeCheck, "no_range_check", kFitOption},
+    OptionInfo{Option::Bounds, "bounds", kFitOption},
     OptionInfo{Option::Coefficients, "coefficients", kFitOption | kCalibrateOption},
     OptionInfo{Option::Threads, "threads", kFitOption | kCalibrateOption},
     OptionInfo{Option::Measured, "measured", kCalibrateOption},

@@ -36,9 +36,11 @@ std::string fitRefusal(const FitSettingsError& error, const FrontEndWords& words
         if (error.bounds == validRange(error.parameter)) text += " (" + std::string(words.rangeCheckOff) + " accepts it)";
         return text;
     }
-    case FitRule::BoundsReversed: return bounds() + ", are reversed";
+    case FitRule::BoundsReversed:
+        return nameOf(words, Option::Bounds) + ": " + bounds() + ", are reversed: give the lower first";
     case FitRule::BoundsOutsideDomain:
-        return bounds() + ", leave " + boundsPhrase(error.parameter, physicalDomain(error.parameter));
+        return nameOf(words, Option::Bounds) + ": " + bounds() + ", leave " +
+               boundsPhrase(error.parameter, physicalDomain(error.parameter)) + ": give bounds within it";
     case FitRule::WindowReversed:
         return exclude + ": the window " + words.window(error.window) + " ends before it starts";
     case FitRule::QuantityMissing:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,34 @@ TEST(Settings, TheCoefficientSetsDiameterHoldsUnlessFixedAndNoRangeCheckWidensTh
     const FitSettings settings = fitSettingsFrom(fixed, start);
     EXPECT_EQ(settings.values.cellDiameter, 60);
     EXPECT_EQ(settings.bounds, physicalDomains());
+}
+
+TEST(Settings, BoundsApplyInOrderPhysicalValidOrOneParameterAtATime) {
+    OptionRecord options;
+    options.set(Option::Bounds, std::vector<std::string>{"physical", "chlorophyllContent=10:1200", "waterContent = 5 : inf"});
+    const FitSettings settings = fitSettingsFrom(options);
+    EXPECT_EQ(settings.bounds[indexOf("chlorophyllContent")], (ParameterBounds{10, 1200}));
+    EXPECT_EQ(settings.bounds[indexOf("waterContent")].lower, 5);
+    EXPECT_TRUE(std::isinf(settings.bounds[indexOf("waterContent")].upper));
+    EXPECT_EQ(settings.bounds[indexOf("leafThickness")], physicalDomain(indexOf("leafThickness")));
+    options.set(Option::Bounds, std::vector<std::string>{"leafThickness=1:3", "valid"});
+    EXPECT_EQ(fitSettingsFrom(options).bounds, validRanges());
+}
+
+TEST(Settings, ReversedBoundsOrBoundsOutsideTheDomainNameTheOptionAndTheFix) {
+    for (const auto& [spec, message] : std::vector<std::pair<std::string, std::string>>{
+             {"leafThickness=5:2", "--bounds: the bounds of leafThickness, 5 to 2, are reversed: give the lower first"},
+             {"chlorophyllContent=-5:100", "--bounds: the bounds of chlorophyllContent, -5 to 100, leave the model's "
+                                          "domain, 0 and above: give bounds within it"}}) {
+        OptionRecord options;
+        options.set(Option::Bounds, std::vector<std::string>{spec});
+        try {
+            fitSettingsFrom(options);
+            ADD_FAILURE() << spec << " accepted";
+        } catch (const FitSettingsError& e) {
+            EXPECT_EQ(fitRefusal(e, commandLineWords()), message);
+        }
+    }
 }
 
 TEST(Settings, CalibrationOptionsBecomeItsSettingsAndTheContentsTablesReading) {
@@ -146,7 +175,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsRefusal, testing::Values(
     RefusalCase{"Threads", Option::Threads, -2LL, "--threads -2: 1 or more (0: all cores)"},
     RefusalCase{"Content", Option::Content, std::vector<std::string>{"waterContent"},
                 "--content waterContent: expected PARAMETER=COLUMN"},
-    RefusalCase{"WrongKind", Option::Folds, std::string("3"), "--folds: a value of the wrong kind"}),
+    RefusalCase{"WrongKind", Option::Folds, std::string("3"), "--folds: a value of the wrong kind"},
+    RefusalCase{"BoundsWord", Option::Bounds, std::vector<std::string>{"wide"},
+                "--bounds wide: \"wide\" is not physical, valid or NAME=LO:HI (LO and HI numbers, HI may be inf)"},
+    RefusalCase{"BoundsNumber", Option::Bounds, std::vector<std::string>{"leafThickness=1:x"},
+                "--bounds leafThickness=1:x: \"leafThickness=1:x\" is not physical, valid or NAME=LO:HI (LO and HI "
+                "numbers, HI may be inf)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Settings, TheFitEnginesRefusalsAreWordedWithEachCommandsNames) {

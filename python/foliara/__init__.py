@@ -142,7 +142,7 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         exclude: Optional[Any] = None, sigma_reflectance: Any = None,
         sigma_transmittance: Any = None, coefficients: Optional[Spectra] = None,
         check_ranges: bool = True, percent: bool = False,
-        use: Optional[str] = None) -> FitResult:
+        use: Optional[str] = None, bounds: Optional[Any] = None) -> FitResult:
     """Leaf parameters from one measured spectrum, by bounded least squares.
 
     wavelength: the measured wavelengths in nm, increasing or decreasing (any step; each
@@ -163,10 +163,14 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         model's physical domain.
     percent: the spectra are in per cent.
     use: "R", "T" or "RT" (any case) to fit; default: the arrays given.
+    bounds: where the free parameters are sought: "physical" (the model's
+        physical domain, as check_ranges=False), "valid" (the ranges, the
+        default) or {name: (low, high)} for some (high may be math.inf).
 
     Returns a dict: parameters, standard_errors (same units; NaN at a bound or
     where not identifiable), covariance and correlation (free x free, in the
-    order of free), free, at_bound, not_identifiable, rmse (fractions, as
+    order of free), free, at_bound, bound_sides ({name: "lower" or "upper"}
+    of those at a bound), not_identifiable, rmse (fractions, as
     {reflectance, transmittance}), fitted (the simulate() dict of the fitted
     leaf), and, named as in a spectrum of `foliara-cli fit --json`: status,
     reflectance_samples, transmittance_samples, rmse_R, rmse_T, cost,
@@ -175,7 +179,7 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
     return _foliara.fit(wavelength, reflectance, transmittance, free=free, fixed=fixed,
                         exclude=exclude, sigma_reflectance=sigma_reflectance,
                         sigma_transmittance=sigma_transmittance, coefficients=coefficients,
-                        check_ranges=check_ranges, percent=percent, use=use)
+                        check_ranges=check_ranges, percent=percent, use=use, bounds=bounds)
 
 
 @overload
@@ -184,14 +188,14 @@ def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ...,
               exclude: Optional[Any] = ..., sigma_reflectance: Any = ..., sigma_transmittance: Any = ...,
               coefficients: Optional[Spectra] = ..., check_ranges: bool = ..., percent: bool = ...,
               threads: Optional[int] = ..., as_xarray: Literal[False] = ..., progress: bool = ...,
-              use: Optional[str] = ...) -> dict[str, np.ndarray]: ...
+              use: Optional[str] = ..., bounds: Optional[Any] = ...) -> dict[str, np.ndarray]: ...
 @overload
 def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ..., *,
               free: Optional[Any] = ..., fixed: Optional[Mapping[str, float]] = ...,
               exclude: Optional[Any] = ..., sigma_reflectance: Any = ..., sigma_transmittance: Any = ...,
               coefficients: Optional[Spectra] = ..., check_ranges: bool = ..., percent: bool = ...,
               threads: Optional[int] = ..., as_xarray: Literal[True], progress: bool = ...,
-              use: Optional[str] = ...) -> xarray.Dataset: ...
+              use: Optional[str] = ..., bounds: Optional[Any] = ...) -> xarray.Dataset: ...
 
 
 def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
@@ -200,7 +204,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
               sigma_transmittance: Any = None, coefficients: Optional[Spectra] = None,
               check_ranges: bool = True, percent: bool = False, threads: Optional[int] = None,
               as_xarray: bool = False, progress: bool = False,
-              use: Optional[str] = None) -> Union[dict[str, np.ndarray], xarray.Dataset]:
+              use: Optional[str] = None, bounds: Optional[Any] = None) -> Union[dict[str, np.ndarray], xarray.Dataset]:
     """Many measured spectra at once, on all cores, other Python threads running.
 
     wavelength: the measured wavelengths in nm, increasing, shared by all.
@@ -208,7 +212,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
         image cube reshaped to (pixels, bands); fractions 0 to 1 (percent=True
         for per cent); either or both.
     free, fixed, exclude, sigma_reflectance, sigma_transmittance,
-    coefficients, check_ranges, percent, use: as for fit(); the sigmas of shape
+    coefficients, check_ranges, percent, use, bounds: as for fit(); the sigmas of shape
         (spectra, bands).
     threads: threads to fit on, 1 or more; None for all cores.
     as_xarray: False returns a dict of 1-D arrays over the spectra: one per
@@ -230,7 +234,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
                                   sigma_reflectance=part(sigma_reflectance),
                                   sigma_transmittance=part(sigma_transmittance),
                                   coefficients=coefficients, check_ranges=check_ranges,
-                                  percent=percent, threads=threads, use=use)
+                                  percent=percent, threads=threads, use=use, bounds=bounds)
 
     given = reflectance if reflectance is not None else transmittance
     spectra = np.shape(given)[0] if given is not None and np.ndim(given) == 2 else 0
@@ -249,7 +253,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
     from ._dataset import fit_dataset
     configuration = _foliara.fit_attributes(reflectance is not None, transmittance is not None,
                                             free=free, fixed=fixed, exclude=exclude,
-                                            check_ranges=check_ranges, use=use)
+                                            check_ranges=check_ranges, use=use, bounds=bounds)
     return fit_dataset(columns, configuration, coefficients)
 
 

@@ -29,6 +29,7 @@ FitResult = TypedDict("FitResult", {
     "correlation": np.ndarray,
     "free": list[str],
     "at_bound": list[str],
+    "bound_sides": dict[str, str],
     "not_identifiable": list[str],
     "rmse": Rmse,
     "fitted": LeafSpectra,

@@ -195,3 +195,34 @@ def test_fit_batch_lets_other_python_threads_run(runs_without_the_gil):
     wavelength, r, t = noisy_spectrum(4, **NOISY)
     r, t = np.tile(r, (40, 1)), np.tile(t, (40, 1))
     assert runs_without_the_gil(lambda: foliara.fit_batch(wavelength, r, t, threads=1))
+
+
+def test_bounds_hold_the_fit_and_each_result_says_which_end_it_reached(tmp_path):
+    wavelength, r, t = noisy_spectrum(8, **NOISY)  # chlorophyll 310
+    result = foliara.fit(wavelength, r, t, bounds={"chlorophyllContent": (0, 250)})
+    assert result["status"] == "at bound"
+    assert result["parameters"]["chlorophyllContent"] == 250
+    assert result["bound_sides"] == {"chlorophyllContent": "upper"}
+    with open(tmp_path / "leaf.csv", "w") as out:
+        out.write("wavelength,reflectance,transmittance\n")
+        for row in zip(wavelength, r, t):
+            out.write(",".join(repr(float(v)) for v in row) + "\n")
+    done = subprocess.run([CLI, "fit", "-q", "-m", "leaf.csv", "--bounds", "chlorophyllContent=0:250",
+                           "--json", "report.json", "-o", "fits.csv"], cwd=tmp_path, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    reported = json.loads((tmp_path / "report.json").read_text())["spectra"][0]["parameters"]
+    assert reported["chlorophyllContent"]["bound"] == "upper"
+    assert all("bound" not in entry for name, entry in reported.items() if name != "chlorophyllContent")
+    wide = foliara.fit(wavelength, r, t, bounds="physical")
+    assert "chlorophyllContent" not in wide["bound_sides"]
+
+
+@pytest.mark.parametrize("bounds, message", [
+    ({"leafThickness": (5, 2)}, "bounds: the bounds of leafThickness, 5 to 2, are reversed: give the lower first"),
+    ("wide", 'bounds="wide": "wide" is not physical, valid or NAME=LO:HI'),
+    ({"leafThickness": 3}, "bounds must be a dict of names and"),
+])
+def test_bounds_refusals_name_the_value_and_the_fix(bounds, message):
+    wavelength, r, t = noisy_spectrum(9, **NOISY)
+    with pytest.raises((ValueError, TypeError), match=message):
+        foliara.fit(wavelength, r, t, bounds=bounds)
