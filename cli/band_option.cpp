@@ -16,16 +16,11 @@ std::string bandsOptionHelp() {
 }
 
 BandSet bandSetOption(const std::string& sensorOrPath, const std::string& command) {
-    try {
-        BandSet set = readBandSet(sensorOrPath);
-        for (const RefusedBand& refused : set.refused)
-            std::fprintf(stderr, "foliara-cli %s: %s: %s; left out\n", command.c_str(), set.source.c_str(),
-                         refused.reason.c_str());
-        return set;
-    } catch (const BandSetFileError& error) {
-        if (error.fileError) throw FileError{{error.message}};
-        throw UsageError{error.message};
-    }
+    BandSet set = readBandSet(sensorOrPath);
+    for (const RefusedBand& refused : set.refused)
+        std::fprintf(stderr, "foliara-cli %s: %s: %s; left out\n", command.c_str(), set.source.c_str(),
+                     refused.reason.c_str());
+    return set;
 }
 
 }  // namespace foliara::cli

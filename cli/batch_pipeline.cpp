@@ -92,7 +92,7 @@ public:
         {
             std::lock_guard lock(doneMutex_);
             std::optional<LeafTableError>& first = block.chunk->badLine;
-            if (badLine && (!first || badLine->lineNumber < first->lineNumber))
+            if (badLine && (!first || badLine->place().line < first->place().line))
                 first = std::move(badLine);
             block.chunk->doneLeaves += block.count;
             if (block.chunk->doneLeaves < block.chunk->count) return;

@@ -35,26 +35,15 @@ void runCalibrate(CalibrateState& state) {
     const CalibrationSettings settings = worded(commandLineWords(), [&] { return calibrationSettingsFrom(given); });
     const ContentsTableOptions contents =
         worded(commandLineWords(), [&] { return contentsOptionsFrom(given, "--percent"); });
-    std::vector<MeasuredLeaf> leaves;
-    try {
-        leaves = readCalibrationLeaves(state.contents, measuredLeavesFrom(given), contents);
-    } catch (const CalibrationLeavesError& e) {
-        if (e.fileError) throw FileError{{e.message}};
-        throw UsageError{e.message};
-    }
+    const std::vector<MeasuredLeaf> leaves = readCalibrationLeaves(state.contents, measuredLeavesFrom(given), contents);
     const CoefficientSpectra start = loadSpectra(state.options);
 
     ProgressBar progress(!state.options.quiet && isatty(STDERR_FILENO), 1);
-    CalibrationResult result;
-    try {
-        ProgressBar* bar = &progress;
-        result = calibrate(leaves, start, settings, [bar](std::size_t done, std::size_t total) {
-            bar->setTotal(total);
-            bar->show(done, done, "calibrations");
-        });
-    } catch (const CalibrationError& e) {
-        throw UsageError{e.message};
-    }
+    ProgressBar* bar = &progress;
+    const CalibrationResult result = calibrate(leaves, start, settings, [bar](std::size_t done, std::size_t total) {
+        bar->setTotal(total);
+        bar->show(done, done, "calibrations");
+    });
     SetCalibration calibration{result.cellDiameter, result.modelError};
     if (auto failed = writeCoefficientSet(output, result.spectra, calibration,
                                           {{"calibration.json", calibrationJson(result, settings)},

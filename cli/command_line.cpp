@@ -9,14 +9,33 @@
 
 #include "cli/commands.h"
 #include "cli/unexpected_argument.h"
-#include "data/leaf_table.h"
-#include "data/measured_spectrum_reader.h"
 #include "data/output_file.h"
-#include "model/thread_team.h"
 #include "res/version.h"
 #include "text/quoted_input.h"
 
 namespace foliara::cli {
+
+namespace {
+
+std::string linesOf(const std::vector<std::string>& messages) {
+    std::string lines;
+    for (const std::string& message : messages) lines += (lines.empty() ? "" : "\n") + message;
+    return lines;
+}
+
+}  // namespace
+
+FileError::FileError(std::vector<std::string> m) : Error(ErrorKind::File, linesOf(m)), messages(std::move(m)) {}
+
+int exitStatusOf(ErrorKind kind) {
+    switch (kind) {
+    case ErrorKind::Refused: return kExitUsage;
+    case ErrorKind::File: return kExitFileError;
+    case ErrorKind::Resource: return kExitFileError;
+    }
+    return kExitUsage;
+}
+
 namespace {
 
 // Ctrl-C, a kill, a closed terminal (SIGHUP) or Ctrl-\ (SIGQUIT) during a
@@ -50,6 +69,12 @@ int report(const CLI::App& app, const std::vector<std::string>& messages, int st
     for (const std::string& message : messages)
         std::fprintf(stderr, "%s: %s\n", prefix.c_str(), foliara::terminalText(message).c_str());
     return status;
+}
+
+// A FileError's messages one by one, each of which the terminal shows escaped.
+std::vector<std::string> messagesOf(const foliara::Error& error) {
+    if (const auto* files = dynamic_cast<const FileError*>(&error)) return files->messages;
+    return {error.what()};
 }
 
 // CLI11's refusal in the program's words: an unknown option with the one the
@@ -117,16 +142,8 @@ int runCommandLine(int argc, char** argv, AddCommands addCommands) {
         // --help and --version print and succeed; anything else is a usage error.
         if (e.get_exit_code() == 0) return app.exit(e) == 0 ? kExitSuccess : kExitUsage;
         return reportParseError(app, e);
-    } catch (const UsageError& e) {
-        return report(app, {e.message}, kExitUsage);
-    } catch (const LeafTableError& e) {
-        return report(app, {e.message}, e.unreadable ? kExitFileError : kExitUsage);
-    } catch (const FileError& e) {
-        return report(app, e.messages, kExitFileError);
-    } catch (const foliara::MeasuredSpectrumError& e) {
-        return report(app, {e.message}, e.fileError ? kExitFileError : kExitUsage);
-    } catch (const foliara::ThreadStartError& e) {
-        return report(app, {e.message}, kExitFileError);
+    } catch (const foliara::Error& e) {
+        return report(app, messagesOf(e), exitStatusOf(e.kind()));
     }
     return kExitSuccess;
 }

@@ -185,13 +185,11 @@ void runFit(FitState& state) {
                                         : "--fwhm and --bands cannot be combined: the bands have their widths"};
     readOptions.fwhm = state.fwhm;
     if (!state.bands.empty()) readOptions.bands = std::make_shared<const BandSet>(bandSetOption(state.bands, "fit"));
-    try {
+    worded(commandLineWords(), [&] {
         SpectrumFitter fitter(coefficients, settings, state.threads);
         if (state.rows.empty()) fitFiles(state, fitter, readOptions, showProgress, out);
         else fitRows(state, fitter, readOptions, showProgress, out);
-    } catch (const FitSettingsError& e) {
-        throw UsageError{fitRefusal(e, commandLineWords())};
-    }
+    });
     writeReports(state, out.records, settings, coefficients);
     out.commit();
     if (!state.options.quiet && state.output != "-")

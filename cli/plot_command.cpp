@@ -69,13 +69,9 @@ LeafParameters fittedLeaf(const PlotState& state, const FitSettings& settings,
     CoefficientSpectra coefficients;
     if (!spectraLoader(state.options.spectra)(coefficients, observer))
         throw FileError{observer.messages};
-    try {
-        FitResult result = SpectrumFitter(coefficients, settings).fit(spectrum);
-        if (!state.options.quiet) std::fputs(fitTable(result).c_str(), stderr);
-        return result.parameters;
-    } catch (const FitSettingsError& e) {
-        throw UsageError{fitRefusal(e, plotWords())};
-    }
+    const FitResult result = worded(plotWords(), [&] { return SpectrumFitter(coefficients, settings).fit(spectrum); });
+    if (!state.options.quiet) std::fputs(fitTable(result).c_str(), stderr);
+    return result.parameters;
 }
 
 void runPlot(PlotState& state) {

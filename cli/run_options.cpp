@@ -77,11 +77,7 @@ void resolve(RunOptions& options) {
         options.spectra.base = SpectraBase::Calibrated;
         options.calibration = calibratedSet().calibration;
     } else if (!options.coefficientDirectory.empty()) {
-        try {
-            options.calibration = readSetCalibration(options.coefficientDirectory);
-        } catch (const SetCalibrationError& e) {
-            throw UsageError{e.message};
-        }
+        options.calibration = readSetCalibration(options.coefficientDirectory);
         options.spectra.files = coefficientPathsIn(options.coefficientDirectory);
     }
     for (const auto& [spectrum, path] : options.givenFiles) {

@@ -49,7 +49,7 @@ char separatorOf(std::string_view header) {
 }
 
 BandSetFileError contentError(const std::string& where, const std::string& what) {
-    return {where + ": " + what, false};
+    return BandSetFileError(where + ": " + what);
 }
 
 class Lines {
@@ -88,7 +88,7 @@ BandSet built(const std::string& name, auto build) {
     try {
         return build();
     } catch (const BandSetError& error) {
-        throw contentError(name, error.message);
+        throw contentError(name, error.what());
     }
 }
 

@@ -21,14 +21,15 @@
 #include <string>
 
 #include "model/band_set.h"
+#include "model/error.h"
 
 namespace foliara {
 
 // A refused band set; the message names the file, and the line, column or
-// band. fileError: the file could not be opened or read.
-struct BandSetFileError {
-    std::string message;
-    bool fileError = false;
+// band. Of the kind File where the file could not be opened or read.
+struct BandSetFileError : Error {
+    explicit BandSetFileError(const std::string& message, bool fileError = false)
+        : Error(fileOrRefused(fileError), message) {}
 };
 
 // A shipped sensor by name (see shipped_sensors.h), else the file of that

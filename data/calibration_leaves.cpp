@@ -120,7 +120,7 @@ std::vector<MeasuredLeaf> readCalibrationLeaves(const std::string& contentsPath,
         try {
             leaf.spectrum = readMeasuredSpectrum(path, options.read);
         } catch (const MeasuredSpectrumError& e) {
-            throw CalibrationLeavesError{e.message, e.fileError};
+            throw CalibrationLeavesError{e.what(), e.kind() == ErrorKind::File};
         }
         leaves.push_back(std::move(leaf));
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/measured_spectrum_reader.h"
+#include "model/error.h"
 #include "model/measured_leaf.h"
 
 namespace foliara {
@@ -49,9 +50,9 @@ struct ContentsTableOptions {
 // The table could not be read, a column is missing, a cell is no number, a
 // leaf has no content or its spectrum was refused: the message names the
 // file, and the line and the column where there is one.
-struct CalibrationLeavesError {
-    std::string message;
-    bool fileError = false;  // could not open or read a file
+struct CalibrationLeavesError : Error {
+    explicit CalibrationLeavesError(const std::string& message, bool fileError = false)
+        : Error(fileOrRefused(fileError), message) {}
 };
 
 // Every leaf of the table, or only the rows whose file is one of `only`

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/absorption_coefficients.h"
+#include "model/error.h"
 #include "model/model_error.h"
 
 namespace foliara {
@@ -41,8 +42,8 @@ std::optional<std::string> writeCoefficientSet(const std::string& directory, con
 // What a coefficient folder holds beside the five files: nothing where the
 // files are absent. Throws SetCalibrationError for a file that is there but
 // refused, naming it, the line and the column.
-struct SetCalibrationError {
-    std::string message;
+struct SetCalibrationError : Error {
+    explicit SetCalibrationError(const std::string& message) : Error(ErrorKind::Refused, message) {}
 };
 SetCalibration readSetCalibration(const std::string& directory);
 

@@ -41,7 +41,7 @@ LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool ch
 }
 
 void LeafTableReader::refuse(const std::string& what, std::size_t lineNumber) const {
-    throw LeafTableError{name_ + " line " + std::to_string(lineNumber) + ": " + what, lineNumber};
+    throw LeafTableError{name_ + " line " + std::to_string(lineNumber) + ": " + what, {name_, lineNumber, ""}};
 }
 
 bool LeafTableReader::nextLine(std::string& line) {
@@ -51,12 +51,12 @@ bool LeafTableReader::nextLine(std::string& line) {
         ++lineNumber_;
         if (read == BoundedLineReader::Result::TooLong)
             throw LeafTableError{
-                couldNotReadMessage(name_, tooLongLineReason(lineNumber_, kMaxLeafLineLength)), 0,
+                couldNotReadMessage(name_, tooLongLineReason(lineNumber_, kMaxLeafLineLength)), {name_, 0, ""},
                 true};
         if (!trimmed(line).empty()) return true;
     }
     if (lines_.stream().bad())
-        throw LeafTableError{couldNotReadMessage(name_, "the file could not be read"), 0, true};
+        throw LeafTableError{couldNotReadMessage(name_, "the file could not be read"), {name_, 0, ""}, true};
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/bounded_line.h"
+#include "model/error.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara {
@@ -18,13 +19,12 @@ namespace foliara {
 // A line of nine numbers of kMaxNumberLength characters is a tenth of it.
 inline constexpr std::size_t kMaxLeafLineLength = 1 << 15;
 
-// A refused table: the message names the file, the line and the field.
-// unreadable: the file could not be read as text at all (a read error, an
-// overlong line), rather than holding a bad value.
-struct LeafTableError {
-    std::string message;
-    std::size_t lineNumber = 0;  // 0: not about one line (the file could not be read)
-    bool unreadable = false;
+// A refused table: the message names the file, the line and the field. Of
+// the kind File where the file could not be read as text at all (a read
+// error, an overlong line), rather than holding a bad value.
+struct LeafTableError : Error {
+    LeafTableError(const std::string& message, ErrorPlace place, bool unreadable = false)
+        : Error(fileOrRefused(unreadable), message, std::move(place)) {}
 };
 
 // One non-blank line of the table, not yet parsed, and its number in the file.

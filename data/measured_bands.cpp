@@ -68,10 +68,11 @@ void matchRowsToBands(MeasuredSpectrum& spectrum, const MeasuredRows& rows,
 }
 
 MeasuredSpectrumError tooSparse(const std::string& where, std::size_t count) {
-    return {where + ": " + std::to_string(count) + " measured wavelength" + (count == 1 ? "" : "s") +
-            " inside 400 to 2500 nm: too sparse to fit as samples of the spectrum, which needs at least " +
-            std::to_string(kMinimumMeasuredSamples) +
-            "; the bands of a multispectral sensor are fitted as bands, given their widths or the sensor"};
+    return MeasuredSpectrumError(
+        where + ": " + std::to_string(count) + " measured wavelength" + (count == 1 ? "" : "s") +
+        " inside 400 to 2500 nm: too sparse to fit as samples of the spectrum, which needs at least " +
+        std::to_string(kMinimumMeasuredSamples) +
+        "; the bands of a multispectral sensor are fitted as bands, given their widths or the sensor");
 }
 
 }  // namespace
@@ -120,7 +121,7 @@ void setMeasuredBands(MeasuredSpectrum& spectrum, const MeasuredRows& rows, cons
             set = pointBandSet(nm, name);
         }
     } catch (const BandSetError& error) {
-        throw MeasuredSpectrumError{name + ": " + error.message};
+        throw MeasuredSpectrumError{name + ": " + error.what()};
     }
     // The rows of the bands kept, in order: a refused band is a row left out.
     resizeSeries(spectrum, set.size());

@@ -165,7 +165,7 @@ struct CellCheck {
     bool isSigma;
 };
 
-std::string placeText(const CellPlace& place) {
+std::string placeText(const ErrorPlace& place) {
     if (place.line == 0) return place.file + ": " + place.column;
     return place.file + " line " + std::to_string(place.line) + ", column " + place.column;
 }
@@ -173,10 +173,9 @@ std::string placeText(const CellPlace& place) {
 std::string percentText(double fraction) { return generalText(fraction * 100); }
 
 // The refusal of a cell: "<place>: "<text>" <reason>".
-MeasuredSpectrumError cellRefusal(CellRule rule, const CellPlace& place, const std::string& text,
+MeasuredSpectrumError cellRefusal(CellRule rule, const ErrorPlace& place, const std::string& text,
                                   const std::string& reason, const CellCheck& check) {
-    return {placeText(place) + ": " + quotedInput(text) + " " + reason, false, rule, place, text,
-            check.options.percent};
+    return {placeText(place) + ": " + quotedInput(text) + " " + reason, rule, place, text, check.options.percent};
 }
 
 std::string rangeText(bool percent) {
@@ -356,7 +355,7 @@ SpectrumColumns columnsOf(const std::vector<std::string_view>& names, const std:
     return columns;
 }
 
-CellPlace columnPlace(const std::string& name, std::size_t line, std::string_view column) {
+ErrorPlace columnPlace(const std::string& name, std::size_t line, std::string_view column) {
     return {name, line, std::string(column)};
 }
 
@@ -488,7 +487,7 @@ MeasuredSpectrum spectrumFromArrays(const SpectrumArrays& arrays, const std::str
         if (v.values.empty()) continue;
         for (std::size_t k = 0; k < n; ++k) {
             auto at = [&](const Given& g) {
-                return [&] { return CellPlace{name, 0, std::string(g.label) + "[" + std::to_string(k) + "]"}; };
+                return [&] { return ErrorPlace{name, 0, std::string(g.label) + "[" + std::to_string(k) + "]"}; };
             };
             auto text = [&](const Given& g) { return [&] { return std::to_string(g.values[k]); }; };
             double value = checkedValue(v.values[k], at(v), valueCheck, text(v));
@@ -599,7 +598,7 @@ SpectrumRowsReader::SpectrumRowsReader(std::istream& stream, std::string name,
         }
         bands_ = std::make_shared<const BandSet>(std::move(set));
     } catch (const BandSetError& error) {
-        throw MeasuredSpectrumError{name_ + ": " + error.message};
+        throw MeasuredSpectrumError{name_ + ": " + error.what()};
     }
     for (SpectralColumn& column : spectral_) column.band = bands_->find(shortestText(column.nm));
 }
@@ -632,7 +631,7 @@ SpectrumRow SpectrumRowsReader::parseRow(const std::string& line) {
         const SpectralColumn& column = spectral_[c];
         int q = column.quantity;
         auto place = [&] {
-            return CellPlace{name_, lineNumber_,
+            return ErrorPlace{name_, lineNumber_,
                              kRowPrefixes[q] + (options_.bands ? options_.bands->bands[column.band].name
                                                                : generalText(column.nm))};
         };

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "data/bounded_line.h"
+#include "model/error.h"
 #include "model/measured_spectrum.h"
 
 namespace foliara {
@@ -54,12 +55,6 @@ inline constexpr double kLargestFraction = 1.05;
 
 // Where a refused cell lies: the file, its line (0 for arrays) and the
 // column's name (or "reflectance[5]" for arrays).
-struct CellPlace {
-    std::string file;
-    std::size_t line = 0;
-    std::string column;
-};
-
 // Why a cell was refused, for the front ends that word it themselves.
 enum class CellRule {
     None,          // not a cell's refusal: the message says it all
@@ -72,14 +67,16 @@ enum class CellRule {
 };
 
 // A refused spectrum. The message names the file, the line and the column.
-// fileError: the file could not be opened or read (exit status 1); otherwise
-// its content was refused (exit status 2). A refused cell also carries its
-// rule, its place and its text.
-struct MeasuredSpectrumError {
-    std::string message;
-    bool fileError = false;
+// Of the kind File where the file could not be opened or read, otherwise its
+// content was refused. A refused cell also carries its rule, its place and
+// its text.
+struct MeasuredSpectrumError : Error {
+    explicit MeasuredSpectrumError(const std::string& message, bool fileError = false)
+        : Error(fileOrRefused(fileError), message) {}
+    MeasuredSpectrumError(const std::string& message, CellRule r, ErrorPlace place, std::string c, bool p)
+        : Error(ErrorKind::Refused, message, std::move(place)), rule(r), cell(std::move(c)), percent(p) {}
+
     CellRule rule = CellRule::None;
-    CellPlace place = {};
     std::string cell = {};
     bool percent = false;  // the values were read as percentages
 };

@@ -2,8 +2,13 @@
 
 #include "text/list_items.h"
 #include "text/number_text.h"
+#include "text/quoted_input.h"
 
 namespace foliara {
+
+WindowListError::WindowListError(std::string p, bool r)
+    : Error(ErrorKind::Refused, quotedInput(p) + (r ? " ends before it starts" : " is not a window FIRST:LAST in nm")),
+      part(std::move(p)), reversed(r) {}
 
 std::vector<WavelengthWindow> parseWindowList(std::string_view text) {
     std::vector<WavelengthWindow> windows;

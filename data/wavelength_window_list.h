@@ -7,13 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "model/error.h"
 #include "model/wavelength_window.h"
 
 namespace foliara {
 
 // A part of the text that is not a window: its text, and whether it is a
 // window whose ends are reversed rather than not a window at all.
-struct WindowListError {
+struct WindowListError : Error {
+    WindowListError(std::string part, bool reversed);
+
     std::string part;
     bool reversed = false;
 };

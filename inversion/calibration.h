@@ -65,8 +65,8 @@ inline constexpr std::array<std::size_t, 4> kStructureParameters = {1, 2, 7, 8};
 
 // A calibration that cannot start: the message names the leaf and the
 // parameter or the setting.
-struct CalibrationError {
-    std::string message;
+struct CalibrationError : Error {
+    explicit CalibrationError(const std::string& message) : Error(ErrorKind::Refused, message) {}
 };
 
 struct CalibratedLeaf {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/cell_optics.h"
+#include "model/error.h"
 #include "model/leaf_parameters.h"
 #include "model/model_error.h"
 #include "model/wavelength_window.h"
@@ -104,9 +105,10 @@ enum class FitQuantity { Reflectance, Transmittance };
 inline constexpr std::size_t kNoParameter = kParameterCount;
 
 // A refusal as data: the rule and what it concerns. Each front end words it
-// in its own terms (options, keywords, dialog labels).
-struct FitSettingsError {
-    explicit FitSettingsError(FitRule r) : rule(r) {}
+// in its own terms (options, keywords, dialog labels); what() says only that
+// a fit was refused.
+struct FitSettingsError : Error {
+    explicit FitSettingsError(FitRule r) : Error(ErrorKind::Refused, "the fit's settings were refused"), rule(r) {}
 
     FitRule rule;
     std::size_t parameter = kNoParameter;  // table index, where the rule concerns one

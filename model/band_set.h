@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "model/error.h"
 #include "model/wavelength_grid.h"
 
 namespace foliara {
@@ -80,8 +81,8 @@ struct BandSet {
 };
 
 // A refused band: the message names the band (or the wavelength) and the rule.
-struct BandSetError {
-    std::string message;
+struct BandSetError : Error {
+    explicit BandSetError(const std::string& message) : Error(ErrorKind::Refused, message) {}
 };
 
 // One band as published: its name, centre and full width at half maximum.

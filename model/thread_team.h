@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <string>
 
+#include "model/error.h"
+
 namespace foliara {
 
 // The team could not be started; the message says how many and why.
-struct ThreadStartError {
-    std::string message;
+struct ThreadStartError : Error {
+    explicit ThreadStartError(const std::string& message) : Error(ErrorKind::Resource, message) {}
 };
 
 // Threads for a loop over `work` items when `requested` were asked for (0:

@@ -102,30 +102,17 @@ py::dict calibrateLeaves(const std::string& contents, const py::object& output, 
                                            {Option::Percent, percent},
                                            {Option::Content, content},
                                            {Option::LeafFree, leafFree}});
-    const CalibrationSettings settings = withKeywordRefusals([&] { return calibrationSettingsFrom(options); });
-    const ContentsTableOptions table =
-        withKeywordRefusals([&] { return contentsOptionsFrom(options, "percent=True"); });
+    const CalibrationSettings settings = calibrationSettingsFrom(options);
+    const ContentsTableOptions table = contentsOptionsFrom(options, "percent=True");
     const CoefficientSpectra start = spectraOf(coefficients);
-    std::vector<MeasuredLeaf> leaves;
-    try {
-        leaves = readCalibrationLeaves(contents, measuredLeavesFrom(options), table);
-    } catch (const CalibrationLeavesError& e) {
-        if (e.fileError) throw py::value_error(e.message);  // OSError would lose the column
-        throw py::value_error(e.message);
-    }
+    const std::vector<MeasuredLeaf> leaves = readCalibrationLeaves(contents, measuredLeavesFrom(options), table);
     CalibrationResult result;
-    std::string failure;
     {
         py::gil_scoped_release unlocked;
-        try {
-            result = calibrate(leaves, start, settings);
-        } catch (const CalibrationError& e) {
-            failure = e.message;
-        }
+        result = calibrate(leaves, start, settings);
     }
-    if (!failure.empty()) throw py::value_error(failure);
     if (const OptionValue* given = options.find(Option::Output)) {
-        const std::string folder = withKeywordRefusals([&] { return textOf(*given, Option::Output); });
+        const std::string folder = textOf(*given, Option::Output);
         if (auto failed = writeCoefficientSet(folder, result.spectra, {result.cellDiameter, result.modelError},
                                               {{"calibration.json", calibrationJson(result, settings)},
                                                {"calibration.txt", calibrationText(result, settings)}}))

@@ -60,15 +60,13 @@ FitSettings settingsOf(const FitArguments& args, const py::object& coefficients,
         start.modelError = calibratedSet().calibration.modelError;
     }
     const py::bool_ checkRanges(args.checkRanges);
-    return withKeywordRefusals([&] {
-        return fitSettingsFrom(recordOf({{Option::Free, args.free},
-                                         {Option::Fix, args.fixed},
-                                         {Option::Exclude, args.exclude},
-                                         {Option::Use, args.use},
-                                         {Option::NoRangeCheck, checkRanges},
-                                         {Option::Bounds, args.bounds}}),
-                               start);
-    });
+    return fitSettingsFrom(recordOf({{Option::Free, args.free},
+                                     {Option::Fix, args.fixed},
+                                     {Option::Exclude, args.exclude},
+                                     {Option::Use, args.use},
+                                     {Option::NoRangeCheck, checkRanges},
+                                     {Option::Bounds, args.bounds}}),
+                           start);
 }
 
 std::string fieldOf(std::size_t k) { return std::string(kParameterTable[k].field); }
@@ -145,28 +143,17 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
     FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges}, coefficients, R.has_value(),
                                       T.has_value());
     CoefficientSpectra spectra = spectraOf(coefficients);
-    MeasuredSpectrum spectrum;
-    try {
-        spectrum = spectrumFromArrays({spanOf(w), spanOf(R), spanOf(T), spanOf(sR), spanOf(sT)},
-                                      "spectrum", readOptions(percent));
-    } catch (const MeasuredSpectrumError& e) {
-        throw py::value_error(e.message);
-    }
+    const MeasuredSpectrum spectrum = spectrumFromArrays({spanOf(w), spanOf(R), spanOf(T), spanOf(sR), spanOf(sT)},
+                                                         "spectrum", readOptions(percent));
     FitResult result;
-    std::string failure;
     CachedFitter& last = lastFitter();
     std::shared_ptr<const SpectrumFitter> fitter;
     if (last.fitter && last.settings == settings && last.spectra == spectra) fitter = last.fitter;
     {
         py::gil_scoped_release unlocked;
-        try {
-            if (!fitter) fitter = std::make_shared<const SpectrumFitter>(spectra, settings);
-            result = fitter->fit(spectrum);
-        } catch (const FitSettingsError& e) {
-            failure = fitRefusal(e, keywordWords());
-        }
+        if (!fitter) fitter = std::make_shared<const SpectrumFitter>(spectra, settings);
+        result = fitter->fit(spectrum);
     }
-    if (!failure.empty()) throw py::value_error(failure);
     if (last.fitter != fitter) last = {settings, spectra, fitter};
     return resultDict(result, spectra, settings);
 }
@@ -192,7 +179,6 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
                                       T.has_value());
     CoefficientSpectra spectra = spectraOf(coefficients);
     std::vector<FitResult> results(static_cast<std::size_t>(count));
-    std::string failure;
     // Ctrl-C and other signals are taken as the interpreter would, between
     // two fits of the calling thread, as simulate_batch takes them.
     const std::function<bool()> signalled = [] {
@@ -203,27 +189,20 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
     {
         // The arrays stay referenced above; their data needs no lock to read.
         py::gil_scoped_release unlocked;
-        try {
-            std::vector<MeasuredSpectrum> measured(static_cast<std::size_t>(count));
-            for (py::ssize_t k = 0; k < count && complete; ++k) {
-                measured[static_cast<std::size_t>(k)] = spectrumFromArrays(
-                    {spanOf(w), spanOf(R, k), spanOf(T, k), spanOf(sR, k), spanOf(sT, k)},
-                    "spectrum " + std::to_string(k), readOptions(percent));
-                // Reading many spectra takes a while too.
-                if (k % 1024 == 1023 && signalled()) complete = false;
-            }
-            if (complete) {
-                SpectrumFitter fitter(spectra, settings, threadCount);
-                complete = fitter.fitAll(measured, results, threadCount, {}, signalled);
-            }
-        } catch (const MeasuredSpectrumError& e) {
-            failure = e.message;
-        } catch (const FitSettingsError& e) {
-            failure = fitRefusal(e, keywordWords());
+        std::vector<MeasuredSpectrum> measured(static_cast<std::size_t>(count));
+        for (py::ssize_t k = 0; k < count && complete; ++k) {
+            measured[static_cast<std::size_t>(k)] =
+                spectrumFromArrays({spanOf(w), spanOf(R, k), spanOf(T, k), spanOf(sR, k), spanOf(sT, k)},
+                                   "spectrum " + std::to_string(k), readOptions(percent));
+            // Reading many spectra takes a while too.
+            if (k % 1024 == 1023 && signalled()) complete = false;
+        }
+        if (complete) {
+            SpectrumFitter fitter(spectra, settings, threadCount);
+            complete = fitter.fitAll(measured, results, threadCount, {}, signalled);
         }
     }
     if (!complete) throw py::error_already_set();
-    if (!failure.empty()) throw py::value_error(failure);
 
     py::dict columns;
     auto column = [&](const std::string& name, auto valueOf) {

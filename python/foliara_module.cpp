@@ -23,6 +23,7 @@
 #include "model/thread_team.h"
 #include "data/table_provenance.h"
 #include "data/table_shape.h"
+#include "python/error_translator.h"
 #include "python/module_arguments.h"
 
 namespace py = pybind11;
@@ -319,13 +320,7 @@ int threadsArgument(py::handle value) {
 // what this module computes.
 PYBIND11_MODULE(_foliara, m) {
     using namespace foliara;
-    py::register_exception_translator([](std::exception_ptr error) {
-        try {
-            if (error) std::rethrow_exception(error);
-        } catch (const ThreadStartError& e) {
-            PyErr_SetString(PyExc_RuntimeError, e.message.c_str());
-        }
-    });
+    registerErrorTranslator();
     m.doc() = "The compiled part of the package foliara; use foliara itself.";
 
     py::dict defaults, ranges, units, longNames;

@@ -1,8 +1,7 @@
 #pragma once
 // Python's words for the options of the settings layer: the keywords of
-// fit, fit_batch and calibrate, the record of those given, and the layer's
-// refusals as ValueError (TypeError for a value of the wrong kind) worded
-// with the keywords.
+// fit, fit_batch and calibrate and the record of those given; the layer's
+// refusals are worded with them where they are raised (python/error_translator.h).
 
 #include <pybind11/pybind11.h>
 
@@ -47,18 +46,5 @@ constexpr bool invertedKeyword(Option option) { return option == Option::NoRange
 // text, a sequence of str names, a dict names with numbers (or columns),
 // a sequence of pairs windows. Raises TypeError for another kind.
 OptionRecord recordOf(std::initializer_list<std::pair<Option, pybind11::handle>> arguments);
-
-// call() with the layer's refusals raised as Python's exceptions.
-template <typename Call>
-auto withKeywordRefusals(Call&& call) {
-    try {
-        return call();
-    } catch (const OptionError& e) {
-        if (e.rule == OptionRule::WrongKind) throw pybind11::type_error(optionRefusal(e, keywordWords()));
-        throw pybind11::value_error(optionRefusal(e, keywordWords()));
-    } catch (const FitSettingsError& e) {
-        throw pybind11::value_error(fitRefusal(e, keywordWords()));
-    }
-}
 
 }  // namespace foliara

@@ -8,7 +8,7 @@
 namespace foliara {
 
 OptionError::OptionError(Option o, OptionRule r, std::string g, std::string p, bool text)
-    : std::runtime_error("option " + std::string(kOptionTable[optionIndex(o)].name) + ": " + p), option(o),
+    : Error(ErrorKind::Refused, "option " + std::string(kOptionTable[optionIndex(o)].name) + ": " + p), option(o),
       rule(r), given(std::move(g)), part(std::move(p)), givenAsText(text) {}
 
 namespace {

@@ -4,9 +4,9 @@
 // "<name> <given>: <reason>" on the command line, "<keyword>=<given>:
 // <reason>" in Python, and the reason from optionReason.
 
-#include <stdexcept>
 #include <string>
 
+#include "model/error.h"
 #include "settings/option_table.h"
 
 namespace foliara {
@@ -29,7 +29,7 @@ enum class OptionRule {
     WrongKind,          // a value of a kind the option does not take
 };
 
-struct OptionError : std::runtime_error {
+struct OptionError : Error {
     OptionError(Option o, OptionRule r, std::string g, std::string p, bool text = true);
 
     Option option;

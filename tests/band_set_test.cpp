@@ -35,7 +35,7 @@ std::string refusal(const std::string& text, const std::string& name = "bands.cs
     try {
         parsed(text, name);
     } catch (const BandSetFileError& error) {
-        return error.message;
+        return std::string(error.what());
     }
     return "accepted";
 }
@@ -201,8 +201,8 @@ TEST(BandSet, ANameThatIsNeitherSensorNorFileListsTheSensors) {
         readBandSet("sentinel-3");
         FAIL();
     } catch (const BandSetFileError& error) {
-        EXPECT_THAT(error.message, HasSubstr("\"sentinel-3\" is neither a shipped sensor (sentinel-2a, sentinel-2b"));
-        EXPECT_TRUE(error.fileError);
+        EXPECT_THAT(std::string(error.what()), HasSubstr("\"sentinel-3\" is neither a shipped sensor (sentinel-2a, sentinel-2b"));
+        EXPECT_EQ(error.kind(), foliara::ErrorKind::File);
     }
 }
 

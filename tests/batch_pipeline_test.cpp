@@ -158,7 +158,7 @@ TEST(BatchPipeline, ABadLineInALateChunkStopsItAndLeavesTheTargetAsItWas) {
             runBatchPipeline(reader, engine(), *out, SpectrumValues::Double, 3, {}, {8, 3});
             FAIL() << "the bad line was not refused";
         } catch (const LeafTableError& e) {
-            EXPECT_THAT(e.message, testing::HasSubstr("leaves.csv line 302: field waterContent"));
+            EXPECT_THAT(std::string(e.what()), testing::HasSubstr("leaves.csv line 302: field waterContent"));
         }
     }
     EXPECT_EQ(readFile(dir.file("out.csv")), "previous\n");

@@ -167,7 +167,7 @@ TEST(Calibration, RefusesWhatCannotBeCalibrated) {
             calibrate(c.leaves, builtinSpectra(), quickSettings(held));
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const CalibrationError& e) {
-            EXPECT_NE(e.message.find(c.message), std::string::npos) << c.what << ": " << e.message;
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
         }
     }
 }
@@ -228,7 +228,7 @@ TEST(CalibrationLeaves, RefusalsNameTheFileAndTheColumn) {
             readCalibrationLeaves(dir.file("contents.csv"), {}, ContentsTableOptions{});
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const CalibrationLeavesError& e) {
-            EXPECT_NE(e.message.find(c.message), std::string::npos) << c.what << ": " << e.message;
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
         }
     }
     std::ofstream(dir.file("contents.csv"))

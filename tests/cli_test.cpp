@@ -108,6 +108,58 @@ INSTANTIATE_TEST_SUITE_P(
                   "foliara.out line 1: no wavelength column"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Each kind of the library's errors that reaches the command line's one
+// catch: its status and its message, the whole of standard error on one line.
+struct ErrorKindCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // written first: name, content
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+};
+void PrintTo(const ErrorKindCase& c, std::ostream* os) { *os << c.name; }
+
+class CliErrorKind : public testing::TestWithParam<ErrorKindCase> {};
+
+TEST_P(CliErrorKind, ExitsWithItsStatusAndItsOneLineMessage) {
+    TempDir dir;
+    ASSERT_EQ(cli(dir, {"tables", "-d", "set"}).status, 0);
+    for (const auto& [name, content] : GetParam().files) writeFile(dir.file(name), content);
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.begin() + 1, "-q");
+    ProcessResult r = cli(dir, args);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliErrorKind,
+    testing::Values(
+        ErrorKindCase{"SetCalibrationRefused", {{"set/cell_diameter.dat", "abc\n"}}, {"run", "--coefficients", "set"}, 2,
+                      "foliara-cli run: set/cell_diameter.dat: expected one cell diameter in micrometres, a positive "
+                      "number\n"},
+        ErrorKindCase{"BandSetUnopenable", {}, {"batch", "-i", "leaves.csv", "-o", "x.csv", "--bands", "nosuch"}, 1,
+                      "foliara-cli batch: \"nosuch\" is neither a shipped sensor (sentinel-2a, sentinel-2b, "
+                      "sentinel-2c, landsat-7, landsat-8, landsat-9, modis) nor a file that can be opened\n"},
+        ErrorKindCase{"BandSetRefused", {{"bands.csv", "band,center_nm,fwhm_nm\nb1,abc,10\n"}},
+                      {"batch", "-i", "leaves.csv", "-o", "x.csv", "--bands", "bands.csv"}, 2,
+                      "foliara-cli batch: bands.csv line 2, column center_nm: \"abc\" is not a number\n"},
+        ErrorKindCase{"CalibrationLeavesUnopenable", {}, {"calibrate", "--contents", "nosuch.csv", "-o", "out"}, 1,
+                      "foliara-cli calibrate: Could not Open File nosuch.csv\n"},
+        ErrorKindCase{"CalibrationLeavesRefused", {{"contents.csv", "file,chlorophyll_ug_cm2\n"}},
+                      {"calibrate", "--contents", "contents.csv", "-o", "out"}, 2,
+                      "foliara-cli calibrate: contents.csv: no column \"species\" (the group a leaf is held out "
+                      "with); the header has file, chlorophyll_ug_cm2\n"},
+        ErrorKindCase{"MeasuredSpectrumUnopenable", {}, {"fit", "-m", "nosuch.csv", "-o", "fits.csv"}, 1,
+                      "foliara-cli fit: nosuch.csv: the file could not be opened: No such file or directory\n"},
+        ErrorKindCase{"MeasuredSpectrumRefused", {{"spectrum.csv", "x,y\n"}}, {"fit", "-m", "spectrum.csv", "-o", "fits.csv"},
+                      2, "foliara-cli fit: spectrum.csv line 1: no wavelength column (wavelength, wavelength_nm, nm or W)\n"},
+        ErrorKindCase{"LeafTableRefused", {{"leaves.csv", "leafThickness\nx\n"}}, {"batch", "-i", "leaves.csv", "-o", "x.csv"},
+                      2, "foliara-cli batch: leaves.csv line 2: field leafThickness: \"x\" is not a number\n"},
+        ErrorKindCase{"OptionRefused", {}, {"fit", "-m", "spectrum.csv", "--use", "RTT"}, 2,
+                      "foliara-cli fit: --use RTT: R, T or RT\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(CliRun, ParameterNamesAreTakenInAnyCase) {
     TempDir dir;
     ProcessResult canonical = cli(dir, {"run", "-q", "-o", "-", "--set", "chlorophyllContent=350"});

@@ -128,8 +128,8 @@ TEST_P(ReaderRefusal, NamesTheFileLineAndColumn) {
         parse(GetParam().text);
         FAIL() << "accepted";
     } catch (const MeasuredSpectrumError& e) {
-        EXPECT_THAT(e.message, HasSubstr(GetParam().message));
-        EXPECT_FALSE(e.fileError) << "content, not the file";
+        EXPECT_THAT(std::string(e.what()), HasSubstr(GetParam().message));
+        EXPECT_EQ(e.kind(), foliara::ErrorKind::Refused) << "content, not the file";
     }
 }
 
@@ -211,9 +211,9 @@ TEST(MeasuredSpectrumReader, ARefusedCellCarriesItsRulePlaceAndText) {
             ADD_FAILURE() << row;
         } catch (const MeasuredSpectrumError& e) {
             EXPECT_EQ(e.rule, rule) << row;
-            EXPECT_EQ(e.place.file, "leaf.txt");
-            EXPECT_EQ(e.place.line, 43u);
-            EXPECT_EQ(e.place.column, "R");
+            EXPECT_EQ(e.place().file, "leaf.txt");
+            EXPECT_EQ(e.place().line, 43u);
+            EXPECT_EQ(e.place().column, "R");
             EXPECT_EQ(e.cell, row.substr(4, row.size() - 5));
         }
     }
@@ -221,7 +221,7 @@ TEST(MeasuredSpectrumReader, ARefusedCellCarriesItsRulePlaceAndText) {
         parse("nm,R\n400,-6\n", true);
         ADD_FAILURE() << "-6 % accepted";
     } catch (const MeasuredSpectrumError& e) {
-        EXPECT_THAT(e.message, HasSubstr("\"-6\" is below -5; measured values are percentages from -5 to 105"));
+        EXPECT_THAT(std::string(e.what()), HasSubstr("\"-6\" is below -5; measured values are percentages from -5 to 105"));
         EXPECT_TRUE(e.percent);
     }
 }
@@ -253,8 +253,8 @@ TEST(MeasuredSpectrumReader, AFileThatCannotBeOpenedIsAFileError) {
             readMeasuredSpectrum(path, {});
             ADD_FAILURE() << path;
         } catch (const MeasuredSpectrumError& e) {
-            EXPECT_TRUE(e.fileError);
-            EXPECT_THAT(e.message, HasSubstr(path + ": the file could not be opened"));
+            EXPECT_EQ(e.kind(), foliara::ErrorKind::File);
+            EXPECT_THAT(std::string(e.what()), HasSubstr(path + ": the file could not be opened"));
         }
     }
 }
@@ -270,8 +270,8 @@ TEST(MeasuredSpectrumReader, ArraysFollowTheFileRules) {
         spectrumFromArrays({w, r, {}, {}, {}}, "spectrum", {false, "percent=True"});
         FAIL();
     } catch (const MeasuredSpectrumError& e) {
-        EXPECT_THAT(e.message, HasSubstr("spectrum: reflectance[5]"));
-        EXPECT_THAT(e.message, HasSubstr("percent=True reads percentages"));
+        EXPECT_THAT(std::string(e.what()), HasSubstr("spectrum: reflectance[5]"));
+        EXPECT_THAT(std::string(e.what()), HasSubstr("percent=True reads percentages"));
     }
 }
 
@@ -342,7 +342,7 @@ TEST(SpectrumRowsReader, RefusesWhatIsNotASpectrumTable) {
             reader.readChunk(10, rows);
             ADD_FAILURE() << "accepted " << text;
         } catch (const MeasuredSpectrumError& e) {
-            EXPECT_THAT(e.message, HasSubstr(message));
+            EXPECT_THAT(std::string(e.what()), HasSubstr(message));
         }
     }
 }
@@ -389,8 +389,8 @@ TEST(MeasuredSpectrumReaders, AreBoundedAndQuoteInputEscaped) {
             c.read(c.text);
             ADD_FAILURE() << c.name << ": accepted";
         } catch (const MeasuredSpectrumError& e) {
-            EXPECT_THAT(e.message, HasSubstr(c.message)) << c.name;
-            EXPECT_EQ(e.fileError, c.fileError) << c.name;
+            EXPECT_THAT(std::string(e.what()), HasSubstr(c.message)) << c.name;
+            EXPECT_EQ(e.kind() == foliara::ErrorKind::File, c.fileError) << c.name;
         }
     }
 }

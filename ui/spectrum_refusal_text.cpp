@@ -27,9 +27,9 @@ std::string limitText(double fraction, bool percent) {
 
 std::string spectrumRefusalText(const foliara::MeasuredSpectrumError& error, bool french) {
     if (error.rule == foliara::CellRule::None)
-        return formattedText(error.fileError ? TextId::SpectrumUnreadable : TextId::SpectrumRefused, french,
-                             {error.message});
-    const foliara::CellPlace& place = error.place;
+        return formattedText(error.kind() == foliara::ErrorKind::File ? TextId::SpectrumUnreadable : TextId::SpectrumRefused, french,
+                             {error.what()});
+    const foliara::ErrorPlace& place = error.place();
     std::string sentence = formattedText(TextId::CellPlace, french,
                                      {place.file, std::to_string(place.line), place.column, error.cell});
     sentence += ' ' + formattedText(ruleText(error.rule), french,

@@ -413,7 +413,7 @@ std::string NetcdfTable::writeBatch(const std::vector<std::unique_ptr<Chunk>>& b
     try {
         team = startableTeam(threads_, jobs);
     } catch (const ThreadStartError& e) {
-        return e.message;  // on the writer thread: reported as the table's failure
+        return e.what();  // on the writer thread: reported as the table's failure
     }
     std::string failure;
 #pragma omp parallel num_threads(team)

@@ -143,6 +143,23 @@ def test_calibrate_refuses_as_the_command_line_in_its_keywords(leaves, options, 
     assert "--" not in str(refusal.value)
 
 
+@pytest.mark.parametrize("contents, options, error, message", [
+    (None, {}, OSError, "Could not Open File .*nosuch.csv"),
+    ("file,species,chlorophyll_mg_m2,water_g_m2,dry_matter_g_m2,nitrogen_g_m2\nnosuch-leaf.csv,a,40,100,50,1\n",
+     {}, OSError, "nosuch-leaf.csv: the file could not be opened"),
+    ("file,chlorophyll_ug_cm2\n", {}, ValueError, 'no column "species"'),
+    ("file,chlorophyll_ug_cm2\n", {"folds": 1}, ValueError, "folds=1: 2 or more folds"),
+    ("file,chlorophyll_ug_cm2\n", {"folds": "2"}, TypeError, "folds"),
+], ids=["unopenable-table", "unopenable-spectrum", "refused-table", "refused-option", "wrong-kind"])
+def test_each_kind_of_error_raises_its_class(tmp_path, contents, options, error, message):
+    path = tmp_path / "nosuch.csv"
+    if contents is not None:
+        path = tmp_path / "contents.csv"
+        path.write_text(contents)
+    with pytest.raises(error, match=message):
+        foliara.calibrate(str(path), **options)
+
+
 def test_every_option_of_the_settings_table_is_a_keyword_of_its_functions():
     import inspect
     compiled = {name: getattr(foliara._foliara, name).__doc__.splitlines()[0]

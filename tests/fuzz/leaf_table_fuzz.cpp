@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (total > size) std::abort();  // a leaf takes at least a line end
     } catch (const foliara::LeafTableError& e) {
-        foliara::fuzz::requirePrintable(e.message);
+        foliara::fuzz::requirePrintable(std::string(e.what()));
     }
     return 0;
 }
