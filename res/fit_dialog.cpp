@@ -32,6 +32,8 @@ constexpr ControlTemplate kControls[] = {
     {IDC_NITROGEN.freeBox, ControlKind::CheckBox, "", 155, 83, 135, 10, kBox},
     {IDC_ALBINO_ABSORPTION.freeBox, ControlKind::CheckBox, "", 155, 97, 135, 10, kBox},
     {IDC_BASELINE.freeBox, ControlKind::CheckBox, "", 155, 111, 135, 10, kBox},
+    // The free parameters' bounds, in the right column's free row.
+    {IDC_PHYSICAL_BOUNDS, ControlKind::CheckBox, "Physical bounds", 155, 125, 135, 10, kBox},
     // Three lines: the note takes two in English and three in French.
     {IDC_CELL_DIAMETER_NOTE, ControlKind::LeftText, "", 7, 148, 288, 26},
     {IDC_EXCLUDE_LABEL, ControlKind::LeftText, "Excluded windows (nm):", 7, 182, 90, 8},

@@ -70,6 +70,7 @@ inline constexpr int IDC_EXCLUDE = 1058;
 inline constexpr int IDC_CLEAR_MEASURED = 1059;
 inline constexpr int IDC_PERCENT = 1048;
 inline constexpr int IDC_MEASURED_SUMMARY = 1049;
+inline constexpr int IDC_PHYSICAL_BOUNDS = 1047;
 
 // Controls of the fit's results box: a row per free parameter with four
 // cells (name, value, standard error, unit) from IDC_RESULT_CELLS, row by

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "model/leaf_parameters.h"
 #include "platform/menu.h"
+#include "res/resources.h"
 #include "tests/file_dialog_answers.h"
 #include "tests/main_window_fixture.h"
 #include "tests/run_process.h"
@@ -57,6 +59,20 @@ protected:
         d.GetDlgItem(edit)->SetWindowText(text);
     }
 };
+
+// A control is found by its id: two controls of one dialog with one id
+// would answer for each other (a new box with a parameter's id ticks that
+// parameter).
+TEST(DialogTemplates, NoTwoControlsOfADialogShareAnId) {
+    for (const platform::DialogTemplate* dialog : {&res::kAboutDialog, &res::kMainDialog, &res::kParametersDialog,
+                                                   &res::kInputFileDialog, &res::kFitDialog, &res::kFitResultsDialog}) {
+        std::set<int> seen;
+        for (const platform::ControlTemplate& control : dialog->controls)
+            if (control.id > 0) {
+                EXPECT_TRUE(seen.insert(control.id).second) << dialog->caption << ": id " << control.id;
+            }
+    }
+}
 
 TEST_F(Dialogs, ParametersShowsTheWindowsValuesInShortestNotation) {
     std::vector<std::string> shown;

@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -90,14 +93,18 @@ TEST_P(FitDialogTexts, FollowTheLanguageAndStartWithEverythingButCellDiameterFre
     inFit([&](CDialog& d) {
         shown.push_back(d.GetWindowText());
         for (int id : {res::IDC_MEASURED_FILE, res::IDC_USE_REFLECTANCE, res::IDC_USE_TRANSMITTANCE,
-                       res::IDC_FREE_GROUP, res::IDC_CELL_DIAMETER.freeBox, res::IDC_AIR_SPACE.freeBox, IDOK, IDCANCEL,
-                       res::IDC_CLEAR_MEASURED})
+                       res::IDC_FREE_GROUP, res::IDC_CELL_DIAMETER.freeBox, res::IDC_AIR_SPACE.freeBox,
+                       res::IDC_PHYSICAL_BOUNDS, IDOK, IDCANCEL, res::IDC_CLEAR_MEASURED})
             shown.push_back(d.GetDlgItem(id)->GetWindowText());
         for (int box : kFreeBoxes) free.push_back(ticked(d, box));
         // Without a spectrum there is nothing to fit R or T to.
         rEnabled = d.GetDlgItem(res::IDC_USE_REFLECTANCE)->IsWindowEnabled() != FALSE;
         tEnabled = d.GetDlgItem(res::IDC_USE_TRANSMITTANCE)->IsWindowEnabled() != FALSE;
         note = d.GetDlgItem(res::IDC_CELL_DIAMETER_NOTE)->GetWindowText();
+        // FOLIARA_PICTURES=DIR keeps a picture of the dialog, to look at.
+        if (const char* pictures = std::getenv("FOLIARA_PICTURES"))
+            writeFile(std::string(pictures) + "/fit_dialog_" + GetParam().name + ".png",
+                      platform::seams::windowImagePng(d));
         click(*d.GetDlgItem(IDCANCEL));
     });
     EXPECT_EQ(shown, GetParam().texts);
@@ -112,12 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         LanguageCase{"English", false,
                      {"Fit", "Measured spectrum...", "Reflectance", "Transmittance", "Free parameters",
-                      "Average leaf cell diameter (m-6)", "Intercellular air space determinant", "OK",
-                      "Cancel", "Clear"}},
+                      "Average leaf cell diameter (m-6)", "Intercellular air space determinant",
+                      "Physical bounds", "OK", "Cancel", "Clear"}},
         LanguageCase{"French", true,
                      {"Ajustement", "Spectre mesur\u00e9...", "R\u00e9flectance", "Transmittance",
                       "Param\u00e8tres libres", "Diam\u00e8tre moyen des cellules (m-6)",
-                      "Espace intercellulaire", "OK", "Canceler", "Effacer"}}),
+                      "Espace intercellulaire", "Bornes physiques", "OK", "Canceler", "Effacer"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // What was loaded, in the dialog's language; the cell-diameter note whole.
@@ -383,6 +390,32 @@ TEST_F(FitWindow, AWholeFitTakesTheLeafIntoTheWindowAndTheNextSimulation) {
         EXPECT_EQ(fields[k].second, 0) << kParameterTable[k].field << " shows its start";
     }
     EXPECT_EQ(fields[2].first, "2.5") << "leafThickness";
+}
+
+// A leaf beyond the valid ranges: held at the range's end unless the box
+// asks for the physical domain, where the fit finds it.
+TEST_F(FitWindow, PhysicalBoundsLetTheFitReachALeafBeyondTheValidRanges) {
+    EXPECT_EQ(cli(folder, {"run", "-q", "-o", "rich.out", "--no-range-check", "--set", "chlorophyllContent=800"}).status,
+              0);
+    std::map<bool, std::string> status;
+    for (bool physical : {false, true}) {
+        chooseFiles({folder.file("rich.out")});
+        platform::seams::whenModal([&, physical](CDialog& d) {
+            click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+            if (physical) click(*d.GetDlgItem(res::IDC_PHYSICAL_BOUNDS));
+            click(*d.GetDlgItem(IDOK));
+        });
+        platform::seams::whenModal([&, physical](CDialog& box) {
+            status[physical] = box.GetDlgItem(res::IDC_FIT_STATUS)->GetWindowText();
+            click(*box.GetDlgItem(IDCANCEL));
+        });
+        chooseFit();
+    }
+    ASSERT_EQ(platform::seams::pendingModalActions(), 0);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(status[false], "Fit: at bound");
+    EXPECT_EQ(status[true], "Fit: converged");
+    EXPECT_TRUE(window.fitChoice.physicalBounds) << "the window keeps the choice for the next opening";
 }
 
 // While the results box is open the plot shows the fitted leaf, says so in

@@ -17,6 +17,7 @@ foliara::FitSettings fitSettingsOf(const FitChoice& choice, const foliara::LeafP
                                                   : choice.useReflectance                          ? "R"
                                                                                                    : "T"));
     options.set(foliara::Option::Exclude, choice.exclude);
+    if (choice.physicalBounds) options.set(foliara::Option::Bounds, std::string("physical"));
     foliara::FitStart start;
     start.values = values;
     return foliara::fitSettingsFrom(options, start);

@@ -17,6 +17,9 @@ struct FitChoice {
     bool useTransmittance = true;
     bool percent = false;  // the file's values are percentages
     std::string exclude;  // "1340:1460,1790:1960"; "" leaves out nothing
+    // The free parameters are sought in the model's physical domain rather
+    // than in their valid ranges, for leaves beyond the usual ones.
+    bool physicalBounds = false;
 };
 
 // The settings of a fit of the choice, the fixed parameters at their values

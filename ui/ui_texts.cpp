@@ -114,6 +114,7 @@ constexpr Bilingual kTexts[] = {
     {TextId::SpectrumUnreadable, "The measured spectrum cannot be read: %1",
      "Le spectre mesur\u00e9 ne peut \u00eatre lu : %1"},
     {TextId::ValuesInPercent, "Values in %", "Valeurs en %"},
+    {TextId::PhysicalBounds, "Physical bounds", "Bornes physiques"},
     {TextId::LoadedSpectrum, "%1 to %2 nm, %3 measured samples, %4",
      "de %1 \u00e0 %2 nm, %3 \u00e9chantillons mesur\u00e9s, %4"},
     {TextId::HasRandT, "R and T", "R et T"},

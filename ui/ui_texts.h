@@ -74,6 +74,7 @@ enum class TextId {
     SpectrumUnreadable,
     // What the Fit dialog shows of the spectrum it loaded.
     ValuesInPercent,
+    PhysicalBounds,          // the Fit dialog's box: bounds at the model's physical domain
     LoadedSpectrum,          // %1 and %2 the range in nm, %3 samples, %4 HasRandT, HasROnly or HasTOnly
     HasRandT,
     HasROnly,
