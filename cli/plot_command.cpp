@@ -14,6 +14,7 @@
 #include "data/simulation_run.h"
 #include "inversion/fit_columns.h"
 #include "inversion/spectrum_fit.h"
+#include "report/report_fields.h"
 #include "text/quoted_input.h"
 
 namespace foliara::cli {
@@ -39,12 +40,12 @@ FitSettings settingsOf(const PlotState& state) {
 // The results box's table: each free parameter's value and standard error
 // (or why it has none) at the box's precision, its unit where the name does
 // not say it, then the RMSEs.
-std::string fitTable(const FitResult& result) {
+std::string fitTable(const FitResult& result, const FitSettings& settings) {
     std::string table = "Fit " + std::string(statusText(result.status)) + ":\n";
     for (int k : result.freeIndices) {
         const ParameterInfo& info = kParameterTable[static_cast<std::size_t>(k)];
         const ParameterEstimate& e = result.estimates[static_cast<std::size_t>(k)];
-        std::string error = e.atBound ? "at bound"
+        std::string error = e.atBound ? "at " + std::string(boundSide(settings.bounds[static_cast<std::size_t>(k)], e.value)) + " bound"
                             : !e.identifiable || std::isnan(e.standardError)
                                 ? "not identifiable"
                                 : "\u00b1 " + shownStandardError(e.standardError);
@@ -70,7 +71,7 @@ LeafParameters fittedLeaf(const PlotState& state, const FitSettings& settings,
     if (!spectraLoader(state.options.spectra)(coefficients, observer))
         throw FileError{observer.messages};
     const FitResult result = worded(plotWords(), [&] { return SpectrumFitter(coefficients, settings).fit(spectrum); });
-    if (!state.options.quiet) std::fputs(fitTable(result).c_str(), stderr);
+    if (!state.options.quiet) std::fputs(fitTable(result, settings).c_str(), stderr);
     return result.parameters;
 }
 

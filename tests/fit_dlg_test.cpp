@@ -413,7 +413,7 @@ TEST_F(FitWindow, PhysicalBoundsLetTheFitReachALeafBeyondTheValidRanges) {
     }
     ASSERT_EQ(platform::seams::pendingModalActions(), 0);
     EXPECT_TRUE(messages.empty()) << messages.front();
-    EXPECT_EQ(status[false], "Fit: at bound");
+    EXPECT_THAT(status[false], testing::StartsWith("Fit: at bound: chlorophyllContent upper"));
     EXPECT_EQ(status[true], "Fit: converged");
     EXPECT_TRUE(window.fitChoice.physicalBounds) << "the window keeps the choice for the next opening";
 }

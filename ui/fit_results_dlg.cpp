@@ -12,6 +12,7 @@
 #include "platform/file_dialog.h"
 #include "platform/win_app.h"
 #include "report/fits_table.h"
+#include "report/report_fields.h"
 #include "res/resource_ids.h"
 #include "ui/parameter_controls.h"
 #include "ui/ui_texts.h"
@@ -54,6 +55,19 @@ ResultRow resultRow(const foliara::FitResult& result, std::size_t k, bool french
     return row;
 }
 
+std::string boundsReached(const foliara::FitResult& result, const foliara::FitSettings& settings, bool french) {
+    std::string text;
+    for (int k : result.freeIndices) {
+        const std::size_t index = static_cast<std::size_t>(k);
+        const foliara::ParameterEstimate& estimate = result.estimates[index];
+        if (!estimate.atBound) continue;
+        const bool upper = foliara::boundSide(settings.bounds[index], estimate.value) == "upper";
+        text += (text.empty() ? ": " : ", ") + std::string(foliara::kParameterTable[index].field) + " " +
+                ui::text(upper ? TextId::UpperBound : TextId::LowerBound, french);
+    }
+    return text;
+}
+
 std::string rmseText(double rmse) { return std::isnan(rmse) ? "-" : foliara::shownRmse(rmse); }
 
 }  // namespace ui
@@ -88,7 +102,8 @@ BOOL CFitResultsDlg::OnInitDialog() {
     GetDlgItem(res::IDC_RMSE_T_LABEL)->SetWindowText(ui::text(TextId::RmseTransmittance, french));
     GetDlgItem(res::IDC_RMSE_T)->SetWindowText(ui::rmseText(result.rmseTransmittance));
     GetDlgItem(res::IDC_FIT_STATUS)
-        ->SetWindowText(ui::text(TextId::FitStatus, french) + ui::text(statusTextId(result.status), french));
+        ->SetWindowText(ui::text(TextId::FitStatus, french) + ui::text(statusTextId(result.status), french) +
+                        ui::boundsReached(result, settings, french));
     GetDlgItem(res::IDC_USE_VALUES)->SetWindowText(ui::text(TextId::UseTheseValues, french));
     GetDlgItem(IDCANCEL)->SetWindowText(ui::text(TextId::CloseButton, french));
     GetDlgItem(res::IDC_COPY_RESULTS)->SetWindowText(ui::text(TextId::CopyButton, french));

@@ -46,6 +46,11 @@ struct ResultRow {
 };
 ResultRow resultRow(const foliara::FitResult& result, std::size_t k, bool french);
 
+// After the status "at bound": ": chlorophyllContent upper, leafThickness
+// lower", each free parameter on a bound of `settings` with the end it
+// reached; "" when none is.
+std::string boundsReached(const foliara::FitResult& result, const foliara::FitSettings& settings, bool french);
+
 // An RMSE as the box shows it; "-" when the quantity was not fitted.
 std::string rmseText(double rmse);
 

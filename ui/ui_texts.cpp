@@ -115,6 +115,8 @@ constexpr Bilingual kTexts[] = {
      "Le spectre mesur\u00e9 ne peut \u00eatre lu : %1"},
     {TextId::ValuesInPercent, "Values in %", "Valeurs en %"},
     {TextId::PhysicalBounds, "Physical bounds", "Bornes physiques"},
+    {TextId::UpperBound, "upper", "haute"},
+    {TextId::LowerBound, "lower", "basse"},
     {TextId::LoadedSpectrum, "%1 to %2 nm, %3 measured samples, %4",
      "de %1 \u00e0 %2 nm, %3 \u00e9chantillons mesur\u00e9s, %4"},
     {TextId::HasRandT, "R and T", "R et T"},

@@ -75,6 +75,8 @@ enum class TextId {
     // What the Fit dialog shows of the spectrum it loaded.
     ValuesInPercent,
     PhysicalBounds,          // the Fit dialog's box: bounds at the model's physical domain
+    UpperBound,              // which end of its bounds a parameter reached
+    LowerBound,
     LoadedSpectrum,          // %1 and %2 the range in nm, %3 samples, %4 HasRandT, HasROnly or HasTOnly
     HasRandT,
     HasROnly,
