@@ -86,7 +86,7 @@ void runBatch(BatchState& state) {
     std::optional<BandSet> bands;
     if (!state.bands.empty()) bands = bandSetOption(state.bands, "batch");
     TableShape shape = simulatedLeafShape(bands ? bandAxis(*bands) : wavelengthAxis(),
-                                          spectrumValues(state.dtype, format));
+                                          spectrumValues(state.dtype, format), state.options.units);
     if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
     // 0: as many as can start, up to all cores.
     const int threads = state.threads;
@@ -99,7 +99,7 @@ void runBatch(BatchState& state) {
     std::ifstream input(state.input);
     if (!input.is_open() || std::filesystem::is_directory(state.input))
         throw FileError{{couldNotOpenInputMessage(state.input)}};
-    LeafTableReader reader(input, state.input, !state.options.noRangeCheck);
+    LeafTableReader reader(input, state.input, !state.options.noRangeCheck, state.options.units);
 
     TableMetadata metadata{"FOLIARA lookup table",
                            tableProvenance(version::kDottedVersion, "foliara-cli batch", state.options.spectra)};

@@ -127,7 +127,7 @@ std::optional<LeafTableError> computeBlock(const LeafTableReader& reader,
     }
     std::span leaves = std::span(chunk.leaves).subspan(block.first, block.count);
     std::size_t offset = block.first * chunk.valuesPerLeaf;
-    parameterValues(leaves, chunk.parameters.data() + block.first * kParameterCount);
+    parameterValues(leaves, chunk.parameters.data() + block.first * kParameterCount, reader.units());
     if (bands) {
         // The grid's values of a block at a time, then each leaf's bands.
         thread_local std::vector<double> grid;
@@ -163,6 +163,12 @@ bool readChunk(LeafTableReader& reader, PipelineShape shape, Chunk& chunk) {
     return true;
 }
 
+// A column of a whole chunk in other units than the table is read in.
+std::optional<LeafTableError> implausibleColumn(const LeafTableReader& reader, const Chunk& chunk) {
+    return reader.implausibleColumn(std::span(chunk.lines).first(chunk.count),
+                                    std::span(chunk.leaves).first(chunk.count));
+}
+
 bool writeChunk(TableWriter& out, const Chunk& chunk) {
     TableChunk rows = chunk.rows(0, chunk.count);
     rows.formatted = std::span(chunk.texts).first(out.formatsRows() ? chunk.count : 0);
@@ -179,6 +185,7 @@ PipelineOutcome runOnThisThread(LeafTableReader& reader, const BatchEngine& engi
     do {
         std::optional<LeafTableError> badLine =
             computeBlock(reader, engine, bands, out, Block{&chunk, 0, chunk.count});
+        if (!badLine) badLine = implausibleColumn(reader, chunk);
         if (badLine) throw *badLine;
         outcome.written = writeChunk(out, chunk);
         outcome.leaves += chunk.count;
@@ -247,6 +254,7 @@ PipelineOutcome runBatchPipeline(LeafTableReader& reader, const BatchEngine& eng
     auto writeInOrder = [&] {
         while (Chunk* chunk = inOrder.pop()) {
             board.waitUntilComplete(*chunk);
+            if (!chunk->badLine) chunk->badLine = implausibleColumn(reader, *chunk);
             if (chunk->badLine && !badLine) badLine = chunk->badLine;
             if (outcome.written && !badLine) {
                 outcome.written = writeChunk(out, *chunk);

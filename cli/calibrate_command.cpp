@@ -13,6 +13,7 @@
 #include "data/coefficient_set.h"
 #include "data/coefficient_spectra.h"
 #include "inversion/calibration.h"
+#include "inversion/calibration_gain.h"
 #include "report/calibration_report.h"
 #include "settings/calibration_settings_from.h"
 #include "settings/option_values.h"
@@ -44,6 +45,8 @@ void runCalibrate(CalibrateState& state) {
         bar->setTotal(total);
         bar->show(done, done, "calibrations");
     });
+    // A set that fits its own leaves no better than the start is not written.
+    if (auto noGain = noGainMessage(calibrationGain(result), "--units field")) throw UsageError{*noGain};
     SetCalibration calibration{result.cellDiameter, result.modelError};
     if (auto failed = writeCoefficientSet(output, result.spectra, calibration,
                                           {{"calibration.json", calibrationJson(result, settings)},
@@ -106,6 +109,10 @@ void addCalibrateCommand(CLI::App& app) {
     given.text(*command, Option::GroupColumn,
                "Column naming the group held out together in cross-validation (default species)", "NAME");
     given.flag(*command, Option::Percent, "The spectra are in percent");
+    given.text(*command, Option::Units,
+               unitsHelp() + ". With field, every content column of --contents is in field units "
+               "(map them with --content, e.g. chlorophyllContent=chl_ab_ug_cm2)",
+               "model|field");
     given.integer(*command, Option::Threads, "Threads (default 0: all cores)", "N");
     command->add_flag("-q,--quiet", state->options.quiet, "Print only errors");
     command->callback([state] { runCalibrate(*state); });

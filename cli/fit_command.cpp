@@ -66,9 +66,9 @@ public:
 
     // Opens the table, whose columns after source are `carried`.
     void begin(const std::vector<std::string>& carried) {
-        table_ = openTable(format_, state_.output, fitsShape(carried, settings_),
+        table_ = openTable(format_, state_.output, fitsShape(carried, settings_, state_.options.units),
                            fitsMetadata(version::kDottedVersion, "foliara-cli fit", state_.options.spectra, settings_));
-        rows_.emplace(carried.size(), settings_);
+        rows_.emplace(carried.size(), settings_, state_.options.units);
     }
 
     void add(FitRecord record) {
@@ -158,7 +158,7 @@ void writeReports(const FitState& state, const std::vector<FitRecord>& records,
                   const FitSettings& settings, const CoefficientSpectra& coefficients) {
     if (!state.json.empty()) {
         OutputFile report;
-        if (!report.open(state.json) || !report.write(fitsJson(records, settings)) || !report.commit())
+        if (!report.open(state.json) || !report.write(fitsJson(records, settings, state.options.units)) || !report.commit())
             throw FileError{{couldNotWriteMessage(state.json)}};
     }
     if (!state.fitted.empty()) {

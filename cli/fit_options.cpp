@@ -17,6 +17,7 @@ void addFitChoiceOptions(CLI::App& command, OptionRecorder& options, const std::
 FitSettings fitSettingsOf(OptionRecord options, const RunOptions& run, const FitStart& start,
                           const FrontEndWords& words) {
     options.set(Option::NoRangeCheck, run.noRangeCheck);
+    if (!run.unitsName.empty()) options.set(Option::Units, run.unitsName);
     return worded(words, [&] { return fitSettingsFrom(options, start); });
 }
 

@@ -37,6 +37,7 @@ inline constexpr OptionWords kCommandLineFlags = optionWords({{
     {Option::FixDiameter, "--fix-diameter"},
     {Option::Content, "--content"},
     {Option::GroupColumn, "--group-column"},
+    {Option::Units, "--units"},
 }});
 
 // The command line's words for refusals: --fix NAME=VALUE, windows FIRST:LAST.

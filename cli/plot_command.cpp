@@ -39,8 +39,8 @@ FitSettings settingsOf(const PlotState& state) {
 
 // The results box's table: each free parameter's value and standard error
 // (or why it has none) at the box's precision, its unit where the name does
-// not say it, then the RMSEs.
-std::string fitTable(const FitResult& result, const FitSettings& settings) {
+// not say it, then the RMSEs; the contents in `units`.
+std::string fitTable(const FitResult& result, const FitSettings& settings, ContentUnits units) {
     std::string table = "Fit " + std::string(statusText(result.status)) + ":\n";
     for (int k : result.freeIndices) {
         const ParameterInfo& info = kParameterTable[static_cast<std::size_t>(k)];
@@ -48,13 +48,13 @@ std::string fitTable(const FitResult& result, const FitSettings& settings) {
         std::string error = e.atBound ? "at " + std::string(boundSide(settings.bounds[static_cast<std::size_t>(k)], e.value)) + " bound"
                             : !e.identifiable || std::isnan(e.standardError)
                                 ? "not identifiable"
-                                : "\u00b1 " + shownStandardError(e.standardError);
+                                : "\u00b1 " + shownStandardError(givenValue(k, e.standardError, units));
         std::string unit = info.member == &LeafParameters::leafThickness ? "layers"
                            : info.unit == "1"                              ? ""
-                                                                           : std::string(info.unit);
+                                                                           : unitText(k, units);
         char line[160];
         std::snprintf(line, sizeof line, "  %-24s %-12s %-14s %s", std::string(info.field).c_str(),
-                      shownValue(e.value).c_str(), error.c_str(), unit.c_str());
+                      shownValue(givenValue(k, e.value, units)).c_str(), error.c_str(), unit.c_str());
         std::string text = line;
         text.erase(text.find_last_not_of(' ') + 1);
         table += text + "\n";
@@ -71,7 +71,7 @@ LeafParameters fittedLeaf(const PlotState& state, const FitSettings& settings,
     if (!spectraLoader(state.options.spectra)(coefficients, observer))
         throw FileError{observer.messages};
     const FitResult result = worded(plotWords(), [&] { return SpectrumFitter(coefficients, settings).fit(spectrum); });
-    if (!state.options.quiet) std::fputs(fitTable(result, settings).c_str(), stderr);
+    if (!state.options.quiet) std::fputs(fitTable(result, settings, state.options.units).c_str(), stderr);
     return result.parameters;
 }
 

@@ -26,7 +26,15 @@ CoefficientSpectra loadSpectra(const RunOptions& options) {
     return spectra;
 }
 
-void applySetting(const std::string& setting, LeafParameters& parameters) {
+UnitsHints commandLineUnitsHints() { return {"--units field", "--units model"}; }
+
+std::string unitsHelp() {
+    return "The units of the contents given and written: model (default: chlorophyll mg/m², water, "
+           "lignin-cellulose and nitrogen g/m²) or field (chlorophyll µg/cm², the others g/cm², water "
+           "also cm of water; 1 µg/cm² = 10 mg/m², 1 g/cm² = 10,000 g/m²)";
+}
+
+void applySetting(const std::string& setting, LeafParameters& parameters, ContentUnits units, bool checked) {
     auto equals = setting.find('=');
     if (equals == std::string::npos)
         throw UsageError{"--set " + setting + ": expected NAME=VALUE"};
@@ -38,7 +46,11 @@ void applySetting(const std::string& setting, LeafParameters& parameters) {
     double value;
     if (!parseNumber(text, value))
         throw UsageError{"--set " + setting + ": " + quotedInput(text) + " is not a number"};
-    parameters.*info->member = value;
+    const auto k = static_cast<std::size_t>(info - kParameterTable.data());
+    if (checked)
+        if (auto implausible = implausibleContent(k, value, units, commandLineUnitsHints()))
+            throw UsageError{"--set " + *implausible};
+    parameters.*info->member = modelValue(k, value, units);
 }
 
 void addRunOptions(CLI::App& command, RunOptions& options, bool withSettings) {
@@ -63,11 +75,21 @@ void addRunOptions(CLI::App& command, RunOptions& options, bool withSettings) {
     }
     command.add_flag("-q,--quiet", options.quiet, "Print only errors");
     command.add_flag("--no-range-check", options.noRangeCheck,
-                     "Accept parameter values outside their valid ranges");
+                     "Accept parameter values outside their valid ranges, and contents that no leaf holds");
+    command.add_option(std::string(kCommandLineFlags[optionIndex(Option::Units)]), options.unitsName, unitsHelp())
+        ->type_name("model|field");
 }
 
 void resolve(RunOptions& options) {
-    for (const std::string& setting : options.settings) applySetting(setting, options.parameters);
+    // Read here as the settings layer reads it for fit and calibrate: run
+    // and batch start without that layer.
+    if (!options.unitsName.empty()) {
+        auto units = unitsNamed(options.unitsName);
+        if (!units) throw UsageError{"--units " + quotedInput(options.unitsName) + ": " + unitsChoiceText()};
+        options.units = *units;
+    }
+    for (const std::string& setting : options.settings)
+        applySetting(setting, options.parameters, options.units, !options.noRangeCheck);
     if (!options.noRangeCheck)
         if (auto violation = firstRangeViolation(options.parameters))
             throw UsageError{*violation + " (--no-range-check accepts it)"};

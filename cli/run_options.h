@@ -8,9 +8,11 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/option_words.h"
 #include "data/coefficient_files.h"
 #include "data/coefficient_set.h"
 #include "data/spectra_sources.h"
+#include "model/field_units.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara::cli {
@@ -22,8 +24,11 @@ struct RunOptions {
     std::vector<std::pair<const SpectrumInfo*, std::string>> givenFiles;
     bool quiet = false;
     bool noRangeCheck = false;
+    std::string unitsName;  // --units as given
 
-    // Filled by resolve().
+    // Filled by resolve(): the units of the values given and written, and
+    // the parameters in model units.
+    ContentUnits units = ContentUnits::Model;
     LeafParameters parameters;
     // The built-in tables or the shipped set, each spectrum a file names
     // replaced by it: those of the options, then the folder's.
@@ -33,7 +38,7 @@ struct RunOptions {
     SetCalibration calibration;
 };
 
-// Adds --set, --coefficients, the five file options, --quiet and --no-range-check.
+// Adds --set, --coefficients, the five file options, --quiet, --no-range-check and --units.
 void addRunOptions(CLI::App& command, RunOptions& options, bool withSettings = true);
 
 // Applies the settings and coefficient options; throws UsageError.
@@ -46,7 +51,15 @@ CoefficientSpectra loadSpectra(const RunOptions& options);
 // Whether the option of the spectrum (--water for water) was given.
 bool givenFile(const RunOptions& options, const SpectrumInfo& spectrum);
 
-// Parses "NAME=VALUE" into the record; throws UsageError.
-void applySetting(const std::string& setting, LeafParameters& parameters);
+// Parses "NAME=VALUE", its value in `units`, into the record in model
+// units; throws UsageError, for a content no leaf holds too where checked.
+void applySetting(const std::string& setting, LeafParameters& parameters,
+                  ContentUnits units = ContentUnits::Model, bool checked = false);
+
+// --units's help, which every command that takes it shares.
+std::string unitsHelp();
+
+// The hints of the command line's units options: --units field, --units model.
+UnitsHints commandLineUnitsHints();
 
 }  // namespace foliara::cli

@@ -107,7 +107,11 @@ std::vector<MeasuredLeaf> readCalibrationLeaves(const std::string& contentsPath,
             if (!parseNumber(cell, value) || !std::isfinite(value) || value < 0)
                 throw CalibrationLeavesError{where + ", column " + header[column] + ": " + quotedInput(cell) +
                                              " is not a content (a number, 0 or more)"};
-            leaf.measured[k] = value;
+            // A leaf's measured content is never taken on trust of its unit:
+            // a calibration on contents ten thousand times off learns nothing.
+            if (auto implausible = implausibleContent(k, value, options.units[k], options.unitsHints))
+                throw CalibrationLeavesError{where + ", column " + header[column] + ": " + *implausible};
+            leaf.measured[k] = modelValue(k, value, options.units[k]);
             any = true;
         }
         if (!any) {

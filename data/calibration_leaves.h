@@ -16,6 +16,7 @@
 
 #include "data/measured_spectrum_reader.h"
 #include "model/error.h"
+#include "model/field_units.h"
 #include "model/measured_leaf.h"
 
 namespace foliara {
@@ -43,6 +44,11 @@ struct ContentsTableOptions {
     std::string fileColumn = "file";
     std::string groupColumn = "species";  // leaves of one group are held out together
     SpectrumReadOptions read;
+    // The units of each parameter's column (by table index): the default
+    // columns are named for the model's; and the words of the options that
+    // name them in a refusal of a content no leaf holds.
+    std::array<ContentUnits, kParameterCount> units{};
+    UnitsHints unitsHints{"--units field", "--units model"};
 
     ContentsTableOptions();
 };

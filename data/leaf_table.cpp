@@ -23,8 +23,8 @@ std::vector<std::string_view> fields(std::string_view line) {
 
 }  // namespace
 
-LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool checkRanges)
-    : lines_(stream, kMaxLeafLineLength), name_(std::move(name)), checkRanges_(checkRanges) {
+LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool checkRanges, ContentUnits units)
+    : lines_(stream, kMaxLeafLineLength), name_(std::move(name)), checkRanges_(checkRanges), units_(units) {
     std::string header;
     if (!nextLine(header)) refuse("no header line of field names", lineNumber_);
     // Spreadsheets that save "CSV UTF-8" put a byte-order mark first.
@@ -39,6 +39,12 @@ LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool ch
         columns_.push_back(info);
     }
 }
+
+namespace {
+
+constexpr UnitsHints kUnitsHints{"--units field", "--units model"};
+
+}  // namespace
 
 void LeafTableReader::refuse(const std::string& what, std::size_t lineNumber) const {
     throw LeafTableError{name_ + " line " + std::to_string(lineNumber) + ": " + what, {name_, lineNumber, ""}};
@@ -83,11 +89,43 @@ LeafParameters LeafTableReader::parseLeaf(const LeafTableLine& line) const {
             refuse("field " + std::string(info.field) + ": " + quotedInput(values[k]) +
                        " is not a number",
                    line.number);
+        const auto parameter = static_cast<std::size_t>(&info - kParameterTable.data());
+        // Far above any leaf is also beyond the range: refused alone.
+        if (checkRanges_ && units_ == ContentUnits::Field)
+            if (auto implausible = implausibleContent(parameter, value, units_, kUnitsHints))
+                refuse(*implausible, line.number);
+        value = modelValue(parameter, value, units_);
         if (checkRanges_ && !inRange(info, value))
             refuse(rangeMessage(info, value) + " (--no-range-check accepts it)", line.number);
         leaf.*info.member = value;
     }
     return leaf;
+}
+
+std::optional<LeafTableError> LeafTableReader::implausibleColumn(std::span<const LeafTableLine> lines,
+                                                                 std::span<const LeafParameters> leaves) const {
+    if (!checkRanges_) return std::nullopt;
+    for (const ParameterInfo* info : columns_) {
+        const auto parameter = static_cast<std::size_t>(info - kParameterTable.data());
+        std::optional<std::size_t> first;  // the first leaf no leaf is like
+        bool plausible = false;
+        for (std::size_t k = 0; k < leaves.size() && !plausible; ++k) {
+            const double given = givenValue(parameter, leaves[k].*info->member, units_);
+            if (given == 0) continue;
+            if (implausibleContent(parameter, given, units_, kUnitsHints)) {
+                if (!first) first = k;
+            } else {
+                plausible = true;
+            }
+        }
+        if (first && !plausible) {
+            const double given = givenValue(parameter, leaves[*first].*info->member, units_);
+            return LeafTableError{name_ + " line " + std::to_string(lines[*first].number) + ": " +
+                                      *implausibleContent(parameter, given, units_, kUnitsHints),
+                                  {name_, lines[*first].number, std::string(info->field)}};
+        }
+    }
+    return std::nullopt;
 }
 
 std::size_t LeafTableReader::readLines(std::size_t count, std::vector<LeafTableLine>& lines) {

@@ -7,11 +7,14 @@
 
 #include <cstddef>
 #include <istream>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "data/bounded_line.h"
 #include "model/error.h"
+#include "model/field_units.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara {
@@ -36,7 +39,10 @@ struct LeafTableLine {
 class LeafTableReader {
 public:
     // Reads the header; throws LeafTableError. name is used in messages.
-    LeafTableReader(std::istream& stream, std::string name, bool checkRanges);
+    // Its values are in `units`; the leaves read are in model units.
+    LeafTableReader(std::istream& stream, std::string name, bool checkRanges,
+                    ContentUnits units = ContentUnits::Model);
+    ContentUnits units() const { return units_; }
 
     // Replaces leaves by up to `count` leaves; an empty vector at the end of
     // the table. Throws LeafTableError at the first bad line. Blank lines are
@@ -50,6 +56,15 @@ public:
     std::size_t readLines(std::size_t count, std::vector<LeafTableLine>& lines);
     LeafParameters parseLeaf(const LeafTableLine& line) const;
 
+    // Where ranges are checked, the first of these parsed lines whose
+    // content no leaf holds in the units given, when every non-zero value of
+    // that column among them is such: a column in other units. A single
+    // value is not enough, since a lookup table sampled over a valid range
+    // holds some near 0 (a content far above any leaf's is outside the
+    // range, and refused line by line).
+    std::optional<LeafTableError> implausibleColumn(std::span<const LeafTableLine> lines,
+                                                    std::span<const LeafParameters> leaves) const;
+
     // Bytes consumed so far, for a progress bar.
     std::size_t bytesRead() const { return lines_.bytesRead(); }
 
@@ -60,6 +75,7 @@ private:
     BoundedLineReader lines_;
     std::string name_;
     bool checkRanges_;
+    ContentUnits units_;
     std::vector<const ParameterInfo*> columns_;
     std::size_t lineNumber_ = 0;
 };

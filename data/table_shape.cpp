@@ -58,21 +58,22 @@ std::vector<TableAttribute> bandAttributes(const BandSet& bands) {
     return {{"band_source", bands.source}, {"band_response", kShapes[static_cast<int>(bands.shape)]}};
 }
 
-TableShape simulatedLeafShape(SpectralAxis axis, SpectrumValues values) {
+TableShape simulatedLeafShape(SpectralAxis axis, SpectrumValues values, ContentUnits units) {
     TableShape shape;
     shape.rowDimension = "leaf";
-    for (const ParameterInfo& info : kParameterTable)
-        shape.columns.push_back({std::string(info.field), std::string(info.unit),
-                                 std::string(info.longName), ColumnKind::Number});
+    for (std::size_t k = 0; k < kParameterCount; ++k)
+        shape.columns.push_back({std::string(kParameterTable[k].field), unitText(k, units),
+                                 std::string(kParameterTable[k].longName), ColumnKind::Number});
     shape.quantities.assign(std::begin(kSimulatedQuantities), std::end(kSimulatedQuantities));
     shape.axis = std::move(axis);
     shape.values = values;
     return shape;
 }
 
-void parameterValues(std::span<const LeafParameters> leaves, double* values) {
+void parameterValues(std::span<const LeafParameters> leaves, double* values, ContentUnits units) {
     for (const LeafParameters& leaf : leaves)
-        for (const ParameterInfo& info : kParameterTable) *values++ = leaf.*info.member;
+        for (std::size_t k = 0; k < kParameterCount; ++k)
+            *values++ = givenValue(k, leaf.*kParameterTable[k].member, units);
 }
 
 }  // namespace foliara

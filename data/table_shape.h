@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/band_set.h"
+#include "model/field_units.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara {
@@ -125,11 +126,15 @@ SpectralAxis bandAxis(const BandSet& bands);
 std::vector<TableAttribute> bandAttributes(const BandSet& bands);
 
 // A table of simulated leaves: the nine parameters, then infinite
-// reflectance, reflectance and transmittance over the axis.
+// reflectance, reflectance and transmittance over the axis; the contents'
+// units those of `units`.
 TableShape simulatedLeafShape(SpectralAxis axis = wavelengthAxis(),
-                              SpectrumValues values = SpectrumValues::Double);
+                              SpectrumValues values = SpectrumValues::Double,
+                              ContentUnits units = ContentUnits::Model);
 
-// The nine parameters of each leaf as the value columns of simulatedLeafShape.
-void parameterValues(std::span<const LeafParameters> leaves, double* values);
+// The nine parameters of each leaf (in model units) as the value columns of
+// simulatedLeafShape, in `units`.
+void parameterValues(std::span<const LeafParameters> leaves, double* values,
+                     ContentUnits units = ContentUnits::Model);
 
 }  // namespace foliara

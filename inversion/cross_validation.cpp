@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "inversion/calibration_gain.h"
 #include "inversion/calibration_leaf_step.h"
 
 namespace foliara {
@@ -16,14 +17,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Rounds of a cross-validation fold, which starts from the calibration of
 // all leaves and only has to forget the leaves it holds out.
 constexpr int kFoldRounds = 8;
-
-double median(std::vector<double> values) {
-    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }), values.end());
-    if (values.empty()) return kNaN;
-    std::sort(values.begin(), values.end());
-    std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 }  // namespace
 
@@ -97,8 +90,8 @@ CrossValidationRun crossValidate(const CalibrationProblem& problem, const Calibr
         }
         if (onFold) onFold();
     }
-    cv.point.medianRmseReflectance = median(rmsR);
-    cv.point.medianRmseTransmittance = median(rmsT);
+    cv.point.medianRmseReflectance = medianOf(rmsR);
+    cv.point.medianRmseTransmittance = medianOf(rmsT);
     cv.point.rmse = count > 0 ? std::sqrt(sum / static_cast<double>(count)) : kNaN;
     return cv;
 }

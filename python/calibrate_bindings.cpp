@@ -13,6 +13,7 @@
 #include "data/coefficient_set.h"
 #include "data/coefficient_spectra.h"
 #include "inversion/calibration.h"
+#include "inversion/calibration_gain.h"
 #include "report/calibration_report.h"
 #include "report/report_fields.h"
 #include "python/module_arguments.h"
@@ -85,7 +86,8 @@ py::dict calibrateLeaves(const std::string& contents, const py::object& output, 
                          const py::object& folds, const py::object& use, const py::object& exclude,
                          const py::object& floor, const py::object& cellDiameter, const py::object& fixDiameter,
                          const py::object& groupColumn, const py::object& threads, const py::object& percent,
-                         const py::object& content, const py::object& leafFree, const py::object& coefficients) {
+                         const py::object& content, const py::object& leafFree, const py::object& coefficients,
+                         const py::object& units) {
     const OptionRecord options = recordOf({{Option::Output, output},
                                            {Option::Measured, measured},
                                            {Option::Spectra, spectra},
@@ -101,9 +103,11 @@ py::dict calibrateLeaves(const std::string& contents, const py::object& output, 
                                            {Option::Threads, threads},
                                            {Option::Percent, percent},
                                            {Option::Content, content},
-                                           {Option::LeafFree, leafFree}});
+                                           {Option::LeafFree, leafFree},
+                                           {Option::Units, units}});
     const CalibrationSettings settings = calibrationSettingsFrom(options);
-    const ContentsTableOptions table = contentsOptionsFrom(options, "percent=True");
+    const ContentsTableOptions table =
+        contentsOptionsFrom(options, "percent=True", {"units=\"field\"", "units=\"model\""});
     const CoefficientSpectra start = spectraOf(coefficients);
     const std::vector<MeasuredLeaf> leaves = readCalibrationLeaves(contents, measuredLeavesFrom(options), table);
     CalibrationResult result;
@@ -111,6 +115,8 @@ py::dict calibrateLeaves(const std::string& contents, const py::object& output, 
         py::gil_scoped_release unlocked;
         result = calibrate(leaves, start, settings);
     }
+    // Spectra that fit their own leaves no better than the start are no set.
+    if (auto noGain = noGainMessage(calibrationGain(result), "units=\"field\"")) throw py::value_error(*noGain);
     if (const OptionValue* given = options.find(Option::Output)) {
         const std::string folder = textOf(*given, Option::Output);
         if (auto failed = writeCoefficientSet(folder, result.spectra, {result.cellDiameter, result.modelError},
@@ -135,7 +141,7 @@ void addCalibrateFunction(py::module_& m) {
           py::arg("exclude") = py::none(), py::arg("floor") = true, py::arg("cell_diameter") = 40.0,
           py::arg("fix_diameter") = false, py::arg("group_column") = "species", py::arg("threads") = 0,
           py::arg("percent") = false, py::arg("content") = py::none(), py::arg("leaf_free") = py::none(),
-          py::arg("coefficients") = py::none(),
+          py::arg("coefficients") = py::none(), py::arg("units") = py::none(),
           "The five specific-absorption spectra, one cell diameter and each leaf's structure from "
           "measured leaves of known contents, as foliara-cli calibrate: contents is the table (one row "
           "a leaf, its column 'file' naming the spectrum beside it); output=DIR writes the folder that "
@@ -144,7 +150,8 @@ void addCalibrateFunction(py::module_& m) {
           "(cross-validation grouped by group_column) or a number; percent=True reads "
           "spectra in percent; content={parameter: column} takes a content from another column (None: "
           "not measured); leaf_free: the structure estimated per leaf; coefficients: the start "
-          "(as for fit). Returns a dict: coefficients (the five arrays) and the entries of the folder's "
+          "(as for fit); units=\"field\": the columns content= maps are in µg/cm² and g/cm². A calibration "
+          "that does not lower the leaves' median RMSE raises ValueError and writes nothing. Returns a dict: coefficients (the five arrays) and the entries of the folder's "
           "calibration.json, by its names: cell_diameter_um, cell_diameter_estimated, free_spectra, "
           "free_coefficients, smoothness, smoothness_chosen_by_cross_validation, cross_validation, rounds, "
           "converged, cost, notes, model_error (correlation_length_R_nm, correlation_length_T_nm, sigma_R, "

@@ -21,6 +21,7 @@
 #include "python/option_keywords.h"
 #include "report/report_fields.h"
 #include "settings/fit_settings_from.h"
+#include "settings/option_values.h"
 #include "settings/option_table.h"
 
 namespace py = pybind11;
@@ -48,6 +49,7 @@ std::span<const double> spanOf(const std::optional<Array>& array, py::ssize_t ro
 struct FitArguments {
     py::object free, fixed, exclude, use, bounds;
     bool checkRanges = true;
+    py::object units;
 };
 
 // The calibrated set's spectra hold for its cell diameter (unless fixed
@@ -65,20 +67,27 @@ FitSettings settingsOf(const FitArguments& args, const py::object& coefficients,
                                      {Option::Exclude, args.exclude},
                                      {Option::Use, args.use},
                                      {Option::NoRangeCheck, checkRanges},
-                                     {Option::Bounds, args.bounds}}),
+                                     {Option::Bounds, args.bounds},
+                                     {Option::Units, args.units}}),
                            start);
+}
+
+// units= as the settings layer reads it; ValueError for another name.
+ContentUnits unitsOf(const py::object& units) {
+    return unitsFrom(recordOf({{Option::Units, units}}));
 }
 
 std::string fieldOf(std::size_t k) { return std::string(kParameterTable[k].field); }
 
-py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra, const FitSettings& settings) {
+py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra, const FitSettings& settings,
+                    ContentUnits units) {
     py::dict parameters, errors, sides;
     py::list free, atBound, notIdentifiable;
     for (std::size_t k = 0; k < kParameterCount; ++k) {
         const ParameterEstimate& e = r.estimates[k];
-        parameters[py::str(fieldOf(k))] = e.value;
+        parameters[py::str(fieldOf(k))] = givenValue(k, e.value, units);
         if (!e.free) continue;
-        errors[py::str(fieldOf(k))] = e.standardError;
+        errors[py::str(fieldOf(k))] = givenValue(k, e.standardError, units);
         free.append(fieldOf(k));
         if (e.atBound) atBound.append(fieldOf(k));
         if (e.atBound) sides[py::str(fieldOf(k))] = std::string(boundSide(settings.bounds[k], e.value));
@@ -86,7 +95,13 @@ py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra, const
     }
     auto p = static_cast<py::ssize_t>(r.freeIndices.size());
     Array covariance({p, p}), correlation({p, p});
-    std::copy(r.covariance.begin(), r.covariance.end(), covariance.mutable_data());
+    // A covariance carries the units of both parameters.
+    for (std::size_t a = 0; a < r.freeIndices.size(); ++a)
+        for (std::size_t b = 0; b < r.freeIndices.size(); ++b) {
+            const std::size_t ab = a * r.freeIndices.size() + b;
+            covariance.mutable_data()[ab] =
+                givenValue(r.freeIndices[b], givenValue(r.freeIndices[a], r.covariance[ab], units), units);
+        }
     std::copy(r.correlation.begin(), r.correlation.end(), correlation.mutable_data());
     py::dict rmse;
     rmse["reflectance"] = r.rmseReflectance;
@@ -134,14 +149,16 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
              const py::object& transmittance, const py::object& free, const py::object& fixed,
              const py::object& exclude, const py::object& sigmaReflectance,
              const py::object& sigmaTransmittance, const py::object& coefficients,
-             bool checkRanges, bool percent, const py::object& use, const py::object& bounds) {
+             bool checkRanges, bool percent, const py::object& use, const py::object& bounds,
+             const py::object& units) {
     Array w = wavelength.cast<Array>();
     auto R = arrayOf(reflectance), T = arrayOf(transmittance);
     auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
     for (const auto* a : {&R, &T, &sR, &sT})
         if (*a && (*a)->ndim() != 1) throw py::value_error("fit takes one spectrum: 1-D arrays (fit_batch takes many)");
-    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges}, coefficients, R.has_value(),
-                                      T.has_value());
+    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units}, coefficients,
+                                      R.has_value(), T.has_value());
+    const ContentUnits given = unitsOf(units);
     CoefficientSpectra spectra = spectraOf(coefficients);
     const MeasuredSpectrum spectrum = spectrumFromArrays({spanOf(w), spanOf(R), spanOf(T), spanOf(sR), spanOf(sT)},
                                                          "spectrum", readOptions(percent));
@@ -155,7 +172,7 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
         result = fitter->fit(spectrum);
     }
     if (last.fitter != fitter) last = {settings, spectra, fitter};
-    return resultDict(result, spectra, settings);
+    return resultDict(result, spectra, settings, given);
 }
 
 py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
@@ -163,7 +180,7 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
                   const py::object& exclude, const py::object& sigmaReflectance,
                   const py::object& sigmaTransmittance, const py::object& coefficients,
                   bool checkRanges, bool percent, const py::object& threads, const py::object& use,
-                  const py::object& bounds) {
+                  const py::object& bounds, const py::object& units) {
     Array w = wavelength.cast<Array>();
     auto R = arrayOf(reflectance), T = arrayOf(transmittance);
     auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
@@ -175,8 +192,9 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
                                   "row per spectrum and bands = len(wavelength) = " +
                                   std::to_string(w.size()));
     int threadCount = threadsArgument(threads);
-    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges}, coefficients, R.has_value(),
-                                      T.has_value());
+    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units}, coefficients,
+                                      R.has_value(), T.has_value());
+    const ContentUnits given = unitsOf(units);
     CoefficientSpectra spectra = spectraOf(coefficients);
     std::vector<FitResult> results(static_cast<std::size_t>(count));
     // Ctrl-C and other signals are taken as the interpreter would, between
@@ -212,10 +230,11 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
         columns[py::str(name)] = values;
     };
     for (std::size_t k = 0; k < kParameterCount; ++k)
-        column(fieldOf(k), [k](const FitResult& r) { return r.estimates[k].value; });
+        column(fieldOf(k), [k, given](const FitResult& r) { return givenValue(k, r.estimates[k].value, given); });
     for (std::size_t k = 0; k < kParameterCount; ++k)
         if (settings.free[k])
-            column(fieldOf(k) + "_se", [k](const FitResult& r) { return r.estimates[k].standardError; });
+            column(fieldOf(k) + "_se",
+                   [k, given](const FitResult& r) { return givenValue(k, r.estimates[k].standardError, given); });
     for (const FitColumnInfo& info : kFitColumnTable) {
         py::str name(std::string(info.name));
         if (info.kind == FitColumnKind::Text) {
@@ -239,9 +258,9 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
 // fit_exclude and fit_bounds, as foliara-cli fit records them.
 py::dict fitAttributes(bool hasReflectance, bool hasTransmittance, const py::object& free,
                        const py::object& fixed, const py::object& exclude, bool checkRanges,
-                       const py::object& use, const py::object& bounds) {
-    FitSettings settings =
-        settingsOf({free, fixed, exclude, use, bounds, checkRanges}, py::none(), hasReflectance, hasTransmittance);
+                       const py::object& use, const py::object& bounds, const py::object& units) {
+    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units}, py::none(),
+                                      hasReflectance, hasTransmittance);
     py::dict attributes;
     for (const auto& [name, text] : fitConfiguration(settings)) attributes[py::str(name)] = text;
     return attributes;
@@ -279,7 +298,7 @@ void addFitFunctions(py::module_& m) {
     m.def("fit_attributes", &fitAttributes, py::arg("has_reflectance"), py::arg("has_transmittance"),
           py::kw_only(), py::arg("free") = py::none(), py::arg("fixed") = py::none(),
           py::arg("exclude") = py::none(), py::arg("check_ranges") = true, py::arg("use") = py::none(),
-          py::arg("bounds") = py::none(),
+          py::arg("bounds") = py::none(), py::arg("units") = py::none(),
           "The global attributes fit_free, fit_use, fit_exclude and fit_bounds of the fits "
           "fit_batch makes with these arguments.");
     m.def("fit", &fit, py::arg("wavelength"), py::arg("reflectance") = py::none(),
@@ -288,13 +307,15 @@ void addFitFunctions(py::module_& m) {
           py::arg("sigma_reflectance") = py::none(), py::arg("sigma_transmittance") = py::none(),
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
           py::arg("percent") = false, py::arg("use") = py::none(), py::arg("bounds") = py::none(),
+          py::arg("units") = py::none(),
           "Leaf parameters from one measured spectrum. wavelength in nm (increasing), "
           "reflectance and/or transmittance as fractions (percent=True for percentages), "
           "optional sigmas to weight the samples. free: names to estimate (default all but "
           "cellDiameter); fixed: {name: value} held; use: \"R\", \"T\" or \"RT\" (default: "
           "what the arrays given hold); exclude: [(first_nm, last_nm), ...] or "
           "\"1340:1460,1790:1960\"; check_ranges=False widens the bounds to the model's "
-          "physical domain; bounds: \"physical\", \"valid\" or {name: (low, high)} (high may be inf). Returns a dict: parameters, standard_errors, covariance, "
+          "physical domain; bounds: \"physical\", \"valid\" or {name: (low, high)} (high may be inf); "
+          "units: \"model\" (mg/m², g/m²; the default) or \"field\" (µg/cm², g/cm²) for fixed and the results. Returns a dict: parameters, standard_errors, covariance, "
           "correlation (free x free, in the order of free), free, status, at_bound, bound_sides "
           "({name: \"lower\" or \"upper\"} of those at a bound), "
           "not_identifiable, rmse ({reflectance, transmittance}), fitted (the simulate dict of the "
@@ -306,7 +327,7 @@ void addFitFunctions(py::module_& m) {
           py::arg("sigma_reflectance") = py::none(), py::arg("sigma_transmittance") = py::none(),
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
           py::arg("percent") = false, py::arg("threads") = py::none(), py::arg("use") = py::none(),
-          py::arg("bounds") = py::none(),
+          py::arg("bounds") = py::none(), py::arg("units") = py::none(),
           "Many spectra at once, on all cores (threads=N for fewer), without the GIL: "
           "reflectance and/or transmittance of shape (spectra, bands), such as an image cube "
           "reshaped to (pixels, bands). The other arguments as for fit. Returns a dict of 1-D "

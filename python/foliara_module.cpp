@@ -180,11 +180,35 @@ const ParameterInfo& parameterNamed(const std::string& name) {
     return *info;
 }
 
-py::dict simulate(const py::object& coefficients, bool checkRanges, const py::kwargs& parameters) {
+// units= of simulate and simulate_batch: "model" (or None) or "field".
+ContentUnits contentUnitsOf(const py::object& units) {
+    if (units.is_none()) return ContentUnits::Model;
+    if (!py::isinstance<py::str>(units)) throw py::type_error("units must be \"model\" or \"field\", not " + typeName(units));
+    auto named = unitsNamed(units.cast<std::string>());
+    if (!named) throw py::value_error("units=\"" + units.cast<std::string>() + "\": " + unitsChoiceText());
+    return *named;
+}
+
+constexpr UnitsHints kKeywordUnitsHints{"units=\"field\"", "units=\"model\""};
+
+// A content given in `units` in model units; ValueError (prefix before the
+// message) for one that no leaf holds, where the ranges are checked.
+double contentInModelUnits(std::size_t k, double value, ContentUnits units, bool checked, const std::string& prefix) {
+    if (checked)
+        if (auto implausible = implausibleContent(k, value, units, kKeywordUnitsHints))
+            throw py::value_error(prefix + *implausible);
+    return modelValue(k, value, units);
+}
+
+py::dict simulate(const py::object& coefficients, bool checkRanges, const py::object& units,
+                  const py::kwargs& parameters) {
+    const ContentUnits given = contentUnitsOf(units);
     LeafParameters leaf;
     for (auto [key, value] : parameters) {
         std::string name = key.cast<std::string>();
-        leaf.*parameterNamed(name).member = parameterValue(name, value);
+        const ParameterInfo& info = parameterNamed(name);
+        const auto k = static_cast<std::size_t>(&info - kParameterTable.data());
+        leaf.*info.member = contentInModelUnits(k, parameterValue(name, value), given, checkRanges, "");
     }
     if (checkRanges)
         if (auto violation = firstRangeViolation(leaf))
@@ -193,10 +217,13 @@ py::dict simulate(const py::object& coefficients, bool checkRanges, const py::kw
 }
 
 // A mapping of field name to 1-D array, or a 2-D array of nine columns in the
-// record's order.
-std::vector<LeafParameters> leavesOf(const py::object& table) {
+// record's order; `given` says which parameters the table has (the others
+// take their defaults).
+std::vector<LeafParameters> leavesOf(const py::object& table, std::array<bool, kParameterCount>& given) {
+    given.fill(true);
     std::vector<LeafParameters> leaves;
     if (py::hasattr(table, "keys")) {
+        given.fill(false);
         bool first = true;
         for (py::handle key : table.attr("keys")()) {
             std::string name = py::str(key).cast<std::string>();
@@ -211,6 +238,7 @@ std::vector<LeafParameters> leavesOf(const py::object& table) {
                                       " values, the columns before it " +
                                       std::to_string(leaves.size()));
             first = false;
+            given[static_cast<std::size_t>(&info - kParameterTable.data())] = true;
             for (std::size_t k = 0; k < count; ++k) leaves[k].*info.member = column.data()[k];
         }
         return leaves;
@@ -284,8 +312,35 @@ py::array computeInto(const BatchEngine& engine, const std::vector<LeafParameter
 // firstLeaf numbers the leaves in messages, for a table computed in parts.
 py::array simulateBatch(const py::object& table, const py::object& coefficients, bool checkRanges,
                         const py::object& threads, long long firstLeaf, const py::object& out,
-                        const py::object& dtype) {
-    std::vector<LeafParameters> leaves = leavesOf(table);
+                        const py::object& dtype, const py::object& units) {
+    std::array<bool, kParameterCount> columns{};
+    std::vector<LeafParameters> leaves = leavesOf(table, columns);
+    const ContentUnits given = contentUnitsOf(units);
+    auto leafName = [firstLeaf](std::size_t k) { return "leaf " + std::to_string(firstLeaf + static_cast<long long>(k)); };
+    for (std::size_t p = 0; p < kParameterCount; ++p) {
+        if (!columns[p]) continue;  // defaults, in model units
+        // A content far above any leaf's is beyond the range too, refused
+        // alone; one far below only where its whole column is, since a
+        // lookup table sampled over a range holds some near 0.
+        std::optional<std::size_t> below;
+        bool plausible = false;
+        for (std::size_t k = 0; k < leaves.size(); ++k) {
+            double& value = leaves[k].*kParameterTable[p].member;
+            if (checkRanges && value != 0) {
+                if (auto implausible = implausibleContent(p, value, given, kKeywordUnitsHints)) {
+                    if (given == ContentUnits::Field) throw py::value_error(leafName(k) + ": " + *implausible);
+                    if (!below) below = k;
+                } else {
+                    plausible = true;
+                }
+            }
+            value = modelValue(p, value, given);
+        }
+        if (below && !plausible)
+            throw py::value_error(leafName(*below) + ": " +
+                                  *implausibleContent(p, leaves[*below].*kParameterTable[p].member, given,
+                                                      kKeywordUnitsHints));
+    }
     if (checkRanges)
         for (std::size_t k = 0; k < leaves.size(); ++k)
             if (auto violation = firstRangeViolation(leaves[k]))
@@ -336,6 +391,17 @@ PYBIND11_MODULE(_foliara, m) {
     m.attr("DEFAULTS") = defaults;
     m.attr("RANGES") = ranges;
     m.attr("UNITS") = units;
+    // The units of each parameter where units="field" (the others' own).
+    py::dict fieldUnits;
+    for (std::size_t k = 0; k < kParameterCount; ++k)
+        fieldUnits[py::str(std::string(kParameterTable[k].field))] = unitText(k, ContentUnits::Field);
+    m.attr("FIELD_UNITS") = fieldUnits;
+    // Model units in one field unit: 10 for chlorophyll, 10,000 for the
+    // other contents, 1 for the parameters of one unit.
+    py::dict fieldFactors;
+    for (std::size_t k = 0; k < kParameterCount; ++k)
+        fieldFactors[py::str(std::string(kParameterTable[k].field))] = unitFactor(k, ContentUnits::Field);
+    m.attr("FIELD_FACTORS") = fieldFactors;
     m.attr("LONG_NAMES") = longNames;
     m.attr("VERSION") = FOLIARA_VERSION;
     m.attr("FIELDS") = py::tuple(fields);
@@ -350,14 +416,14 @@ PYBIND11_MODULE(_foliara, m) {
     m.attr("CONVENTIONS") = kConventions;
 
     m.def("simulate", &simulate, py::kw_only(), py::arg("coefficients") = py::none(),
-          py::arg("check_ranges") = true,
+          py::arg("check_ranges") = true, py::arg("units") = py::none(),
           "simulate(**parameters, coefficients=None, check_ranges=True): one leaf. "
           "Returns a dict of arrays wavelength, infinite_reflectance, reflectance and "
           "transmittance (421 samples, 400 to 2500 nm).");
     m.def("simulate_batch", &simulateBatch, py::arg("table"), py::kw_only(),
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
           py::arg("threads") = py::none(), py::arg("first_leaf") = 0,
-          py::arg("out") = py::none(), py::arg("dtype") = py::none(),
+          py::arg("out") = py::none(), py::arg("dtype") = py::none(), py::arg("units") = py::none(),
           "Many leaves: table is a mapping of field name to 1-D array (missing fields take "
           "their defaults) or a 2-D array with the columns of FIELDS. Returns an array of "
           "shape (leaves, 3, 421): infinite reflectance, reflectance, transmittance. "

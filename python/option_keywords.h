@@ -35,6 +35,7 @@ inline constexpr OptionWords kKeywords = optionWords({{
     {Option::FixDiameter, "fix_diameter"},
     {Option::Content, "content"},
     {Option::GroupColumn, "group_column"},
+    {Option::Units, "units"},
 }});
 
 const FrontEndWords& keywordWords();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <numeric>
 
+#include "inversion/calibration_gain.h"
 #include "report/json_text.h"
 #include "report/report_fields.h"
 
@@ -21,13 +22,6 @@ std::string array(const SampleArray& values) {
     std::string out = "[";
     for (int i = 0; i < kSampleCount; ++i) out += (i ? ", " : "") + jsonNumber(values[static_cast<std::size_t>(i)]);
     return out + "]";
-}
-
-double medianOf(std::vector<double> v) {
-    std::erase_if(v, [](double x) { return std::isnan(x); });
-    if (v.empty()) return std::nan("");
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 std::string fixed(double value, int digits) {
@@ -142,14 +136,10 @@ std::string calibrationText(const CalibrationResult& r, const CalibrationSetting
                       fixed(p.rmse, 4).c_str(), p.smoothness == r.smoothness ? "  <- used" : "");
         text += line;
     }
-    std::vector<double> rb, tb, ra, ta;
-    for (const CalibratedLeaf& leaf : r.leaves) {
-        rb.push_back(leaf.rmseReflectanceBefore), tb.push_back(leaf.rmseTransmittanceBefore);
-        ra.push_back(leaf.rmseReflectanceAfter), ta.push_back(leaf.rmseTransmittanceAfter);
-    }
+    const CalibrationGain gain = calibrationGain(r);
     text += "\nMedian RMSE of the leaves (contents held at their measured values):\n";
-    text += "  before: R " + fixed(medianOf(rb), 4) + "  T " + fixed(medianOf(tb), 4) + "\n";
-    text += "  after:  R " + fixed(medianOf(ra), 4) + "  T " + fixed(medianOf(ta), 4) + "\n";
+    text += "  before: R " + fixed(gain.reflectanceBefore, 4) + "  T " + fixed(gain.transmittanceBefore, 4) + "\n";
+    text += "  after:  R " + fixed(gain.reflectanceAfter, 4) + "  T " + fixed(gain.transmittanceAfter, 4) + "\n";
     SampleArray sr = r.modelError.reflectance, st = r.modelError.transmittance;
     text += "\nModel error (held-out residuals, smoothed): median sigma R " +
             fixed(medianOf({sr.begin(), sr.end()}), 4) + ", T " + fixed(medianOf({st.begin(), st.end()}), 4) +

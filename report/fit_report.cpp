@@ -7,11 +7,11 @@
 
 namespace foliara {
 
-std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& settings) {
+std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& settings, ContentUnits units) {
     std::string json = "{\n  \"units\": {";
     for (std::size_t k = 0; k < kParameterCount; ++k)
         json += (k ? ", " : "") + jsonString(std::string(kParameterTable[k].field)) + ": " +
-                jsonString(std::string(kParameterTable[k].unit));
+                jsonString(unitText(k, units));
     json += "},\n  \"free\": [";
     bool first = true;
     for (std::size_t k = 0; k < kParameterCount; ++k)
@@ -37,9 +37,10 @@ std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& s
         for (std::size_t k = 0; k < kParameterCount; ++k) {
             const ParameterEstimate& e = r.estimates[k];
             json += (k ? ",\n       " : "\n       ") + jsonString(std::string(kParameterTable[k].field)) +
-                    ": {\"value\": " + jsonNumber(e.value) + ", \"free\": " + (e.free ? "true" : "false");
+                    ": {\"value\": " + jsonNumber(givenValue(k, e.value, units)) +
+                    ", \"free\": " + (e.free ? "true" : "false");
             if (e.free)
-                json += ", \"standard_error\": " + jsonNumber(e.standardError) +
+                json += ", \"standard_error\": " + jsonNumber(givenValue(k, e.standardError, units)) +
                         ", \"at_bound\": " + (e.atBound ? "true" : "false") +
                         ", \"identifiable\": " + (e.identifiable ? "true" : "false");
             if (e.free && e.atBound)
@@ -51,9 +52,16 @@ std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& s
         for (const auto& [name, matrix] : {std::pair{"covariance", &r.covariance},
                                            std::pair{"correlation", &r.correlation}}) {
             json += ",\n     \"" + std::string(name) + "\": [";
+            // A covariance carries the units of both parameters; a correlation none.
+            const bool scaled = matrix == &r.covariance;
             for (std::size_t a = 0; a < p; ++a) {
                 json += a ? ", [" : "[";
-                for (std::size_t b = 0; b < p; ++b) json += (b ? ", " : "") + jsonNumber((*matrix)[a * p + b]);
+                for (std::size_t b = 0; b < p; ++b) {
+                    double value = (*matrix)[a * p + b];
+                    if (scaled)
+                        value = givenValue(r.freeIndices[b], givenValue(r.freeIndices[a], value, units), units);
+                    json += (b ? ", " : "") + jsonNumber(value);
+                }
                 json += "]";
             }
             json += "]";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inversion/spectrum_fit.h"
+#include "model/field_units.h"
 
 namespace foliara {
 
@@ -17,7 +18,9 @@ struct FitRecord {
     FitResult result;
 };
 
-// The whole report as one JSON document.
-std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& settings);
+// The whole report as one JSON document, the contents, their standard
+// errors and covariances in `units`.
+std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& settings,
+                     ContentUnits units = ContentUnits::Model);
 
 }  // namespace foliara

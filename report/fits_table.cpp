@@ -30,7 +30,7 @@ static_assert(isFitColumn(kTextLeading[0]) && isFitColumn(kTextLeading[1]) &&
 
 }  // namespace
 
-TableShape fitsShape(const std::vector<std::string>& carried, const FitSettings& settings) {
+TableShape fitsShape(const std::vector<std::string>& carried, const FitSettings& settings, ContentUnits units) {
     TableShape shape;
     shape.rowDimension = "spectrum";
     std::vector<TableColumn>& columns = shape.columns;
@@ -38,12 +38,12 @@ TableShape fitsShape(const std::vector<std::string>& carried, const FitSettings&
     for (const std::string& cell : carried)
         columns.push_back({cell, "", "column " + cell + " of the input table", ColumnKind::Cells});
     const std::size_t firstParameter = columns.size();
-    for (const ParameterInfo& info : kParameterTable)
-        columns.push_back({std::string(info.field), std::string(info.unit), std::string(info.longName),
-                           ColumnKind::Number});
+    for (std::size_t k = 0; k < kParameterCount; ++k)
+        columns.push_back({std::string(kParameterTable[k].field), unitText(k, units),
+                           std::string(kParameterTable[k].longName), ColumnKind::Number});
     for (std::size_t k = 0; k < kParameterCount; ++k)
         if (settings.free[k])
-            columns.push_back({std::string(kParameterTable[k].field) + "_se", std::string(kParameterTable[k].unit),
+            columns.push_back({std::string(kParameterTable[k].field) + "_se", unitText(k, units),
                                standardErrorLongName(kParameterTable[k]), ColumnKind::Number});
     const std::size_t firstFitColumn = columns.size();
     for (const FitColumnInfo& info : kFitColumnTable)
@@ -87,9 +87,9 @@ void FitsRows::add(const FitRecord& record) {
     texts_.push_back(record.source);
     for (std::size_t c = 0; c < carried_; ++c)
         texts_.push_back(c < record.carried.size() ? record.carried[c] : std::string());
-    for (const ParameterEstimate& e : r.estimates) values_.push_back(e.value);
+    for (std::size_t k = 0; k < kParameterCount; ++k) values_.push_back(givenValue(k, r.estimates[k].value, units_));
     for (std::size_t k = 0; k < kParameterCount; ++k)
-        if (settings_.free[k]) values_.push_back(r.estimates[k].standardError);
+        if (settings_.free[k]) values_.push_back(givenValue(k, r.estimates[k].standardError, units_));
     for (const FitColumnInfo& info : kFitColumnTable) {
         if (info.kind == FitColumnKind::Text) texts_.emplace_back(statusText(r.status));
         else values_.push_back(info.value(r));

@@ -17,8 +17,10 @@
 
 namespace foliara {
 
-// carried: the header cells of the input table's other columns.
-TableShape fitsShape(const std::vector<std::string>& carried, const FitSettings& settings);
+// carried: the header cells of the input table's other columns; the
+// contents and their standard errors in `units`.
+TableShape fitsShape(const std::vector<std::string>& carried, const FitSettings& settings,
+                     ContentUnits units = ContentUnits::Model);
 
 // "FOLIARA fits", what the program (version, command) fitted with which
 // spectra, and the fit's configuration (fitConfiguration).
@@ -28,8 +30,8 @@ TableMetadata fitsMetadata(const std::string& version, const std::string& comman
 // Fitted spectra as rows of fitsShape.
 class FitsRows {
 public:
-    FitsRows(std::size_t carried, const FitSettings& settings)
-        : carried_(carried), settings_(settings) {}
+    FitsRows(std::size_t carried, const FitSettings& settings, ContentUnits units = ContentUnits::Model)
+        : carried_(carried), settings_(settings), units_(units) {}
     void add(const FitRecord& record);
     TableChunk chunk() const { return {rows_, values_.data(), texts_.data(), nullptr, nullptr, {}}; }
     void clear();
@@ -37,6 +39,7 @@ public:
 private:
     std::size_t carried_;
     FitSettings settings_;
+    ContentUnits units_;
     std::size_t rows_ = 0;
     std::vector<double> values_;
     std::vector<std::string> texts_;

@@ -80,8 +80,11 @@ CalibrationSettings calibrationSettingsFrom(const OptionRecord& options) {
     return settings;
 }
 
-ContentsTableOptions contentsOptionsFrom(const OptionRecord& options, std::string_view percentWord) {
+ContentsTableOptions contentsOptionsFrom(const OptionRecord& options, std::string_view percentWord,
+                                         UnitsHints unitsHints) {
     ContentsTableOptions table;
+    const ContentUnits units = unitsFrom(options);
+    table.unitsHints = unitsHints;
     if (const OptionValue* group = options.find(Option::GroupColumn))
         table.groupColumn = textOf(*group, Option::GroupColumn);
     table.read = {flagOf(options, Option::Percent), std::string(percentWord)};
@@ -107,6 +110,9 @@ ContentsTableOptions contentsOptionsFrom(const OptionRecord& options, std::strin
         std::erase_if(table.columns, [&](const auto& c) { return c.first == field; });
         // An empty column: the parameter is not measured, estimated per leaf.
         if (!column.text.empty()) table.columns.emplace_back(field, column.text);
+        // The columns named for the model's units are read in them; a column
+        // mapped is in the units the options say.
+        table.units[k] = units;
     }
     return table;
 }

@@ -16,9 +16,11 @@ namespace foliara {
 // CellDiameter, FixDiameter and Threads. Throws OptionError.
 CalibrationSettings calibrationSettingsFrom(const OptionRecord& options);
 
-// Content, GroupColumn and Percent; percentWord is how the front end names
-// Percent in the reader's hint. Throws OptionError.
-ContentsTableOptions contentsOptionsFrom(const OptionRecord& options, std::string_view percentWord);
+// Content, GroupColumn, Percent and Units; percentWord is how the front end
+// names Percent in the reader's hint, unitsHints its units options (words
+// of static storage). Throws OptionError.
+ContentsTableOptions contentsOptionsFrom(const OptionRecord& options, std::string_view percentWord,
+                                         UnitsHints unitsHints = {"--units field", "--units model"});
 
 // Measured: the leaves to calibrate, by file name; none: all.
 std::vector<std::string> measuredLeavesFrom(const OptionRecord& options);

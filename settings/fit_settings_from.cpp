@@ -119,8 +119,14 @@ FitSettings fitSettingsFrom(const OptionRecord& options, const FitStart& start) 
             indices.push_back(parameterIndexOf(name, Option::Free, given));
         settings.setFreeOnly(indices);
     }
-    // The fixed values after the free list, which fixes what it leaves out.
-    for (auto [k, value] : fixedValuesFrom(options)) settings.setFixed(k, value);
+    // The fixed values after the free list, which fixes what it leaves out;
+    // a value no leaf holds is refused before it is taken for a range's.
+    const ContentUnits units = unitsFrom(options);
+    const bool checked = !flagOf(options, Option::NoRangeCheck);
+    for (auto [k, value] : fixedValuesFrom(options)) {
+        if (checked) refuseImplausibleContent(Option::Fix, k, value, units);
+        settings.setFixed(k, modelValue(k, value, units));
+    }
     settings.exclude = windowsFrom(options);
     settings.use = quantitiesFrom(options, start.use);
     validateSettings(settings);

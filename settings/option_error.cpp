@@ -11,6 +11,13 @@ OptionError::OptionError(Option o, OptionRule r, std::string g, std::string p, b
     : Error(ErrorKind::Refused, "option " + std::string(kOptionTable[optionIndex(o)].name) + ": " + p), option(o),
       rule(r), given(std::move(g)), part(std::move(p)), givenAsText(text) {}
 
+void refuseImplausibleContent(Option option, std::size_t k, double given, ContentUnits units) {
+    if (!implausibleContent(k, given, units, {})) return;
+    OptionError error(option, OptionRule::ImplausibleContent, "", std::string(kParameterTable[k].field));
+    error.content = {k, given, units};
+    throw error;
+}
+
 namespace {
 
 std::string structureNames() {
@@ -47,6 +54,12 @@ std::string optionReason(const OptionError& error) {
     case OptionRule::TooFewFolds: return "2 or more folds";
     case OptionRule::NotPositive: return "a positive number of micrometres";
     case OptionRule::NegativeThreads: return "1 or more (0: all cores)";
+    case OptionRule::NotUnits:
+        return unitsChoiceText();
+    case OptionRule::ImplausibleContent:
+        return implausibleContent(error.content.parameter, error.content.value, error.content.units,
+                                  {"units field", "units model"})
+            .value_or("");
     case OptionRule::WrongKind: return "a value of the wrong kind";
     }
     return "refused";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/error.h"
+#include "model/field_units.h"
 #include "settings/option_table.h"
 
 namespace foliara {
@@ -26,6 +27,8 @@ enum class OptionRule {
     TooFewFolds,        // fewer than 2
     NotPositive,        // a cell diameter that is not a positive number
     NegativeThreads,
+    NotUnits,           // `part` is neither model nor field
+    ImplausibleContent, // `content`: a value no leaf holds, in the units given
     WrongKind,          // a value of a kind the option does not take
 };
 
@@ -37,7 +40,17 @@ struct OptionError : Error {
     std::string given;  // the whole value where it came as a text or a number, else ""
     std::string part;   // the piece refused
     bool givenAsText;   // given is a text (Python quotes it), not a number
+    // ImplausibleContent: the parameter's table index, its value and the units it came in.
+    struct Content {
+        std::size_t parameter = 0;
+        double value = 0;
+        ContentUnits units = ContentUnits::Model;
+    } content;
 };
+
+// Throws ImplausibleContent for a content of table index k, given in
+// `units`, that no leaf holds (implausibleContent).
+void refuseImplausibleContent(Option option, std::size_t k, double given, ContentUnits units);
 
 // The reason, in words that name no front end's option:
 // 'unknown parameter "chlorophyl" (did you mean chlorophyllContent?)'.

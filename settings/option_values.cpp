@@ -60,4 +60,12 @@ int threadsFrom(const OptionRecord& options) {
     return static_cast<int>(threads);
 }
 
+ContentUnits unitsFrom(const OptionRecord& options) {
+    const OptionValue* value = options.find(Option::Units);
+    if (!value) return ContentUnits::Model;
+    const std::string& text = textOf(*value, Option::Units);
+    if (auto units = unitsNamed(text)) return *units;
+    throw OptionError(Option::Units, OptionRule::NotUnits, text, text);
+}
+
 }  // namespace foliara

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/field_units.h"
 #include "settings/option_record.h"
 
 namespace foliara {
@@ -23,5 +24,7 @@ double numberOf(const OptionValue& value, Option option);
 long long integerOf(const OptionValue& value, Option option);
 // Threads: 0 (all cores) or more; absent: 0.
 int threadsFrom(const OptionRecord& options);
+// Units: model or field; absent: model.
+ContentUnits unitsFrom(const OptionRecord& options);
 
 }  // namespace foliara

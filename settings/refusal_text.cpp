@@ -13,6 +13,13 @@ std::string nameOf(const FrontEndWords& words, Option option) {
 
 std::string optionRefusal(const OptionError& error, const FrontEndWords& words) {
     const std::string name = nameOf(words, error.option);
+    if (error.rule == OptionRule::ImplausibleContent) {
+        const std::string units = nameOf(words, Option::Units);
+        const std::string field = words.givenValue(units, "field", true), model = words.givenValue(units, "model", true);
+        return name + " " +
+               implausibleContent(error.content.parameter, error.content.value, error.content.units, {field, model})
+                   .value_or("");
+    }
     const std::string option = error.given.empty() ? name : words.givenValue(name, error.given, error.givenAsText);
     return option + ": " + optionReason(error);
 }

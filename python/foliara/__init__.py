@@ -5,7 +5,8 @@ simulate() computes one leaf, simulate_batch() many at once (optionally as an
 xarray.Dataset); fit() and fit_batch() find the parameters of measured
 spectra; builtin_spectra() and read_coefficient_files() give the five
 specific-absorption spectra they use. help(foliara.simulate) lists the nine
-parameters with their units and ranges; FIELDS, DEFAULTS, RANGES, UNITS and
+parameters with their units and ranges; FIELDS, DEFAULTS, RANGES, UNITS (FIELD_UNITS
+and FIELD_FACTORS where units="field") and
 LONG_NAMES hold the same table, WAVELENGTHS the 421 wavelengths in nm.
 
 foliara.distributed, imported on its own because it needs Dask, computes
@@ -19,7 +20,7 @@ from typing import TYPE_CHECKING, Any, Literal, Mapping, Optional, Union, overlo
 import numpy as np
 
 from . import _foliara
-from ._foliara import DEFAULTS, FIELDS, LONG_NAMES, RANGES, UNITS, WAVELENGTHS
+from ._foliara import DEFAULTS, FIELD_FACTORS, FIELD_UNITS, FIELDS, LONG_NAMES, RANGES, UNITS, WAVELENGTHS
 from ._progress import pieces, progress_bar
 from ._results import CalibrationResult, FitResult, LeafSpectra
 
@@ -29,7 +30,7 @@ if TYPE_CHECKING:
 __version__: str = _foliara.VERSION
 __all__ = ["simulate", "simulate_batch", "fit", "fit_batch", "calibrate", "builtin_spectra",
            "read_coefficient_files",
-           "FIELDS", "DEFAULTS", "RANGES", "UNITS", "LONG_NAMES", "WAVELENGTHS",
+           "FIELDS", "DEFAULTS", "RANGES", "UNITS", "FIELD_UNITS", "FIELD_FACTORS", "LONG_NAMES", "WAVELENGTHS",
            "LeafSpectra", "FitResult", "CalibrationResult"]
 
 
@@ -42,7 +43,7 @@ Table = Union[Mapping[str, Any], np.ndarray]
 
 
 def simulate(*, coefficients: Optional[Spectra] = None, check_ranges: bool = True,
-             **parameters: float) -> LeafSpectra:
+             units: Optional[str] = None, **parameters: float) -> LeafSpectra:
     """One leaf.
 
     parameters: any of the nine parameters by field name, those not given
@@ -64,30 +65,38 @@ def simulate(*, coefficients: Optional[Spectra] = None, check_ranges: bool = Tru
         500 accepted), as builtin_spectra() or read_coefficient_files() return
         them; None for the built-in spectra.
     check_ranges: when True, a value outside its range raises ValueError
-        naming it; False computes whatever the values give (NaN where the
-        model has no solution).
+        naming it, and so does a content that no leaf holds, with the units
+        it likely is in; False computes whatever the values give (NaN where
+        the model has no solution).
+    units: "model" (None, the default: the units above) or "field": the
+        contents in µg/cm² (chlorophyll) and g/cm² (water, also cm of water;
+        lignin-cellulose and nitrogen); 1 µg/cm² = 10 mg/m², 1 g/cm² =
+        10,000 g/m².
 
     Returns a dict of four arrays of 421 samples: "wavelength" (nm, int),
     "infinite_reflectance", "reflectance" and "transmittance" (fractions,
     0 to 1). Raises ValueError for an unknown parameter name.
     """
-    return _foliara.simulate(coefficients=coefficients, check_ranges=check_ranges, **parameters)
+    return _foliara.simulate(coefficients=coefficients, check_ranges=check_ranges, units=units, **parameters)
 
 
 @overload
 def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = ..., check_ranges: bool = ...,
                    threads: Optional[int] = ..., out: Optional[Any] = ..., dtype: Optional[Any] = ...,
-                   as_xarray: Literal[False] = ..., progress: bool = ...) -> np.ndarray: ...
+                   as_xarray: Literal[False] = ..., progress: bool = ...,
+                   units: Optional[str] = ...) -> np.ndarray: ...
 @overload
 def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = ..., check_ranges: bool = ...,
                    threads: Optional[int] = ..., out: Optional[Any] = ..., dtype: Optional[Any] = ...,
-                   as_xarray: Literal[True], progress: bool = ...) -> xarray.Dataset: ...
+                   as_xarray: Literal[True], progress: bool = ...,
+                   units: Optional[str] = ...) -> xarray.Dataset: ...
 
 
 def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
                    check_ranges: bool = True, threads: Optional[int] = None,
                    out: Optional[Any] = None, dtype: Optional[Any] = None,
-                   as_xarray: bool = False, progress: bool = False) -> Union[np.ndarray, xarray.Dataset]:
+                   as_xarray: bool = False, progress: bool = False,
+                   units: Optional[str] = None) -> Union[np.ndarray, xarray.Dataset]:
     """Many leaves at once, on all cores, other Python threads running meanwhile.
 
     table: a mapping of field name to a 1-D array, one value per leaf (the
@@ -115,13 +124,15 @@ def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
         installed; it is not needed otherwise.
     progress: True shows a progress bar (tqdm) on the standard error while
         the leaves are computed, when that is a terminal; never otherwise.
+    units: as for simulate(): the table's contents in "field" units (the
+        dataset's units attributes then say so) or "model" ones (None).
     """
     leaves = _table_leaves(table)
     bar = progress_bar(progress, leaves or 0, "leaf")
     if bar is None:
         results = _foliara.simulate_batch(table, coefficients=coefficients,
                                           check_ranges=check_ranges, threads=threads, out=out,
-                                          dtype=dtype)
+                                          dtype=dtype, units=units)
     else:
         with bar:
             results = out if out is not None else np.empty(
@@ -129,12 +140,13 @@ def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
             for start, stop in pieces(leaves, smallest=20_000):
                 _foliara.simulate_batch(_table_rows(table, start, stop), coefficients=coefficients,
                                         check_ranges=check_ranges, threads=threads,
-                                        out=results[start:stop], dtype=dtype, first_leaf=start)
+                                        out=results[start:stop], dtype=dtype, first_leaf=start,
+                                        units=units)
                 bar.update(stop - start)
     if not as_xarray:
         return results
     from ._dataset import batch_dataset
-    return batch_dataset(table, results, coefficients)
+    return batch_dataset(table, results, coefficients, units)
 
 
 def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
@@ -142,7 +154,8 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         exclude: Optional[Any] = None, sigma_reflectance: Any = None,
         sigma_transmittance: Any = None, coefficients: Optional[Spectra] = None,
         check_ranges: bool = True, percent: bool = False,
-        use: Optional[str] = None, bounds: Optional[Any] = None) -> FitResult:
+        use: Optional[str] = None, bounds: Optional[Any] = None,
+        units: Optional[str] = None) -> FitResult:
     """Leaf parameters from one measured spectrum, by bounded least squares.
 
     wavelength: the measured wavelengths in nm, increasing or decreasing (any step; each
@@ -166,6 +179,10 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
     bounds: where the free parameters are sought: "physical" (the model's
         physical domain, as check_ranges=False), "valid" (the ranges, the
         default) or {name: (low, high)} for some (high may be math.inf).
+    units: "model" (None, the default) or "field": fixed, parameters,
+        standard_errors and covariance with the contents in µg/cm² and g/cm²
+        (see simulate()); a fixed content that no leaf holds in the units
+        given raises ValueError naming the units it likely is in.
 
     Returns a dict: parameters, standard_errors (same units; NaN at a bound or
     where not identifiable), covariance and correlation (free x free, in the
@@ -179,7 +196,8 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
     return _foliara.fit(wavelength, reflectance, transmittance, free=free, fixed=fixed,
                         exclude=exclude, sigma_reflectance=sigma_reflectance,
                         sigma_transmittance=sigma_transmittance, coefficients=coefficients,
-                        check_ranges=check_ranges, percent=percent, use=use, bounds=bounds)
+                        check_ranges=check_ranges, percent=percent, use=use, bounds=bounds,
+                        units=units)
 
 
 @overload
@@ -188,14 +206,16 @@ def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ...,
               exclude: Optional[Any] = ..., sigma_reflectance: Any = ..., sigma_transmittance: Any = ...,
               coefficients: Optional[Spectra] = ..., check_ranges: bool = ..., percent: bool = ...,
               threads: Optional[int] = ..., as_xarray: Literal[False] = ..., progress: bool = ...,
-              use: Optional[str] = ..., bounds: Optional[Any] = ...) -> dict[str, np.ndarray]: ...
+              use: Optional[str] = ..., bounds: Optional[Any] = ...,
+              units: Optional[str] = ...) -> dict[str, np.ndarray]: ...
 @overload
 def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ..., *,
               free: Optional[Any] = ..., fixed: Optional[Mapping[str, float]] = ...,
               exclude: Optional[Any] = ..., sigma_reflectance: Any = ..., sigma_transmittance: Any = ...,
               coefficients: Optional[Spectra] = ..., check_ranges: bool = ..., percent: bool = ...,
               threads: Optional[int] = ..., as_xarray: Literal[True], progress: bool = ...,
-              use: Optional[str] = ..., bounds: Optional[Any] = ...) -> xarray.Dataset: ...
+              use: Optional[str] = ..., bounds: Optional[Any] = ...,
+              units: Optional[str] = ...) -> xarray.Dataset: ...
 
 
 def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
@@ -204,7 +224,8 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
               sigma_transmittance: Any = None, coefficients: Optional[Spectra] = None,
               check_ranges: bool = True, percent: bool = False, threads: Optional[int] = None,
               as_xarray: bool = False, progress: bool = False,
-              use: Optional[str] = None, bounds: Optional[Any] = None) -> Union[dict[str, np.ndarray], xarray.Dataset]:
+              use: Optional[str] = None, bounds: Optional[Any] = None,
+              units: Optional[str] = None) -> Union[dict[str, np.ndarray], xarray.Dataset]:
     """Many measured spectra at once, on all cores, other Python threads running.
 
     wavelength: the measured wavelengths in nm, increasing, shared by all.
@@ -212,7 +233,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
         image cube reshaped to (pixels, bands); fractions 0 to 1 (percent=True
         for per cent); either or both.
     free, fixed, exclude, sigma_reflectance, sigma_transmittance,
-    coefficients, check_ranges, percent, use, bounds: as for fit(); the sigmas of shape
+    coefficients, check_ranges, percent, use, bounds, units: as for fit(); the sigmas of shape
         (spectra, bands).
     threads: threads to fit on, 1 or more; None for all cores.
     as_xarray: False returns a dict of 1-D arrays over the spectra: one per
@@ -234,7 +255,8 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
                                   sigma_reflectance=part(sigma_reflectance),
                                   sigma_transmittance=part(sigma_transmittance),
                                   coefficients=coefficients, check_ranges=check_ranges,
-                                  percent=percent, threads=threads, use=use, bounds=bounds)
+                                  percent=percent, threads=threads, use=use, bounds=bounds,
+                                  units=units)
 
     given = reflectance if reflectance is not None else transmittance
     spectra = np.shape(given)[0] if given is not None and np.ndim(given) == 2 else 0
@@ -253,8 +275,9 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
     from ._dataset import fit_dataset
     configuration = _foliara.fit_attributes(reflectance is not None, transmittance is not None,
                                             free=free, fixed=fixed, exclude=exclude,
-                                            check_ranges=check_ranges, use=use, bounds=bounds)
-    return fit_dataset(columns, configuration, coefficients)
+                                            check_ranges=check_ranges, use=use, bounds=bounds,
+                                            units=units)
+    return fit_dataset(columns, configuration, coefficients, units=units)
 
 
 def _table_leaves(table: Any) -> Optional[int]:
@@ -316,7 +339,12 @@ def calibrate(contents: Any, **options: Any) -> CalibrationResult:
         exclude, floor, cell_diameter, fix_diameter, group_column, threads,
         percent (the spectra are in per cent), content ({parameter: column},
         None for not measured), leaf_free, coefficients (the start, as for
-        fit()): the options of foliara-cli calibrate, with the same refusals.
+        fit()), units ("field": the columns content maps are in µg/cm² and
+        g/cm²): the options of foliara-cli calibrate, with the same refusals.
+        A content that no leaf holds in the units of its column raises
+        ValueError naming the units it likely is in, and so does a
+        calibration that does not lower its leaves' median RMSE (nothing is
+        written then).
 
     Returns a dict: coefficients (the five arrays) and the entries of the
     folder's calibration.json, by its names: cell_diameter_um,

@@ -27,15 +27,16 @@ def canonical_field(name: Any) -> Optional[str]:
     return FIELD_IN_ANY_CASE.get(str(name).lower())
 
 
-def parameter_columns(table: Any, leaves: int) -> dict[str, np.ndarray]:
-    """The nine parameters of every leaf, the defaults filled in."""
+def parameter_columns(table: Any, leaves: int, units: Optional[str] = None) -> dict[str, np.ndarray]:
+    """The nine parameters of every leaf, the defaults filled in (in `units`)."""
     if hasattr(table, "keys"):
         given = {canonical_field(name) or str(name): np.asarray(table[name], dtype=np.float64)
                  for name in table.keys()}
     else:
         rows = np.asarray(table, dtype=np.float64)
         given = {name: rows[:, k] for k, name in enumerate(_foliara.FIELDS)}
-    return {name: given.get(name, np.full(leaves, _foliara.DEFAULTS[name]))
+    factors = _foliara.FIELD_FACTORS if units == "field" else {}
+    return {name: given.get(name, np.full(leaves, _foliara.DEFAULTS[name] / factors.get(name, 1)))
             for name in _foliara.FIELDS}
 
 
@@ -62,14 +63,20 @@ def global_attributes(title: str, function: str,
     return attributes
 
 
+def parameter_units(units: Optional[str]) -> Mapping[str, str]:
+    """Each parameter's units attribute where the values are in `units`."""
+    return _foliara.FIELD_UNITS if units == "field" else _foliara.UNITS
+
+
 def batch_dataset(table: Any, results: np.ndarray,
-                  coefficients: Optional[Mapping[str, Any]]) -> Any:
-    return lut_dataset(results, parameter_columns(table, results.shape[0]), coefficients,
-                       "foliara.simulate_batch")
+                  coefficients: Optional[Mapping[str, Any]], units: Optional[str] = None) -> Any:
+    return lut_dataset(results, parameter_columns(table, results.shape[0], units), coefficients,
+                       "foliara.simulate_batch", units)
 
 
 def lut_dataset(results: Any, parameters: Mapping[str, Any],
-                coefficients: Optional[Mapping[str, Any]], function: str) -> Any:
+                coefficients: Optional[Mapping[str, Any]], function: str,
+                units: Optional[str] = None) -> Any:
     """results: (leaves, 3, 421); parameters: all nine fields over the same leaves."""
     import xarray
 
@@ -78,7 +85,7 @@ def lut_dataset(results: Any, parameters: Mapping[str, Any],
                  for k, (name, long_name) in enumerate(QUANTITIES)}
     for name, column in parameters.items():
         variables[name] = ("leaf", column,
-                           {"units": _foliara.UNITS[name], "long_name": _foliara.LONG_NAMES[name]})
+                           {"units": parameter_units(units)[name], "long_name": _foliara.LONG_NAMES[name]})
     wavelength = xarray.Variable("wavelength", _foliara.WAVELENGTHS,
                                  {"units": "nm", "long_name": "wavelength",
                                   "standard_name": "radiation_wavelength"})
@@ -93,7 +100,7 @@ def lut_dataset(results: Any, parameters: Mapping[str, Any],
 def fit_dataset(columns: Mapping[str, Any], configuration: Mapping[str, str],
                 coefficients: Optional[Mapping[str, Any]], dims: tuple = ("spectrum",),
                 coords: Optional[Mapping[str, Any]] = None,
-                function: str = "foliara.fit_batch") -> Any:
+                function: str = "foliara.fit_batch", units: Optional[str] = None) -> Any:
     """The fits as `foliara-cli fit -o fits.nc` lays them out, without its
     source and carried columns. columns: fit_batch's results, each over dims
     (an image's y and x for foliara.distributed.fit_cube), with coords over
@@ -103,11 +110,14 @@ def fit_dataset(columns: Mapping[str, Any], configuration: Mapping[str, str],
     variables = {}
     for name, values in columns.items():
         if name in _foliara.UNITS:
-            units, long_name = _foliara.UNITS[name], _foliara.LONG_NAMES[name]
+            unit, long_name = parameter_units(units)[name], _foliara.LONG_NAMES[name]
         else:
-            units, long_name = _foliara.FIT_COLUMNS[name]
-        attributes = {"long_name": long_name} if units is None else \
-            {"units": units, "long_name": long_name}
+            unit, long_name = _foliara.FIT_COLUMNS[name]
+            # a standard error in its parameter's units
+            if name.endswith("_se") and name[:-3] in _foliara.UNITS:
+                unit = parameter_units(units)[name[:-3]]
+        attributes = {"long_name": long_name} if unit is None else \
+            {"units": unit, "long_name": long_name}
         variables[name] = (dims, values, attributes)
     attributes = global_attributes("FOLIARA fits", function, coefficients)
     attributes.update(configuration)

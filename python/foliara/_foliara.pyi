@@ -10,6 +10,8 @@ FIELDS: tuple[str, ...]
 DEFAULTS: dict[str, float]
 RANGES: dict[str, tuple[float, float]]
 UNITS: dict[str, str]
+FIELD_UNITS: dict[str, str]
+FIELD_FACTORS: dict[str, float]
 LONG_NAMES: dict[str, str]
 WAVELENGTHS: np.ndarray
 FIT_COLUMNS: dict[str, tuple[Optional[str], str]]
@@ -18,25 +20,28 @@ QUANTITIES: tuple[tuple[str, str], ...]
 CONVENTIONS: str
 
 def simulate(*, coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
-             **parameters: float) -> LeafSpectra: ...
+             units: Optional[str] = None, **parameters: float) -> LeafSpectra: ...
 def simulate_batch(table: Any, *, coefficients: Optional[Mapping[str, Any]] = None,
                    check_ranges: bool = True, threads: Optional[int] = None,
-                   first_leaf: int = 0, out: Any = None, dtype: Any = None) -> np.ndarray: ...
+                   first_leaf: int = 0, out: Any = None, dtype: Any = None,
+                   units: Optional[str] = None) -> np.ndarray: ...
 def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         free: Any = None, fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
         sigma_reflectance: Any = None, sigma_transmittance: Any = None,
         coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
-        percent: bool = False, use: Optional[str] = None, bounds: Any = None) -> FitResult: ...
+        percent: bool = False, use: Optional[str] = None, bounds: Any = None,
+        units: Optional[str] = None) -> FitResult: ...
 def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
               free: Any = None, fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
               sigma_reflectance: Any = None, sigma_transmittance: Any = None,
               coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
               percent: bool = False, threads: Optional[int] = None,
-              use: Optional[str] = None, bounds: Any = None) -> dict[str, np.ndarray]: ...
+              use: Optional[str] = None, bounds: Any = None,
+              units: Optional[str] = None) -> dict[str, np.ndarray]: ...
 def fit_attributes(has_reflectance: bool, has_transmittance: bool, *, free: Any = None,
                    fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
                    check_ranges: bool = True, use: Optional[str] = None,
-                   bounds: Any = None) -> dict[str, str]: ...
+                   bounds: Any = None, units: Optional[str] = None) -> dict[str, str]: ...
 def builtin_spectra() -> dict[str, np.ndarray]: ...
 def read_coefficient_files(directory: Optional[str] = None, **files: Optional[str]) -> dict[str, np.ndarray]: ...
 def calibrate(contents: str, *, output: Optional[str] = None, measured: Any = None, spectra: Any = None,
@@ -44,4 +49,5 @@ def calibrate(contents: str, *, output: Optional[str] = None, measured: Any = No
               exclude: Any = None, floor: bool = True, cell_diameter: float = 40.0,
               fix_diameter: bool = False, group_column: str = "species",
               threads: int = 0, percent: bool = False, content: Optional[Mapping[str, Optional[str]]] = None,
-              leaf_free: Any = None, coefficients: Optional[Mapping[str, Any]] = None) -> CalibrationResult: ...
+              leaf_free: Any = None, coefficients: Optional[Mapping[str, Any]] = None,
+              units: Optional[str] = None) -> CalibrationResult: ...

@@ -16,14 +16,20 @@ NAMES = ["pigment", "water", "albino", "ligcell", "protein"]
 
 @pytest.fixture
 def leaves(tmp_path):
-    """Twelve simulated leaves of four species, with their contents table."""
+    """Twelve simulated leaves of four species, with their contents table;
+    their spectra the built-in ones bent by a smooth factor, so that a
+    calibration from the built-in tables has something to learn (one that
+    bettered nothing would write no set)."""
     rng = np.random.default_rng(5)
+    truth = foliara.builtin_spectra()
+    for k, name in enumerate(NAMES):
+        truth[name] = truth[name] * (1 + 0.25 * np.sin(np.arange(len(truth[name])) / (9.0 + 2 * k)))
     rows = []
     for k in range(12):
         contents = dict(chlorophyllContent=rng.uniform(100, 500), waterContent=rng.uniform(60, 250),
                         ligninCelluloseContent=rng.uniform(20, 70), nitrogenContent=rng.uniform(0.5, 1.8))
         leaf = foliara.simulate(airSpaceDeterminant=rng.uniform(0.02, 0.08), leafThickness=rng.uniform(1.2, 2.5),
-                                albinoAbsorption=rng.uniform(0.5, 3), **contents)
+                                albinoAbsorption=rng.uniform(0.5, 3), coefficients=truth, **contents)
         name = "leaf%02d.csv" % k
         with open(tmp_path / name, "w") as f:
             f.write("wavelength_nm,reflectance,transmittance\n")
