@@ -15,14 +15,15 @@ from elf_files import (assert_planted_library_not_loaded, compiler_of,  # noqa: 
 BUILD = Path(os.environ["FOLIARA_BUILD"])
 CLI = BUILD / "cli" / "foliara-cli"
 COMMANDS = BUILD / "cli" / "foliara-cli-commands.so"
-EXTENSION = next((BUILD / "python" / "foliara").glob("_foliara*.so"))
+# A build with the sanitizers has no Python module.
+EXTENSION = next((BUILD / "python" / "foliara").glob("_foliara*.so"), None)
 PYTHON = "/usr/bin/python3"
 
 
 def test_no_built_file_searches_the_current_folder():
     built = linked_elf_files(BUILD)
-    for expected in [CLI, COMMANDS, BUILD / "cli" / "foliara-plot-drawing.so", EXTENSION,
-                     BUILD / "ui" / "foliara"]:
+    for expected in [CLI, COMMANDS, BUILD / "cli" / "foliara-plot-drawing.so", BUILD / "ui" / "foliara",
+                     *([EXTENSION] if EXTENSION else [])]:
         assert expected in built
     unanchored = unanchored_entries(built)
     assert not unanchored, "\n".join(unanchored)
@@ -33,8 +34,7 @@ PLANTED = [
     ("version", CLI, "libgomp.so.1", [str(CLI), "--version"]),
     ("run", CLI, "libgomp.so.1", [str(CLI), "run", "-q", "-o", "-"]),
     ("commands module", COMMANDS, "libz.so.1", [str(CLI), "bands", "--list"]),
-    ("python import", EXTENSION, "libgomp.so.1", [PYTHON, "-c", "import foliara"]),
-]
+] + ([("python import", EXTENSION, "libgomp.so.1", [PYTHON, "-c", "import foliara"])] if EXTENSION else [])
 
 
 @pytest.mark.parametrize("user, library, command", [case[1:] for case in PLANTED],

@@ -23,6 +23,12 @@ DRAWING = "foliara-plot-drawing.so"
 ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen")
 
 
+# The sanitizers' runtime reads its options and, at exit, the threads of the
+# process from /proc: without it a sanitizer build stops every run as
+# failed, whatever the program did, so that build runs the cases with /proc.
+SANITIZED = os.environ.get("FOLIARA_SANITIZED") == "1"
+
+
 def run(command, folder):
     return subprocess.run(list(map(str, command)), cwd=folder, env=ENV, capture_output=True,
                           text=True)
@@ -43,6 +49,7 @@ WITHOUT_PROC = [
 
 
 @pytest.mark.skipif(not can_hide_proc(), reason="cannot mount an empty /proc (needs root)")
+@pytest.mark.skipif(SANITIZED, reason="the sanitizers' runtime needs /proc")
 @pytest.mark.parametrize("module, start, arguments, finds_its_own",
                          [case[1:] for case in WITHOUT_PROC], ids=[case[0] for case in WITHOUT_PROC])
 def test_without_proc_a_module_of_the_current_folder_is_not_loaded(tmp_path, module, start, arguments,
