@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             foliara::readMeasuredSpectrum(path, {});
         } catch (const foliara::MeasuredSpectrumError& e) {
-            foliara::fuzz::requireTerminalSafe(foliara::terminalText(e.message));
+            foliara::fuzz::requireTerminalSafe(foliara::terminalText(e.what()));
         }
         foliara::fuzz::requireTerminalSafe(
             foliara::terminalText(foliara::couldNotOpenMessage(path)));

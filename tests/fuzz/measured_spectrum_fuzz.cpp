@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::istringstream in(text);
         foliara::parseMeasuredSpectrum(in, "leaf.txt", options);
     } catch (const foliara::MeasuredSpectrumError& e) {
-        foliara::fuzz::requirePrintable(e.message);
+        foliara::fuzz::requirePrintable(e.what());
     }
     try {
         std::istringstream in(text);
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (reader.readChunk(5, rows); !rows.empty(); reader.readChunk(5, rows))
             if (rows.size() > 5) std::abort();
     } catch (const foliara::MeasuredSpectrumError& e) {
-        foliara::fuzz::requirePrintable(e.message);
+        foliara::fuzz::requirePrintable(e.what());
     }
     return 0;
 }
