@@ -30,16 +30,17 @@ struct FieldUnit {
     double mostLeaf;
 };
 
-// The limits are a few times beyond the contents measured on 237 leaves of
-// 50-odd species, broadleaf and needle, fresh and dry (shared leaf-spectra
-// contents): chlorophyll 15.6-1067 mg/m², water 19-357 g/m², lignin-cellulose
-// 3-50 g/m² (dry matter to 331 g/m²), nitrogen 0.37-2.8 g/m². In field units
-// the same leaves are 1.5-107 µg/cm², 0.002-0.036 g/cm², 0.0003-0.005 g/cm²
-// and 0.00004-0.0003 g/cm²: every one far below the least limit when taken
-// for model units, and a model value taken for field units (350 µg/cm²,
-// 100 g/cm²) far above the most, since 1 µg/cm² = 10 mg/m² and 1 g/cm² =
-// 10,000 g/m². The upper limits leave room for thick succulent leaves (2 cm
-// of water).
+// The limits are a few times beyond the contents measured on the 237 leaves
+// of 60 species that the calibration and its validation use: chlorophyll
+// 15.6-1067 mg/m², water 19-357 g/m², lignin-cellulose 3-50 g/m² (dry matter
+// to 331 g/m²), nitrogen 0.37-2.8 g/m². In field units the same leaves'
+// water, lignin-cellulose and nitrogen are 0.002-0.036, 0.0003-0.005 and
+// 0.00004-0.0003 g/cm²: every one far below the least limit when taken for
+// model units. Their chlorophyll, 1.5-107 µg/cm², reads as a pale leaf's
+// mg/m² below 107 and no limit can tell it; a model value taken for field
+// units (350 µg/cm², 100 g/cm²) is far above the most, since 1 µg/cm² =
+// 10 mg/m² and 1 g/cm² = 10,000 g/m². The upper limits leave room for thick
+// succulent leaves (2 cm of water).
 inline constexpr auto kFieldUnitTable = std::to_array<FieldUnit>({
     {&LeafParameters::chlorophyllContent, "mg/m²", "µg/cm²", "ug cm-2", "µg/cm²", 10, 1, 2000},
     {&LeafParameters::waterContent, "g/m²", "g/cm²", "g cm-2", "cm of water", 1e4, 1, 2e4},
