@@ -24,7 +24,9 @@ def linked_elf_files(folder):
     nor CMake's compiler probes)."""
     found = []
     for path in sorted(Path(folder).rglob("*")):
-        if not path.is_file() or path.is_symlink() or "CMakeFiles" in path.parts:
+        # CPack's staging folder is the package's, which its own test reads,
+        # and which `make package` rewrites while other tests run.
+        if not path.is_file() or path.is_symlink() or {"CMakeFiles", "_CPack_Packages"} & set(path.parts):
             continue
         with open(path, "rb") as file:
             header = file.read(18)
