@@ -62,7 +62,7 @@ std::vector<MeasuredLeaf> readCalibrationLeaves(const std::string& contentsPath,
         auto found = std::find(header.begin(), header.end(), name);
         if (found == header.end()) {
             std::string names;
-            for (const std::string& h : header) names += (names.empty() ? "" : ", ") + h;
+            for (const std::string& h : header) names += (names.empty() ? "" : ", ") + terminalText(h);
             throw CalibrationLeavesError{contentsPath + ": no column " + quotedInput(name) + " (" + role +
                                          "); the header has " + names};
         }
@@ -105,26 +105,27 @@ std::vector<MeasuredLeaf> readCalibrationLeaves(const std::string& contentsPath,
             if (cell.empty()) continue;
             double value;
             if (!parseNumber(cell, value) || !std::isfinite(value) || value < 0)
-                throw CalibrationLeavesError{where + ", column " + header[column] + ": " + quotedInput(cell) +
+                throw CalibrationLeavesError{where + ", column " + terminalText(header[column]) + ": " + quotedInput(cell) +
                                              " is not a content (a number, 0 or more)"};
             // A leaf's measured content is never taken on trust of its unit:
             // a calibration on contents ten thousand times off learns nothing.
             if (auto implausible = implausibleContent(k, value, options.units[k], options.unitsHints))
-                throw CalibrationLeavesError{where + ", column " + header[column] + ": " + *implausible};
+                throw CalibrationLeavesError{where + ", column " + terminalText(header[column]) + ": " + *implausible};
             leaf.measured[k] = modelValue(k, value, options.units[k]);
             any = true;
         }
         if (!any) {
             std::string names;
             for (const auto& [k, column] : contents) names += (names.empty() ? "" : ", ") + header[column];
-            throw CalibrationLeavesError{where + " (" + file + "): no content measured: the columns " + names +
+            throw CalibrationLeavesError{where + " (" + terminalText(file) + "): no content measured: the columns " + names +
                                          " are all empty"};
         }
         std::string path = (folder / file).string();
         try {
             leaf.spectrum = readMeasuredSpectrum(path, options.read);
         } catch (const MeasuredSpectrumError& e) {
-            throw CalibrationLeavesError{e.what(), e.kind() == ErrorKind::File};
+            // The spectrum's name comes from the table: its bytes are the file's, escaped.
+            throw CalibrationLeavesError{terminalText(e.what()), e.kind() == ErrorKind::File};
         }
         leaves.push_back(std::move(leaf));
     }

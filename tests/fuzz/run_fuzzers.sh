@@ -9,7 +9,8 @@ set -euo pipefail
 build=$1
 seconds=$2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=(coefficient_file_fuzz leaf_table_fuzz measured_spectrum_fuzz dialog_number_fuzz file_name_fuzz)
+targets=(coefficient_file_fuzz leaf_table_fuzz measured_spectrum_fuzz dialog_number_fuzz file_name_fuzz
+         contents_table_fuzz)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=$build/fuzz-failures
