@@ -48,16 +48,20 @@ OptionRecorder::Entry& OptionRecorder::add(Option option, Kind kind) {
     return *entries_.back();
 }
 
-CLI::Option* OptionRecorder::text(CLI::App& command, Option option, const std::string& help, const std::string& type) {
-    Entry& entry = add(option, Kind::Text);
-    entry.declared = command.add_option(std::string(kCommandLineFlags[optionIndex(option)]), entry.text, help);
+template <typename Value>
+CLI::Option* OptionRecorder::declare(CLI::App& command, Option option, Kind kind, Value Entry::*value,
+                                     const std::string& help, const std::string& type) {
+    Entry& entry = add(option, kind);
+    entry.declared = command.add_option(std::string(kCommandLineFlags[optionIndex(option)]), entry.*value, help);
     return entry.declared->type_name(type);
 }
 
+CLI::Option* OptionRecorder::text(CLI::App& command, Option option, const std::string& help, const std::string& type) {
+    return declare(command, option, Kind::Text, &Entry::text, help, type);
+}
+
 CLI::Option* OptionRecorder::texts(CLI::App& command, Option option, const std::string& help, const std::string& type) {
-    Entry& entry = add(option, Kind::Texts);
-    entry.declared = command.add_option(std::string(kCommandLineFlags[optionIndex(option)]), entry.texts, help);
-    return entry.declared->type_name(type);
+    return declare(command, option, Kind::Texts, &Entry::texts, help, type);
 }
 
 CLI::Option* OptionRecorder::flag(CLI::App& command, Option option, const std::string& help) {
@@ -67,15 +71,11 @@ CLI::Option* OptionRecorder::flag(CLI::App& command, Option option, const std::s
 }
 
 CLI::Option* OptionRecorder::integer(CLI::App& command, Option option, const std::string& help, const std::string& type) {
-    Entry& entry = add(option, Kind::Integer);
-    entry.declared = command.add_option(std::string(kCommandLineFlags[optionIndex(option)]), entry.integer, help);
-    return entry.declared->type_name(type);
+    return declare(command, option, Kind::Integer, &Entry::integer, help, type);
 }
 
 CLI::Option* OptionRecorder::number(CLI::App& command, Option option, const std::string& help, const std::string& type) {
-    Entry& entry = add(option, Kind::Number);
-    entry.declared = command.add_option(std::string(kCommandLineFlags[optionIndex(option)]), entry.number, help);
-    return entry.declared->type_name(type);
+    return declare(command, option, Kind::Number, &Entry::number, help, type);
 }
 
 OptionRecord OptionRecorder::record() const {

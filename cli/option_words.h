@@ -73,6 +73,10 @@ private:
         CLI::Option* declared = nullptr;
     };
     Entry& add(Option option, Kind kind);
+    // An option whose value CLI11 writes into the entry's member `value`.
+    template <typename Value>
+    CLI::Option* declare(CLI::App& command, Option option, Kind kind, Value Entry::*value, const std::string& help,
+                         const std::string& type);
 
     std::vector<std::unique_ptr<Entry>> entries_;  // CLI11 writes into them
 };

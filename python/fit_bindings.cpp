@@ -89,8 +89,10 @@ py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra, const
         if (!e.free) continue;
         errors[py::str(fieldOf(k))] = givenValue(k, e.standardError, units);
         free.append(fieldOf(k));
-        if (e.atBound) atBound.append(fieldOf(k));
-        if (e.atBound) sides[py::str(fieldOf(k))] = std::string(boundSide(settings.bounds[k], e.value));
+        if (e.atBound) {
+            atBound.append(fieldOf(k));
+            sides[py::str(fieldOf(k))] = std::string(boundSide(settings.bounds[k], e.value));
+        }
         if (!e.identifiable) notIdentifiable.append(fieldOf(k));
     }
     auto p = static_cast<py::ssize_t>(r.freeIndices.size());

@@ -61,25 +61,24 @@ inline constexpr std::array kCalibrationFields = {
     CalibrationField{"leaves", CalibrationFieldKind::Leaves, nullptr},
 };
 
-struct CrossValidationField {
+// A named member of a record: a field of a nested report entry.
+template <typename Record, typename Value>
+struct NamedMember {
     std::string_view name;
-    double CrossValidationPoint::*member;
+    Value Record::*member;
 };
+
+using CrossValidationField = NamedMember<CrossValidationPoint, double>;
+using ModelErrorLength = NamedMember<ModelErrorSpectrum, double>;
+using ModelErrorSigma = NamedMember<ModelErrorSpectrum, SampleArray>;
+using LeafText = NamedMember<CalibratedLeaf, std::string>;
+using LeafNumber = NamedMember<CalibratedLeaf, double>;
 
 inline constexpr std::array kCrossValidationFields = {
     CrossValidationField{"smoothness", &CrossValidationPoint::smoothness},
     CrossValidationField{"median_rmse_R", &CrossValidationPoint::medianRmseReflectance},
     CrossValidationField{"median_rmse_T", &CrossValidationPoint::medianRmseTransmittance},
     CrossValidationField{"rmse", &CrossValidationPoint::rmse},
-};
-
-struct ModelErrorLength {
-    std::string_view name;
-    double ModelErrorSpectrum::*member;
-};
-struct ModelErrorSigma {
-    std::string_view name;
-    SampleArray ModelErrorSpectrum::*member;
 };
 
 inline constexpr std::array kModelErrorLengths = {
@@ -93,15 +92,6 @@ inline constexpr std::array kModelErrorSigmas = {
 
 // A calibrated leaf: its texts, its numbers, then its parameters and the
 // names of those at a bound.
-struct LeafText {
-    std::string_view name;
-    std::string CalibratedLeaf::*member;
-};
-struct LeafNumber {
-    std::string_view name;
-    double CalibratedLeaf::*member;
-};
-
 inline constexpr std::array kLeafTexts = {
     LeafText{"source", &CalibratedLeaf::source},
     LeafText{"group", &CalibratedLeaf::group},
