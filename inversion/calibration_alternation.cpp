@@ -1,7 +1,5 @@
 #include "inversion/calibration_alternation.h"
 
-#include <omp.h>
-
 #include <limits>
 
 #include "inversion/calibration_leaf_step.h"
@@ -16,17 +14,13 @@ namespace {
 constexpr double kRoundTolerance = 1e-5;
 
 double dataCost(const BatchEngine& engine, const std::vector<CalibrationLeaf>& leaves, const SampleCoefficients& K,
-                int threads) {
+                WaitingTeam& team) {
     std::vector<double> costs(leaves.size());
-    const auto count = static_cast<std::ptrdiff_t>(leaves.size());
-    const int team = startableTeam(threads, leaves.size());
-#pragma omp parallel for num_threads(team) schedule(dynamic, 4)
-    for (std::ptrdiff_t l = 0; l < count; ++l) {
+    team.forEach(leaves.size(), 4, [&](std::size_t index) {
         CalibrationLeafModel model;
-        auto index = static_cast<std::size_t>(l);
         computeLeafModel(engine, leaves[index], K, false, model);
         costs[index] = model.finite ? squaredMisfit(leaves[index], model.values) : std::numeric_limits<double>::infinity();
-    }
+    });
     double sum = 0;
     for (double c : costs) sum += c;  // in leaf order, whatever the threads
     return sum;
@@ -38,22 +32,26 @@ CalibrationState solveCalibration(const CalibrationProblem& problem, Calibration
                                   double smoothness, int rounds) {
     for (CalibrationLeaf& leaf : s.leaves) leaf.parameters.cellDiameter = s.diameter;
     auto factors = curvatureFactors(problem.start, smoothness, s.leaves.size());
-    if (!warm) fitLeaves(problem.engine, s.leaves, s.K, true, problem.settings.threads);
-    double cost = dataCost(problem.engine, s.leaves, s.K, problem.settings.threads) + penaltyOf(s.K, factors);
-    s.converged = false;
-    for (s.rounds = 0; s.rounds < rounds;) {
-        fitSpectra(problem, s.leaves, s.K, s.diameter, factors);
-        fitLeaves(problem.engine, s.leaves, s.K, false, problem.settings.threads);
-        ++s.rounds;
-        double next = dataCost(problem.engine, s.leaves, s.K, problem.settings.threads) + penaltyOf(s.K, factors);
-        bool small = !(cost - next > kRoundTolerance * cost);
-        cost = next;
-        if (small) {
-            s.converged = true;
-            break;
+    // One team for the whole alternation: its steps are many and short, and
+    // the team sleeps through the serial solves between them.
+    runBesideWaitingTeam(startableTeam(problem.settings.threads, s.leaves.size()), [&](WaitingTeam& team) {
+        if (!warm) fitLeaves(problem.engine, s.leaves, s.K, true, team);
+        double cost = dataCost(problem.engine, s.leaves, s.K, team) + penaltyOf(s.K, factors);
+        s.converged = false;
+        for (s.rounds = 0; s.rounds < rounds;) {
+            fitSpectra(problem, s.leaves, s.K, s.diameter, factors, team);
+            fitLeaves(problem.engine, s.leaves, s.K, false, team);
+            ++s.rounds;
+            double next = dataCost(problem.engine, s.leaves, s.K, team) + penaltyOf(s.K, factors);
+            bool small = !(cost - next > kRoundTolerance * cost);
+            cost = next;
+            if (small) {
+                s.converged = true;
+                break;
+            }
         }
-    }
-    s.cost = cost / 2;
+        s.cost = cost / 2;
+    });
     return s;
 }
 

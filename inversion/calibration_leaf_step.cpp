@@ -1,7 +1,6 @@
 #include "inversion/calibration_leaf_step.h"
 
 #include <ceres/ceres.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <limits>
@@ -155,12 +154,14 @@ void fitLeaf(const BatchEngine& engine, CalibrationLeaf& leaf, const SampleCoeff
 }  // namespace
 
 void fitLeaves(const BatchEngine& engine, std::vector<CalibrationLeaf>& leaves, const SampleCoefficients& K,
+               bool searchStarts, WaitingTeam& team) {
+    team.forEach(leaves.size(), 1, [&](std::size_t l) { fitLeaf(engine, leaves[l], K, searchStarts); });
+}
+
+void fitLeaves(const BatchEngine& engine, std::vector<CalibrationLeaf>& leaves, const SampleCoefficients& K,
                bool searchStarts, int threads) {
-    const int team = startableTeam(threads, leaves.size());
-    const auto count = static_cast<std::ptrdiff_t>(leaves.size());
-#pragma omp parallel for num_threads(team) schedule(dynamic, 1)
-    for (std::ptrdiff_t l = 0; l < count; ++l)
-        fitLeaf(engine, leaves[static_cast<std::size_t>(l)], K, searchStarts);
+    runBesideWaitingTeam(startableTeam(threads, leaves.size()),
+                         [&](WaitingTeam& team) { fitLeaves(engine, leaves, K, searchStarts, team); });
 }
 
 }  // namespace foliara

@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "inversion/calibration_leaf.h"
+#include "model/waiting_team.h"
 
 namespace foliara {
 
 // Fits each leaf's parameters from where they stand (a few iterations, to
 // go on from the last round), or, with searchStarts, from the best of a few
 // starts of its air space and thickness, to the end.
+void fitLeaves(const BatchEngine& engine, std::vector<CalibrationLeaf>& leaves, const SampleCoefficients& K,
+               bool searchStarts, WaitingTeam& team);
+// The same on a team of its own of `threads` (0: all processors).
 void fitLeaves(const BatchEngine& engine, std::vector<CalibrationLeaf>& leaves, const SampleCoefficients& K,
                bool searchStarts, int threads);
 

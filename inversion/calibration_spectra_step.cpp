@@ -2,12 +2,11 @@
 
 #include <ceres/ceres.h>
 #include <ceres/evaluation_callback.h>
-#include <omp.h>
 
 #include <algorithm>
 
 #include "inversion/solver_options.h"
-#include "model/thread_team.h"
+#include "model/waiting_team.h"
 
 namespace foliara {
 namespace {
@@ -37,29 +36,26 @@ struct ScaledSpectra {
 };
 
 // The model of every leaf at the point Ceres is about to evaluate, computed
-// in parallel once for all wavelengths' residual blocks; each block then
+// on the team once for all wavelengths' residual blocks; each block then
 // only reads its sample. Ceres itself runs on one thread, so that its sums
-// come in one order.
+// come in one order, and its linear solves between two evaluations are long
+// beside them: the team sleeps through those.
 class LeafModels final : public ceres::EvaluationCallback {
 public:
     LeafModels(const BatchEngine& engine, std::vector<CalibrationLeaf>& leaves, const ScaledSpectra& scaled,
-               const double& diameter, int threads)
-        : engine_(engine), leaves_(leaves), scaled_(scaled), diameter_(diameter), threads_(threads),
+               const double& diameter, WaitingTeam& team)
+        : engine_(engine), leaves_(leaves), scaled_(scaled), diameter_(diameter), team_(team),
           models_(leaves.size()) {}
 
     void PrepareForEvaluation(bool jacobians, bool newPoint) override {
         if (!newPoint && (!jacobians || withJacobians_)) return;
         K_ = scaled_.coefficients(diameter_);
-        const int team = startableTeam(threads_, leaves_.size());
-        const auto count = static_cast<std::ptrdiff_t>(leaves_.size());
-#pragma omp parallel for num_threads(team) schedule(dynamic, 4)
-        for (std::ptrdiff_t l = 0; l < count; ++l) {
-            auto index = static_cast<std::size_t>(l);
+        team_.forEach(leaves_.size(), 4, [&](std::size_t index) {
             LeafParameters& p = leaves_[index].parameters;
             p.cellDiameter = diameter_;
             p.baselineAbsorption = scaled_.baselines[index] / diameter_;
             computeLeafModel(engine_, leaves_[index], K_, jacobians, models_[index]);
-        }
+        });
         withJacobians_ = jacobians;
     }
 
@@ -70,7 +66,7 @@ private:
     std::vector<CalibrationLeaf>& leaves_;
     const ScaledSpectra& scaled_;
     const double& diameter_;
-    int threads_;
+    WaitingTeam& team_;
     SampleCoefficients K_;
     std::vector<CalibrationLeafModel> models_;
     bool withJacobians_ = false;
@@ -212,10 +208,10 @@ void adoptDiameter(const ScaledSpectra& scaled, double diameter, std::vector<Cal
 }  // namespace
 
 void fitSpectra(const CalibrationProblem& problem, std::vector<CalibrationLeaf>& leaves, SampleCoefficients& K,
-                double& diameter, const CurvatureFactors& factors) {
+                double& diameter, const CurvatureFactors& factors, WaitingTeam& team) {
     const double D0 = diameter;
     ScaledSpectra scaled = scaledSpectraOf(K, problem.held, leaves, D0);
-    LeafModels models(problem.engine, leaves, scaled, diameter, problem.settings.threads);
+    LeafModels models(problem.engine, leaves, scaled, diameter, team);
     ceres::Problem::Options options;
     options.evaluation_callback = &models;
     ceres::Problem ceresProblem(options);
