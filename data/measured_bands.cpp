@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "data/tables/shipped_sensors.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara {
@@ -56,7 +57,8 @@ void matchRowsToBands(MeasuredSpectrum& spectrum, const MeasuredRows& rows,
         if (b == set->size())
             throw MeasuredSpectrumError{lineOf(name, rows.line[k]) + ": " + shortestText(rows.wavelength[k]) +
                                         " nm is no band centre of " + set->source +
-                                        " (each row's wavelength must lie within half a FWHM of its band's centre)"};
+                                        " (each row's wavelength must lie within half a FWHM of its band's centre)" +
+                                        unshippedBandsNote(set->source)};
         if (rowOfBand[b] != rows.wavelength.size())
             throw MeasuredSpectrumError{lineOf(name, rows.line[k]) + ": band " + set->bands[b].name + " of " +
                                         set->source + " is given twice (also on line " +

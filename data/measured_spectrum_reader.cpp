@@ -13,6 +13,7 @@
 #include "data/coefficient_files.h"
 #include "data/file_messages.h"
 #include "data/measured_bands.h"
+#include "data/tables/shipped_sensors.h"
 #include "model/leaf_parameters.h"
 #include "text/number_text.h"
 #include "text/quoted_input.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-enum class Role { Ignored, Wavelength, Reflectance, Transmittance, SigmaReflectance, SigmaTransmittance, Fwhm };
+enum class Role { Ignored, Wavelength, Band, Reflectance, Transmittance, SigmaReflectance, SigmaTransmittance, Fwhm };
 
 struct RoleName {
     std::string_view name;
@@ -33,6 +34,7 @@ struct RoleName {
 constexpr RoleName kRoleNames[] = {
     {"wavelength", Role::Wavelength},     {"wavelength_nm", Role::Wavelength},
     {"nm", Role::Wavelength},             {"w", Role::Wavelength},
+    {"band", Role::Band},                 {"band_name", Role::Band},
     {"reflectance", Role::Reflectance},   {"r", Role::Reflectance},
     {"refl", Role::Reflectance},          {"transmittance", Role::Transmittance},
     {"t", Role::Transmittance},           {"trans", Role::Transmittance},
@@ -303,7 +305,10 @@ double widthValue(std::string_view cell, const std::string& where) {
 
 
 struct SpectrumColumns {
-    std::optional<std::size_t> wavelength, reflectance, transmittance, sigmaR, sigmaT, fwhm;
+    std::optional<std::size_t> wavelength, band, reflectance, transmittance, sigmaR, sigmaT, fwhm;
+    // Rows named by band ("B4") instead of wavelength: a band column and no
+    // wavelength column.
+    bool keyedByBand() const { return band && !wavelength; }
 };
 
 // The program's own result file: "W R refl trans", where R is Rinf.
@@ -329,6 +334,7 @@ SpectrumColumns columnsOf(const std::vector<std::string_view>& names, const std:
         switch (role) {
         case Role::Ignored: continue;
         case Role::Wavelength: slot = &columns.wavelength; break;
+        case Role::Band: slot = &columns.band; break;
         case Role::Reflectance: slot = &columns.reflectance; break;
         case Role::Transmittance: slot = &columns.transmittance; break;
         case Role::SigmaReflectance: slot = &columns.sigmaR; break;
@@ -341,9 +347,9 @@ SpectrumColumns columnsOf(const std::vector<std::string_view>& names, const std:
                                         "quantity"};
         *slot = k;
     }
-    if (!columns.wavelength)
+    if (!columns.wavelength && !columns.band)
         throw MeasuredSpectrumError{headerWhere + ": no wavelength column (wavelength, "
-                                           "wavelength_nm, nm or W)"};
+                                           "wavelength_nm, nm or W) and no band column (band)"};
     if (!columns.reflectance && !columns.transmittance)
         throw MeasuredSpectrumError{headerWhere + ": neither a reflectance column (reflectance, R, "
                                            "refl) nor a transmittance column (transmittance, T, "
@@ -358,6 +364,40 @@ SpectrumColumns columnsOf(const std::vector<std::string_view>& names, const std:
 ErrorPlace columnPlace(const std::string& name, std::size_t line, std::string_view column) {
     return {name, line, std::string(column)};
 }
+
+// A band's name as products write it, for matching: lower case, and a run
+// of digits without its leading zeros ("B04" and "b4" are "b4", "B8A" "b8a").
+std::string bandKey(std::string_view name) {
+    std::string key;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(name[k])));
+        bool leadingZero = c == '0' && k + 1 < name.size() && std::isdigit(static_cast<unsigned char>(name[k + 1])) &&
+                           (key.empty() || !std::isdigit(static_cast<unsigned char>(key.back())));
+        if (!leadingZero) key += c;
+    }
+    return key;
+}
+
+std::string bandNames(const BandSet& set) {
+    std::string names;
+    for (const Band& band : set.bands) names += (names.empty() ? "" : ", ") + band.name;
+    return names;
+}
+
+// The centre of the band a band-keyed row names.
+double centreOfNamedBand(const BandSet& set, std::string_view cell, const std::string& where) {
+    const std::string key = bandKey(cell);
+    for (const Band& band : set.bands)
+        if (bandKey(band.name) == key) return band.centerNm;
+    throw MeasuredSpectrumError{where + ": " + quotedInput(cell) + " is no band of " + set.source + " (" +
+                                bandNames(set) + ")" + unshippedBandsNote(set.source)};
+}
+
+// One row as read, before the rows are put in wavelength order.
+struct ReadRow {
+    std::size_t line;
+    double wavelength, fwhm, r, t, sr, st;
+};
 
 }  // namespace
 
@@ -374,9 +414,12 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
     std::deque<std::string> unquotedNames, unquoted;
     std::vector<std::string_view> names = cellsOf(header, separator, unquotedNames);
     SpectrumColumns columns = columnsOf(names, name + " line " + std::to_string(lineNumber));
+    if (columns.keyedByBand() && !options.bands)
+        throw MeasuredSpectrumError{name + " line " + std::to_string(lineNumber) +
+                                    ": the rows are named by band: give the sensor or band set they are of (" +
+                                    options.bandsHint + ")"};
 
-    ColumnPoints pointsR, pointsT;
-    MeasuredRows measured;
+    std::vector<ReadRow> read;
     double previous = -std::numeric_limits<double>::infinity();
     const CellCheck valueCheck{options, false}, sigmaCheck{options, true};
     for (std::size_t rows = 0; nextLine(); ++rows) {
@@ -391,30 +434,43 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
                                         std::to_string(cells.size()) + " cells for the " +
                                         std::to_string(names.size()) + " columns of the header"};
         auto where = [&](std::size_t column) { return columnPlace(name, lineNumber, names[column]); };
-        std::string_view wavelengthCell = cells[*columns.wavelength];
         double wavelength;
-        if (isSkipped(wavelengthCell) || !parseNumber(wavelengthCell, wavelength) ||
-            !std::isfinite(wavelength))
-            throw MeasuredSpectrumError{placeText(where(*columns.wavelength)) + ": " +
-                                        quotedInput(wavelengthCell) + " is not a wavelength"};
-        if (!(wavelength > previous))
-            throw MeasuredSpectrumError{placeText(where(*columns.wavelength)) + ": " +
-                                        wavelengthText(wavelength) +
-                                        " nm does not follow the line before (wavelengths must "
-                                        "strictly increase)"};
-        previous = wavelength;
+        if (columns.keyedByBand()) {
+            // A band's row may come in any order: the set says where it lies.
+            wavelength = centreOfNamedBand(*options.bands, cells[*columns.band], placeText(where(*columns.band)));
+        } else {
+            std::string_view wavelengthCell = cells[*columns.wavelength];
+            if (isSkipped(wavelengthCell) || !parseNumber(wavelengthCell, wavelength) ||
+                !std::isfinite(wavelength))
+                throw MeasuredSpectrumError{placeText(where(*columns.wavelength)) + ": " +
+                                            quotedInput(wavelengthCell) + " is not a wavelength"};
+            if (!(wavelength > previous))
+                throw MeasuredSpectrumError{placeText(where(*columns.wavelength)) + ": " +
+                                            wavelengthText(wavelength) +
+                                            " nm does not follow the line before (wavelengths must "
+                                            "strictly increase)"};
+            previous = wavelength;
+        }
         auto value = [&](const std::optional<std::size_t>& column, const CellCheck& check) {
             return column ? cellValue(cells[*column], [&] { return where(*column); }, check) : kNaN;
         };
         double r = value(columns.reflectance, valueCheck), sr = value(columns.sigmaR, sigmaCheck);
         double t = value(columns.transmittance, valueCheck), st = value(columns.sigmaT, sigmaCheck);
-        addPoint(pointsR, wavelength, r, sr, columns.sigmaR.has_value());
-        addPoint(pointsT, wavelength, t, st, columns.sigmaT.has_value());
-        // A value without its sigma is not used, as on the grid.
-        if (columns.sigmaR && std::isnan(sr)) r = kNaN;
-        if (columns.sigmaT && std::isnan(st)) t = kNaN;
         double fwhm = columns.fwhm ? widthValue(cells[*columns.fwhm], placeText(where(*columns.fwhm))) : kNaN;
-        measured.add(lineNumber, wavelength, fwhm, r, t, sr, st);
+        read.push_back({lineNumber, wavelength, fwhm, r, t, sr, st});
+    }
+    if (columns.keyedByBand())
+        std::stable_sort(read.begin(), read.end(),
+                         [](const ReadRow& a, const ReadRow& b) { return a.wavelength < b.wavelength; });
+    ColumnPoints pointsR, pointsT;
+    MeasuredRows measured;
+    for (ReadRow& row : read) {
+        addPoint(pointsR, row.wavelength, row.r, row.sr, columns.sigmaR.has_value());
+        addPoint(pointsT, row.wavelength, row.t, row.st, columns.sigmaT.has_value());
+        // A value without its sigma is not used, as on the grid.
+        if (columns.sigmaR && std::isnan(row.sr)) row.r = kNaN;
+        if (columns.sigmaT && std::isnan(row.st)) row.t = kNaN;
+        measured.add(row.line, row.wavelength, row.fwhm, row.r, row.t, row.sr, row.st);
     }
     MeasuredSpectrum spectrum;
     spectrum.source = name;

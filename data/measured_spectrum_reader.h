@@ -9,7 +9,9 @@
 // reflectance (reflectance, R, refl), transmittance (transmittance, T,
 // trans), and optional standard deviations sigma_reflectance and
 // sigma_transmittance, and the full width at half maximum of each row's band
-// (fwhm or fwhm_nm, nm); other columns are ignored. The program's own result
+// (fwhm or fwhm_nm, nm); other columns are ignored. Instead of wavelengths,
+// the rows may name their bands (a column band: "B4", "B04", any case, in
+// any order) of the band set given with the options. The program's own result
 // file (header "W R refl trans", where R is the infinite reflectance) is
 // read with refl and trans. Values are fractions from -0.05 to 1.05
 // (percentages from -5 to 105 with `percent`), used as measured.
@@ -87,6 +89,9 @@ struct SpectrumReadOptions {
     // refuses a value above kLargestFraction ("--percent", "percent=True");
     // empty where the front end has no such choice.
     std::string percentHint = "--percent";
+    // How the front end asks for `bands`, quoted where a table names its
+    // rows by band and no band set was given ("--bands SENSOR").
+    std::string bandsHint = "--bands SENSOR";
     // What the values measured. Without either, a table's rows are point
     // samples at their wavelengths, or Gaussian bands where a fwhm column
     // gives their widths. With `fwhm` (nm, > 0), Gaussian bands of that

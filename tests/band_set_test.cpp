@@ -240,9 +240,13 @@ TEST(ShippedSensors, GaussianBandsStayCloseToTheAgenciesFullResponses) {
         BandSet full = readBandSet((kSensorData / entry.file).string());
         EXPECT_TRUE(full.refused.empty()) << entry.sensor;
         EXPECT_EQ(gaussian.size() + gaussian.refused.size(), sensor->bands.size());
+        std::vector<std::string> publishedOnly;
         for (const Band& g : gaussian.bands) {
             std::size_t b = full.find(g.name);
-            ASSERT_LT(b, full.size()) << entry.sensor << " " << g.name;
+            if (b == full.size()) {  // shipped from the agency's table of centres and widths alone
+                publishedOnly.push_back(g.name);
+                continue;
+            }
             std::vector<double> wg(kSampleCount, 0.0), wf(kSampleCount, 0.0);
             for (std::size_t k = 0; k < g.weights.size(); ++k) wg[g.first + k] = g.weights[k];
             const Band& f = full.bands[b];
@@ -268,6 +272,13 @@ TEST(ShippedSensors, GaussianBandsStayCloseToTheAgenciesFullResponses) {
         for (const RefusedBand& refused : gaussian.refused)
             std::printf("%-12s %-4s refused as a Gaussian: %s\n", entry.sensor, refused.name.c_str(),
                         refused.reason.c_str());
+        // Sentinel-2's responses lack its coastal, water-vapour and cirrus
+        // bands; the 2A and 2B ones come from the published table.
+        const bool published = std::string_view(entry.sensor) == "sentinel-2a" ||
+                               std::string_view(entry.sensor) == "sentinel-2b";
+        const std::vector<std::string> expected =
+            published ? std::vector<std::string>{"B1", "B9", "B10"} : std::vector<std::string>{};
+        EXPECT_EQ(publishedOnly, expected) << entry.sensor;
     }
 }
 

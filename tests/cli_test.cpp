@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorKindCase{"MeasuredSpectrumUnopenable", {}, {"fit", "-m", "nosuch.csv", "-o", "fits.csv"}, 1,
                       "foliara-cli fit: nosuch.csv: the file could not be opened: No such file or directory\n"},
         ErrorKindCase{"MeasuredSpectrumRefused", {{"spectrum.csv", "x,y\n"}}, {"fit", "-m", "spectrum.csv", "-o", "fits.csv"},
-                      2, "foliara-cli fit: spectrum.csv line 1: no wavelength column (wavelength, wavelength_nm, nm or W)\n"},
+                      2, "foliara-cli fit: spectrum.csv line 1: no wavelength column (wavelength, wavelength_nm, nm or W) and no band column (band)\n"},
         ErrorKindCase{"LeafTableRefused", {{"leaves.csv", "leafThickness\nx\n"}}, {"batch", "-i", "leaves.csv", "-o", "x.csv"},
                       2, "foliara-cli batch: leaves.csv line 2: field leafThickness: \"x\" is not a number\n"},
         ErrorKindCase{"OptionRefused", {}, {"fit", "-m", "spectrum.csv", "--use", "RTT"}, 2,

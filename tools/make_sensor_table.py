@@ -14,8 +14,14 @@ of that centre and width. The agencies' full response files are never copied;
 a user who holds one passes it to --bands as a file, which is the more exact
 choice.
 
-The output depends only on BANDS_CSV and the table of sensors in this file:
-rows are kept in the order of BANDS_CSV, and numbers are written as they stand
+Some bands have no response in BANDS_CSV: the agencies publish their centre
+and width only in a table. PUBLISHED below holds those figures as published,
+and each goes in among the sensor's bands before the first band of a longer
+centre. The bands a sensor has that neither source gives are named in
+MISSING, so that a user who asks for one learns why it is not there.
+
+The output depends only on BANDS_CSV and the tables in this file: rows are
+kept in the order of BANDS_CSV, and numbers are written as they stand
 there.  With --check nothing is written: the script exits with status 1 when
 the named file differs from what it would generate, with 77 (skipped) when
 BANDS_CSV is absent, else with 0.
@@ -36,6 +42,25 @@ SENSORS = [
     ("modis", "modis-terra", "MODIS"),
 ]
 
+# Bands without a response in BANDS_CSV: name in BANDS_CSV, band, centre and
+# width in nm as published. Sentinel-2A and 2B: the table of spectral bands of
+# ESA's Sentinel-2 User Handbook (central wavelength and bandwidth); the
+# bandwidth stands for the FWHM, as it does for the bands whose responses we
+# have (their computed FWHM lie within 2 nm of the handbook's bandwidth).
+PUBLISHED = [
+    ("sentinel-2a-msi", "B1", "442.7", "21"),
+    ("sentinel-2a-msi", "B9", "945.1", "20"),
+    ("sentinel-2a-msi", "B10", "1373.5", "31"),
+    ("sentinel-2b-msi", "B1", "442.2", "21"),
+    ("sentinel-2b-msi", "B9", "943.2", "21"),
+    ("sentinel-2b-msi", "B10", "1376.9", "30"),
+]
+
+# Bands of a shipped sensor in neither table, as a message names them.
+MISSING = {
+    "sentinel-2c-msi": "B1, B9 and B10",
+}
+
 
 def read_bands(path):
     bands = {source: [] for _, source, _ in SENSORS}
@@ -53,6 +78,12 @@ def read_bands(path):
     for _, source, _ in SENSORS:
         if not bands[source]:
             sys.exit(f"{path}: no bands of {source}")
+    for source, band, centre, fwhm in PUBLISHED:
+        rows = bands[source]
+        if any(row[0] == band for row in rows):
+            sys.exit(f"{path}: {source} {band} has a response now: drop it from PUBLISHED")
+        at = next((k for k, row in enumerate(rows) if float(row[1]) > float(centre)), len(rows))
+        rows.insert(at, (band, centre, fwhm))
     return bands
 
 
@@ -72,9 +103,9 @@ def generate(path):
             out.append(f'    {{"{band}", {centre}, {fwhm}}},')
         out.append("};")
     out += ["", "}  // namespace", "", "const std::array<ShippedSensor, kShippedSensorCount> kShippedSensors{{"]
-    for name, _, label in SENSORS:
+    for name, source, label in SENSORS:
         ident = "k" + "".join(part.capitalize() for part in name.replace("-", " ").split())
-        out.append(f'    {{"{name}", "{label}", {ident}}},')
+        out.append(f'    {{"{name}", "{label}", {ident}, "{MISSING.get(source, "")}"}},')
     out += ["}};", "", "}  // namespace foliara", ""]
     return "\n".join(out)
 

@@ -11,6 +11,13 @@ const ShippedSensor* findShippedSensor(std::string_view name) {
     return nullptr;
 }
 
+std::string unshippedBandsNote(std::string_view source) {
+    const ShippedSensor* sensor = findShippedSensor(source);
+    if (!sensor || sensor->missing.empty()) return "";
+    return "; " + std::string(sensor->missing) + " of " + std::string(sensor->name) +
+           " are not shipped: give their responses in a file";
+}
+
 std::string shippedSensorList() {
     std::string list;
     for (const ShippedSensor& sensor : kShippedSensors) {

@@ -21,6 +21,9 @@ struct ShippedSensor {
     std::string_view name;   // as --bands and bands= take it: "sentinel-2a"
     std::string_view label;  // "Sentinel-2A MSI"
     std::span<const ShippedBand> bands;
+    // The sensor's bands that are not shipped, as a message names them
+    // ("B1, B9 and B10"); empty when every band is.
+    std::string_view missing;
 };
 
 inline constexpr std::size_t kShippedSensorCount = 7;
@@ -28,6 +31,11 @@ extern const std::array<ShippedSensor, kShippedSensorCount> kShippedSensors;
 
 // The sensor of that name, or nullptr.
 const ShippedSensor* findShippedSensor(std::string_view name);
+
+// What a message adds when a band of the sensor named `source` is not found:
+// "; B1, B9 and B10 of sentinel-2c are not shipped: give their responses in a
+// file", or "" for a sensor that has every band, or for a file.
+std::string unshippedBandsNote(std::string_view source);
 
 // "sentinel-2a, sentinel-2b, ...": the names in table order.
 std::string shippedSensorList();

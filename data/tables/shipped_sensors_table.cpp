@@ -6,6 +6,7 @@ namespace foliara {
 namespace {
 
 constexpr ShippedBand kSentinel2a[] = {
+    {"B1", 442.7, 21},
     {"B2", 492.44, 64.26},
     {"B3", 559.85, 34.80},
     {"B4", 664.62, 30.61},
@@ -14,10 +15,13 @@ constexpr ShippedBand kSentinel2a[] = {
     {"B7", 782.75, 19.02},
     {"B8", 832.79, 104.78},
     {"B8A", 864.71, 20.48},
+    {"B9", 945.1, 20},
+    {"B10", 1373.5, 31},
     {"B11", 1613.66, 89.67},
     {"B12", 2202.37, 173.57},
 };
 constexpr ShippedBand kSentinel2b[] = {
+    {"B1", 442.2, 21},
     {"B2", 492.13, 64.92},
     {"B3", 558.95, 35.15},
     {"B4", 664.94, 30.36},
@@ -26,6 +30,8 @@ constexpr ShippedBand kSentinel2b[] = {
     {"B7", 779.72, 19.82},
     {"B8", 832.95, 104.96},
     {"B8A", 863.98, 20.75},
+    {"B9", 943.2, 21},
+    {"B10", 1376.9, 30},
     {"B11", 1610.42, 93.52},
     {"B12", 2185.70, 183.43},
 };
@@ -97,13 +103,13 @@ constexpr ShippedBand kModis[] = {
 }  // namespace
 
 const std::array<ShippedSensor, kShippedSensorCount> kShippedSensors{{
-    {"sentinel-2a", "Sentinel-2A MSI", kSentinel2a},
-    {"sentinel-2b", "Sentinel-2B MSI", kSentinel2b},
-    {"sentinel-2c", "Sentinel-2C MSI", kSentinel2c},
-    {"landsat-7", "Landsat 7 ETM+", kLandsat7},
-    {"landsat-8", "Landsat 8 OLI", kLandsat8},
-    {"landsat-9", "Landsat 9 OLI-2", kLandsat9},
-    {"modis", "MODIS", kModis},
+    {"sentinel-2a", "Sentinel-2A MSI", kSentinel2a, ""},
+    {"sentinel-2b", "Sentinel-2B MSI", kSentinel2b, ""},
+    {"sentinel-2c", "Sentinel-2C MSI", kSentinel2c, "B1, B9 and B10"},
+    {"landsat-7", "Landsat 7 ETM+", kLandsat7, ""},
+    {"landsat-8", "Landsat 8 OLI", kLandsat8, ""},
+    {"landsat-9", "Landsat 9 OLI-2", kLandsat9, ""},
+    {"modis", "MODIS", kModis, ""},
 }};
 
 }  // namespace foliara
