@@ -72,6 +72,8 @@ public:
     }
 
     void add(FitRecord record) {
+        if (record.result.status == FitStatus::NotIdentifiable && unidentifiable++ == 0)
+            firstUnidentifiable.emplace(FitRecord{record.source, {}, record.result});
         rows_->add(record);
         if (keep_) records.push_back(std::move(record));
         ++total;
@@ -90,6 +92,8 @@ public:
 
     std::vector<FitRecord> records;  // kept for --json and --fitted
     std::size_t total = 0;
+    std::size_t unidentifiable = 0;                 // fits "not identifiable"
+    std::optional<FitRecord> firstUnidentifiable;  // the first of them, for its hint
 
 private:
     const FitState& state_;
@@ -136,6 +140,37 @@ void fitRows(const FitState& state, const SpectrumFitter& fitter,
         out.flush();
         progress.show(reader.bytesRead(), out.total, "spectra");
     }
+}
+
+// "a, b and c"
+std::string fieldList(const std::vector<int>& indices) {
+    std::string list;
+    for (std::size_t k = 0; k < indices.size(); ++k)
+        list += std::string(k == 0 ? "" : k + 1 == indices.size() ? " and " : ", ") +
+                std::string(kParameterTable[static_cast<std::size_t>(indices[k])].field);
+    return list;
+}
+
+// What a user can do about a fit that is not identifiable: which free
+// parameters its values cannot determine, and which to hold.
+std::string unidentifiableHint(const FitsOutput& out) {
+    const FitResult& r = out.firstUnidentifiable->result;
+    std::vector<int> undetermined;
+    for (int k : r.freeIndices)
+        if (!r.estimates[static_cast<std::size_t>(k)].identifiable) undetermined.push_back(k);
+    std::string hint = terminalText(out.firstUnidentifiable->source) + ": not identifiable: its " +
+                       std::to_string(r.reflectanceSamples + r.transmittanceSamples) +
+                       " measured values cannot determine " + fieldList(undetermined);
+    if (!r.parametersToHold.empty()) {
+        std::string fixes;
+        for (int k : r.parametersToHold)
+            fixes += (fixes.empty() ? "--fix " : " --fix ") +
+                     std::string(kParameterTable[static_cast<std::size_t>(k)].field) + "=VALUE";
+        hint += "; hold " + fieldList(r.parametersToHold) + " (" + fixes + ") to determine the others";
+    }
+    if (out.unidentifiable > 1)
+        hint += " (" + std::to_string(out.unidentifiable - 1) + " more spectra are not identifiable)";
+    return hint;
 }
 
 void checkInputs(FitState& state) {
@@ -192,6 +227,7 @@ void runFit(FitState& state) {
     });
     writeReports(state, out.records, settings, coefficients);
     out.commit();
+    if (out.firstUnidentifiable && !state.options.quiet) std::fprintf(stderr, "foliara-cli fit: %s\n", unidentifiableHint(out).c_str());
     if (!state.options.quiet && state.output != "-")
         std::fprintf(stderr, "Fitted %zu %s into %s\n", out.total,
                      out.total == 1 ? "spectrum" : "spectra", terminalText(state.output).c_str());

@@ -2,6 +2,7 @@
 
 #include <Eigen/Dense>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -28,14 +29,87 @@ constexpr double kNullComponent = 0.05;
 constexpr double kFewValuesPerParameter = 4;
 constexpr double kNominalNoise = 0.005;
 
+using JacobianMap = Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>;
+
+// Which of `columns` (of J) the samples cannot determine, when
+// `parameterCount` parameters are free in all (those on a bound included):
+// a column of zeros, a share above kNullComponent in a direction of J^T J
+// that the samples cannot see, or, with few values per parameter, a
+// standard error beyond the parameter's range at kNominalNoise.
+std::vector<bool> undeterminedOf(const JacobianMap& J, const std::vector<Eigen::Index>& columns,
+                                 std::size_t parameterCount, bool weighted) {
+    const Eigen::Index n = J.rows();
+    std::vector<bool> undetermined(columns.size(), false);
+    if (columns.empty()) return undetermined;
+    Eigen::MatrixXd A(n, static_cast<Eigen::Index>(columns.size()));
+    for (std::size_t c = 0; c < columns.size(); ++c) A.col(static_cast<Eigen::Index>(c)) = J.col(columns[c]);
+    Eigen::VectorXd norms = A.colwise().norm();
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (norms(static_cast<Eigen::Index>(c)) == 0) undetermined[c] = true;
+
+    Eigen::VectorXd safeNorms = norms.unaryExpr([](double v) { return v > 0 ? v : 1.0; });
+    Eigen::MatrixXd scaled = A * safeNorms.cwiseInverse().asDiagonal();
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(scaled.transpose() * scaled);
+    const Eigen::VectorXd& values = eigen.eigenvalues();  // ascending
+    double largest = values(values.size() - 1);
+    for (Eigen::Index e = 0; e < values.size(); ++e) {
+        if (values(e) > kSingularShare * largest) break;
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            if (std::abs(eigen.eigenvectors()(static_cast<Eigen::Index>(c), e)) > kNullComponent)
+                undetermined[c] = true;
+    }
+    std::vector<std::size_t> determined;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (!undetermined[c]) determined.push_back(c);
+    if (!determined.empty() && static_cast<double>(n) < kFewValuesPerParameter * static_cast<double>(parameterCount)) {
+        Eigen::MatrixXd D(n, static_cast<Eigen::Index>(determined.size()));
+        for (std::size_t c = 0; c < determined.size(); ++c) D.col(static_cast<Eigen::Index>(c)) = A.col(static_cast<Eigen::Index>(determined[c]));
+        Eigen::MatrixXd inverse = (D.transpose() * D).ldlt().solve(Eigen::MatrixXd::Identity(D.cols(), D.cols()));
+        const double noise = weighted ? 1.0 : kNominalNoise;
+        for (std::size_t c = 0; c < determined.size(); ++c) {
+            // In unit coordinates a range is 1.
+            double error = noise * std::sqrt(inverse(static_cast<Eigen::Index>(c), static_cast<Eigen::Index>(c)));
+            if (!(error <= 1)) undetermined[determined[c]] = true;
+        }
+    }
+    return undetermined;
+}
+
+std::size_t countOf(const std::vector<bool>& flags) {
+    return static_cast<std::size_t>(std::count(flags.begin(), flags.end(), true));
+}
+
+// The parameters to hold so that the samples determine the rest: one at a
+// time, the undetermined parameter whose holding leaves the fewest others
+// undetermined (ties: the earliest in the table), until none is left. Held
+// at any value, they leave the others determined, which is what a user who
+// reads "not identifiable" needs to know to go on.
+std::vector<int> parametersToHold(const JacobianMap& J, std::vector<Eigen::Index> columns, std::size_t atBound,
+                                  const std::vector<int>& tableIndex, bool weighted) {
+    std::vector<int> hold;
+    for (;;) {
+        std::vector<bool> undetermined = undeterminedOf(J, columns, columns.size() + atBound, weighted);
+        if (countOf(undetermined) == 0) return hold;
+        std::size_t best = columns.size(), fewest = columns.size() + 1;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (!undetermined[c]) continue;
+            std::vector<Eigen::Index> rest = columns;
+            rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(c));
+            std::size_t left = countOf(undeterminedOf(J, rest, rest.size() + atBound, weighted));
+            if (left < fewest) best = c, fewest = left;
+        }
+        hold.push_back(tableIndex[static_cast<std::size_t>(columns[best])]);
+        columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(best));
+    }
+}
+
 }  // namespace
 
 void addUncertainty(const SolutionJacobian& solution, const FreeParameters& free,
                     const std::vector<double>& u, FitResult& result) {
     const auto p = static_cast<Eigen::Index>(free.size());
     const auto n = static_cast<Eigen::Index>(solution.residuals.size());
-    Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> J(
-        solution.jacobian.data(), n, p);
+    JacobianMap J(solution.jacobian.data(), n, p);
 
     result.freeIndices = free.indices;
     std::vector<bool> atBound(free.size()), identifiable(free.size(), true);
@@ -48,43 +122,16 @@ void addUncertainty(const SolutionJacobian& solution, const FreeParameters& free
     std::vector<Eigen::Index> inner;
     for (Eigen::Index j = 0; j < p; ++j)
         if (!atBound[static_cast<std::size_t>(j)]) inner.push_back(j);
-
-    Eigen::MatrixXd A(n, static_cast<Eigen::Index>(inner.size()));
-    for (std::size_t c = 0; c < inner.size(); ++c) A.col(static_cast<Eigen::Index>(c)) = J.col(inner[c]);
-    Eigen::VectorXd norms = A.colwise().norm();
-    for (std::size_t c = 0; c < inner.size(); ++c)
-        if (norms(static_cast<Eigen::Index>(c)) == 0) identifiable[static_cast<std::size_t>(inner[c])] = false;
-
-    if (!inner.empty()) {
-        Eigen::VectorXd safeNorms = norms.unaryExpr([](double v) { return v > 0 ? v : 1.0; });
-        Eigen::MatrixXd scaled = A * safeNorms.cwiseInverse().asDiagonal();
-        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(scaled.transpose() * scaled);
-        const Eigen::VectorXd& values = eigen.eigenvalues();  // ascending
-        double largest = values(values.size() - 1);
-        for (Eigen::Index e = 0; e < values.size(); ++e) {
-            if (values(e) > kSingularShare * largest) break;
-            for (std::size_t c = 0; c < inner.size(); ++c)
-                if (std::abs(eigen.eigenvectors()(static_cast<Eigen::Index>(c), e)) > kNullComponent)
-                    identifiable[static_cast<std::size_t>(inner[c])] = false;
-        }
-    }
+    std::vector<bool> undetermined = undeterminedOf(J, inner, free.size(), solution.weighted);
     std::vector<Eigen::Index> determined;
-    for (Eigen::Index j : inner)
-        if (identifiable[static_cast<std::size_t>(j)]) determined.push_back(j);
-    if (!determined.empty() && static_cast<double>(n) < kFewValuesPerParameter * static_cast<double>(p)) {
-        Eigen::MatrixXd D(n, static_cast<Eigen::Index>(determined.size()));
-        for (std::size_t c = 0; c < determined.size(); ++c) D.col(static_cast<Eigen::Index>(c)) = J.col(determined[c]);
-        Eigen::MatrixXd inverse = (D.transpose() * D).ldlt().solve(Eigen::MatrixXd::Identity(D.cols(), D.cols()));
-        const double noise = solution.weighted ? 1.0 : kNominalNoise;
-        std::vector<Eigen::Index> kept;
-        for (std::size_t c = 0; c < determined.size(); ++c) {
-            // In unit coordinates a range is 1.
-            double error = noise * std::sqrt(inverse(static_cast<Eigen::Index>(c), static_cast<Eigen::Index>(c)));
-            if (error <= 1) kept.push_back(determined[c]);
-            else identifiable[static_cast<std::size_t>(determined[c])] = false;
-        }
-        determined = std::move(kept);
+    for (std::size_t c = 0; c < inner.size(); ++c) {
+        identifiable[static_cast<std::size_t>(inner[c])] = !undetermined[c];
+        if (!undetermined[c]) determined.push_back(inner[c]);
     }
+    result.parametersToHold.clear();
+    if (determined.size() < inner.size())
+        result.parametersToHold =
+            parametersToHold(J, inner, free.size() - inner.size(), free.indices, solution.weighted);
 
     // Covariance of the determined parameters, in unit coordinates.
     const auto m = static_cast<Eigen::Index>(determined.size());

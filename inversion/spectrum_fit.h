@@ -53,6 +53,10 @@ struct FitResult {
     std::vector<int> freeIndices;
     std::vector<double> covariance;
     std::vector<double> correlation;
+    // Table indices of free parameters to hold (fix) so that the samples
+    // determine the others, in the order found; empty when every free
+    // parameter is determined.
+    std::vector<int> parametersToHold;
     int reflectanceSamples = 0;    // samples used
     int transmittanceSamples = 0;
     double rmseReflectance = 0;    // unweighted; NaN where no sample was used

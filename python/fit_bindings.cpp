@@ -117,6 +117,9 @@ py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra, const
     result["at_bound"] = atBound;
     result["bound_sides"] = sides;
     result["not_identifiable"] = notIdentifiable;
+    py::list hold;
+    for (int k : r.parametersToHold) hold.append(fieldOf(static_cast<std::size_t>(k)));
+    result["hold_to_identify"] = hold;
     result["rmse"] = rmse;
     // The scalars of the fit's record in the JSON report, by its names.
     for (const FitField& field : kFitFields) {

@@ -48,6 +48,11 @@ std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& s
             json += "}";
         }
         json += "}";
+        json += ",\n     \"hold_to_identify\": [";
+        for (std::size_t k = 0; k < r.parametersToHold.size(); ++k)
+            json += (k ? ", " : "") +
+                    jsonString(std::string(kParameterTable[static_cast<std::size_t>(r.parametersToHold[k])].field));
+        json += "]";
         const std::size_t p = r.freeIndices.size();
         for (const auto& [name, matrix] : {std::pair{"covariance", &r.covariance},
                                            std::pair{"correlation", &r.correlation}}) {

@@ -125,13 +125,35 @@ TEST(BandFit, RoundTripsOnASensorsAndAnImagingSpectrometersBands) {
     }
 }
 
-TEST(BandFit, ReflectanceAloneInASensorsBandsLeavesParametersNotIdentifiable) {
-    FitResult r = fitter().fit(inBands(kLeaf, sentinel2(), kR));
+// Reflectance alone in a sensor's bands cannot determine all eight free
+// parameters; the fit names the ones to hold, and once those are held at any
+// value (here the truth) the bands determine every other one.
+TEST(BandFit, ReflectanceAloneInASensorsBandsNamesTheParametersToHold) {
+    const MeasuredSpectrum measured = inBands(kLeaf, sentinel2(), kR);
+    FitResult r = fitter().fit(measured);
     EXPECT_EQ(r.status, FitStatus::NotIdentifiable);
-    for (const char* field : {"airSpaceDeterminant", "chlorophyllContent", "waterContent", "nitrogenContent"}) {
-        EXPECT_FALSE(r.estimates[indexOf(field)].identifiable) << field;
-        EXPECT_TRUE(std::isnan(r.estimates[indexOf(field)].standardError)) << field;
+    ASSERT_FALSE(r.parametersToHold.empty());
+    EXPECT_LT(r.parametersToHold.size(), FitSettings{}.freeCount()) << "something is determined";
+    for (int k : r.parametersToHold) {
+        const ParameterEstimate& e = r.estimates[static_cast<std::size_t>(k)];
+        EXPECT_TRUE(e.free) << kParameterTable[k].field;
+        EXPECT_FALSE(e.identifiable) << kParameterTable[k].field;
+        EXPECT_TRUE(std::isnan(e.standardError)) << kParameterTable[k].field;
     }
+    FitSettings held;
+    for (int k : r.parametersToHold) held.setFixed(static_cast<std::size_t>(k), kLeaf.*kParameterTable[k].member);
+    FitResult again = SpectrumFitter(builtinSpectra(), held).fit(measured);
+    EXPECT_NE(again.status, FitStatus::NotIdentifiable);
+    EXPECT_TRUE(again.parametersToHold.empty());
+    for (std::size_t k = 0; k < kParameterCount; ++k)
+        EXPECT_TRUE(!again.estimates[k].free || again.estimates[k].identifiable) << kParameterTable[k].field;
+}
+
+// A fit whose free parameters are all determined names nothing to hold.
+TEST(BandFit, ADeterminedFitNamesNothingToHold) {
+    FitResult r = fitter().fit(inBands(kLeaf, spectrometer(), kRT));
+    EXPECT_EQ(r.status, FitStatus::Converged);
+    EXPECT_TRUE(r.parametersToHold.empty());
 }
 
 // 1 nm data is fitted with one residual per nm, and its standard errors

@@ -187,7 +187,8 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
     Returns a dict: parameters, standard_errors (same units; NaN at a bound or
     where not identifiable), covariance and correlation (free x free, in the
     order of free), free, at_bound, bound_sides ({name: "lower" or "upper"}
-    of those at a bound), not_identifiable, rmse (fractions, as
+    of those at a bound), not_identifiable, hold_to_identify (the free
+    parameters to fix so that the values determine the others), rmse (fractions, as
     {reflectance, transmittance}), fitted (the simulate() dict of the fitted
     leaf), and, named as in a spectrum of `foliara-cli fit --json`: status,
     reflectance_samples, transmittance_samples, rmse_R, rmse_T, cost,

@@ -31,6 +31,7 @@ FitResult = TypedDict("FitResult", {
     "at_bound": list[str],
     "bound_sides": dict[str, str],
     "not_identifiable": list[str],
+    "hold_to_identify": list[str],
     "rmse": Rmse,
     "fitted": LeafSpectra,
     "status": str,

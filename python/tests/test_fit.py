@@ -226,3 +226,16 @@ def test_bounds_refusals_name_the_value_and_the_fix(bounds, message):
     wavelength, r, t = noisy_spectrum(9, **NOISY)
     with pytest.raises((ValueError, TypeError), match=message):
         foliara.fit(wavelength, r, t, bounds=bounds)
+
+
+def test_a_fit_that_is_not_identifiable_names_the_parameters_to_hold():
+    # Reflectance of the visible alone cannot see water, dry matter or nitrogen.
+    model = foliara.simulate()
+    keep = model["wavelength"] <= 750
+    wavelength, r = model["wavelength"][keep], model["reflectance"][keep]
+    result = foliara.fit(wavelength, r)
+    assert result["status"] == "not identifiable"
+    hold = result["hold_to_identify"]
+    assert hold and set(hold) <= set(result["not_identifiable"])
+    again = foliara.fit(wavelength, r, fixed={name: foliara.DEFAULTS[name] for name in hold})
+    assert again["not_identifiable"] == [] and again["hold_to_identify"] == []
