@@ -63,7 +63,7 @@ void addCalibrateCommand(CLI::App& app) {
     auto state = std::make_shared<CalibrateState>();
     CLI::App* command = app.add_subcommand(
         "calibrate",
-        "Estimate the five specific-absorption spectra, one cell diameter and each leaf's structure "
+        "Estimate the specific-absorption spectra, one cell diameter and each leaf's structure "
         "from measured leaves of known contents; writes a coefficient folder that --coefficients reads");
     command->add_option("--contents", state->contents,
                         "The leaves' contents: a CSV table, one row a leaf; its column 'file' names the "
@@ -84,7 +84,7 @@ void addCalibrateCommand(CLI::App& app) {
     command->add_option("--coefficients", state->options.coefficientDirectory,
                         "Start from the coefficient files in DIR (default: the built-in tables)")
         ->type_name("DIR");
-    given.text(*command, Option::Spectra, "The spectra to estimate, e.g. water,protein (default: all five); the others stay",
+    given.text(*command, Option::Spectra, "The spectra to estimate, e.g. water,protein (default: pigment, water, ligcell and protein; albino only when named); the others stay",
                "LIST");
     given.flag(*command, Option::FreeStated,
                "Estimate the built-in tables' stated entries too (default: they keep their values)");

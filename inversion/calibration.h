@@ -36,8 +36,12 @@ namespace foliara {
 inline constexpr std::size_t kSpectrumCount = kAbsorbers.size();
 
 struct CalibrationSettings {
-    // Which spectra are estimated (kAbsorbers order); the others stay as given.
-    std::array<bool, kSpectrumCount> freeSpectra = {true, true, true, true, true};
+    // Which spectra are estimated (kAbsorbers order); the others stay as
+    // given. The albino spectrum stays as given unless asked for: estimated,
+    // it takes the pigment's shape (its peaks at 440 and 670 nm, some 15
+    // times the built-in values there), and thick leaves rich in chlorophyll
+    // then fit their green with little chlorophyll and much albino.
+    std::array<bool, kSpectrumCount> freeSpectra = {true, true, false, true, true};
     // Entries that keep their starting values whatever else is free (the
     // stated entries of the built-in tables, unless the caller frees them);
     // kAbsorbers order: ligcell, pigment, albino, protein, water.

@@ -142,11 +142,11 @@ void addCalibrateFunction(py::module_& m) {
           py::arg("fix_diameter") = false, py::arg("group_column") = "species", py::arg("threads") = 0,
           py::arg("percent") = false, py::arg("content") = py::none(), py::arg("leaf_free") = py::none(),
           py::arg("coefficients") = py::none(), py::arg("units") = py::none(),
-          "The five specific-absorption spectra, one cell diameter and each leaf's structure from "
+          "The specific-absorption spectra, one cell diameter and each leaf's structure from "
           "measured leaves of known contents, as foliara-cli calibrate: contents is the table (one row "
           "a leaf, its column 'file' naming the spectrum beside it); output=DIR writes the folder that "
-          "coefficients=DIR and --coefficients DIR read. spectra: the names to estimate (default all "
-          "five); free_stated=True frees the built-in tables' stated entries; smoothness 'auto' "
+          "coefficients=DIR and --coefficients DIR read. spectra: the names to estimate (default pigment, "
+          "water, ligcell and protein: albino only when named); free_stated=True frees the built-in tables' stated entries; smoothness 'auto' "
           "(cross-validation grouped by group_column) or a number; percent=True reads "
           "spectra in percent; content={parameter: column} takes a content from another column (None: "
           "not measured); leaf_free: the structure estimated per leaf; coefficients: the start "

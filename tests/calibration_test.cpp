@@ -86,6 +86,7 @@ TEST(Calibration, RecoversSpectraOfSimulatedLeavesAndKeepsTheStatedEntries) {
     const std::vector<MeasuredLeaf> leaves = simulatedLeaves(truth, 24);
     CalibrationSettings settings = quickSettings(held);
     settings.maximumRounds = 20;
+    settings.freeSpectra.fill(true);  // the albino spectrum too, held by default
     const CalibrationResult result = calibrate(leaves, builtinSpectra(), settings);
 
     // The entries whose absorption a leaf's spectrum can see: those that
@@ -127,6 +128,16 @@ TEST(Calibration, RecoversSpectraOfSimulatedLeavesAndKeepsTheStatedEntries) {
     EXPECT_LT(after, 0.5 * before);
     ASSERT_TRUE(result.modelError.present);
     EXPECT_GT(result.modelError.reflectance[300], 0);
+}
+
+TEST(Calibration, KeepsTheAlbinoSpectrumUnlessAsked) {
+    const SpectrumMask held = statedEntryMask();
+    const std::vector<MeasuredLeaf> leaves = simulatedLeaves(perturbedTruth(held), 12);
+    CalibrationSettings settings = quickSettings(held);
+    settings.maximumRounds = 3;
+    const CalibrationResult result = calibrate(leaves, builtinSpectra(), settings);
+    EXPECT_TRUE(result.spectra.albino == builtinSpectra().albino);
+    EXPECT_FALSE(result.spectra.pigment == builtinSpectra().pigment);
 }
 
 TEST(Calibration, GivesTheSameBitsOnOneThreadAndOnMany) {

@@ -13,7 +13,10 @@ never saw) to choose.
 1. `foliara-cli calibrate` runs on calibration/contents.csv twice: with the
    built-in tables' stated entries held (the default) and with them free
    (--free-stated); smoothness by cross-validation grouped by species, every
-   other option at its default. The calibration gives the same bits on any
+   other option at its default: the albino spectrum is held as built (left
+   free it took the pigment's shape, and high-chlorophyll leaves fitted their
+   green with albino; held, validation/'s chlorophyll ranks alike and fewer
+   fits end at a bound). The calibration gives the same bits on any
    number of threads, so the run is reproducible.
 2. Each variant is validated: `foliara-cli fit` on every leaf of
    validation/ with the variant's folder (its cell diameter, its model error),
