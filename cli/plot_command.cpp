@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 
+#include "cli/band_option.h"
 #include "cli/commands.h"
 #include "cli/console_observer.h"
 #include "cli/fit_options.h"
@@ -28,6 +29,7 @@ struct PlotState {
     std::string measured;
     bool fit = false;
     bool percent = false;
+    std::string bands;
     OptionRecorder choice;  // --use, --free, --exclude
 };
 
@@ -91,12 +93,14 @@ void runPlot(PlotState& state) {
     // Refused settings before any file is read.
     const FitSettings settings = state.fit ? settingsOf(state) : FitSettings{};
     ConsoleObserver observer(state.options.quiet);
+    SpectrumReadOptions readOptions{state.percent, "--percent"};
+    if (!state.bands.empty()) readOptions.bands = std::make_shared<const BandSet>(bandSetOption(state.bands, "plot"));
     std::optional<MeasuredSpectrum> spectrum;
-    if (!state.measured.empty()) spectrum = readMeasuredSpectrum(state.measured, {state.percent, "--percent"});
+    if (!state.measured.empty()) spectrum = readMeasuredSpectrum(state.measured, readOptions);
     const LeafParameters leaf =
         state.fit ? fittedLeaf(state, settings, *spectrum, observer) : state.options.parameters;
     CoefficientSpectra spectra;
-    ui::PlotImageRequest request{leaf, state.result, {}, 0, state.french, spectrum, state.fit};
+    ui::PlotImageRequest request{leaf, state.result, {}, 0, state.french, spectrum, readOptions.bands, state.fit};
     RunStatus outcome = runSpectralRun(
         leaf, state.result, spectraLoader(state.options.spectra),
         spectra, request.results, observer);
@@ -133,6 +137,11 @@ void addPlotCommand(CLI::App& app) {
                    "Fit the leaf to the measured spectrum and plot the fitted leaf; the --set "
                    "values are the fixed parameters'");
     plot->add_flag("--percent", state->percent, "The measured spectrum's values are percentages");
+    plot->add_option("--bands", state->bands,
+                     "Draw the leaf's R and T in these bands too, each band a level line across its width; "
+                     "--measured values are these bands, as fit --bands reads them, drawn as bands. " +
+                         bandsOptionHelp())
+        ->type_name("SENSOR|FILE");
     addFitChoiceOptions(*plot, state->choice, "; with --fit only");
     addRunOptions(*plot, state->options);
     plot->callback([state] { runPlot(*state); });

@@ -27,6 +27,7 @@ struct PaintState {
         op.x2 = x2;
         op.y2 = y2;
         op.pen = pen->color();
+        op.penWidth = pen->width();
         return &op;
     }
 };

@@ -20,6 +20,7 @@ struct DrawOp {
     enum Kind { Line, Rectangle, Text, Icon, Fill } kind;
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // a line's two ends, a rectangle's corners, a text's point
     COLORREF pen = 0;                    // the pen of lines and rectangles, a fill's colour
+    int penWidth = 1;                    // of lines and rectangles
     std::string text;                    // UTF-8
     std::string fontFace;                // of the selected font, as the program asked for it
     LONG fontHeight = 0;

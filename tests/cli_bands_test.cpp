@@ -104,6 +104,9 @@ TEST(CliBands, ATableKeyedByBandNameFitsAsTheTableKeyedByWavelength) {
     ASSERT_GT(named.size(), 3u);
     EXPECT_EQ(std::vector(named.begin() + 1, named.end()), std::vector(byWavelength.begin() + 1, byWavelength.end()));
     EXPECT_EQ(named[2], "26") << "13 bands in R and T";
+    ProcessResult plot = cli(dir, {"plot", "-o", "bands.png", "--measured", "named.csv", "--bands", "sentinel-2a"});
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    EXPECT_EQ(readFile(dir.file("bands.png")).substr(1, 3), "PNG");
 }
 
 // Ten-odd bands of R cannot determine eight parameters: the command says
@@ -153,6 +156,8 @@ TEST(CliBands, RefusalsNameTheBandsFileAndLine) {
         {{"fit", "-m", "m.csv", "--fwhm", "10", "--bands", "landsat-8"}, 2, "--fwhm and --bands cannot be combined"},
         {{"fit", "-m", "m.csv"}, 2, "m.csv: 1 measured wavelength inside 400 to 2500 nm: too sparse"},
         {{"run", "-o", "-", "--bands", "modis"}, 2, "--bands writes beside a result file"},
+        {{"plot", "-o", "p.png", "--measured", "b13.csv"}, 2, "b13.csv line 1: the rows are named by band"},
+        {{"plot", "-o", "p.png", "--bands", "nope"}, 1, "\"nope\" is neither a shipped sensor (sentinel-2a"},
         {{"fit", "-m", "b13.csv"}, 2, "b13.csv line 1: the rows are named by band: give the sensor or band set"},
         {{"fit", "-m", "b13.csv", "--bands", "landsat-8"}, 2,
          "b13.csv line 3, column band: \"B13\" is no band of landsat-8 (B1, B2, B3, B4, B5, B6, B7, B8, B9)"},

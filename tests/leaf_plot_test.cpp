@@ -277,6 +277,54 @@ INSTANTIATE_TEST_SUITE_P(Languages, MeasuredPlot,
                                          MeasuredLanguage{"French", true, "Mesur\u00e9"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A measurement in bands is drawn as its bands: at each band's value a thin
+// line across its full width at half maximum and a mark at its centre, not
+// marks along the curve; the leaf's own values in those bands are thick
+// lines across the same widths, with a legend entry naming the set.
+TEST_F(Plot, BandsAreDrawnAcrossTheirWidthsMeasuredThinWithAMarkTheLeafsThick) {
+    fillResults(0.3, 0.6);
+    const std::vector<BandCentre> centres = {{"A", 600, 40}, {"B", 1600, 100}};
+    auto bands = std::make_shared<const BandSet>(gaussianBandSet(centres, "two bands"));
+    MeasuredSpectrum spectrum = measuredLeaf();
+    spectrum.transmittance.present = false;
+    spectrum.bands = bands;
+    spectrum.bandReflectance.value = {0.25, std::nan("")};
+    spectrum.bandTransmittance.value = {std::nan(""), std::nan("")};
+    window.measured = spectrum;
+    window.plotBands = bands;
+    repaint();
+    ui::PlotGeometry g = geometry();
+    auto x = [&](double nm) { return g.X0 + static_cast<int>(std::trunc((nm - 400) / 5 * g.dx)); };
+    auto lines = [&](COLORREF pen, int width) {
+        std::vector<DrawOp> found;
+        for (const DrawOp& op : paint.ops)
+            if (op.kind == DrawOp::Line && op.pen == pen && op.penWidth == width && op.y1 == op.y2 &&
+                op.y1 > g.T + 15 * 6)  // below the legend
+                found.push_back(op);
+        return found;
+    };
+    const COLORREF red = RGB(200, 20, 20), blue = RGB(20, 20, 200);
+    // Measured: band A alone has a value; its line spans 580..620 nm, its mark 5 pixels.
+    std::vector<DrawOp> thin;
+    for (const DrawOp& op : lines(red, 1))
+        if (op.y1 != ui::valueY(g, 0.15, 0.6)) thin.push_back(op);  // not the flat curve of R
+    ASSERT_EQ(thin.size(), 2u) << "one band's line and its mark, no mark along the curve";
+    EXPECT_EQ(thin[0].x1, x(580));
+    EXPECT_EQ(thin[0].x2, x(620) + 1);
+    EXPECT_EQ(thin[0].y1, ui::valueY(g, 0.25, 0.6));
+    EXPECT_EQ(thin[1].x2 - thin[1].x1, 5);
+    EXPECT_EQ((thin[1].x1 + thin[1].x2) / 2, x(600));
+    // The leaf: R 0.15 and T 0.1 in both bands, thick.
+    for (auto [pen, value] : {std::pair{red, 0.15}, std::pair{blue, 0.1}}) {
+        auto thick = lines(pen, 3);
+        ASSERT_EQ(thick.size(), 2u);
+        EXPECT_EQ(thick[1].x1, x(1550));
+        EXPECT_EQ(thick[1].x2, x(1650) + 1);
+        EXPECT_NEAR(thick[1].y1, ui::valueY(g, value, 0.6), 1) << "the band value of a flat curve, to its rounding";
+    }
+    EXPECT_EQ(textAt(g.R - 120, g.T + 5 + 15 * 4), "Bands: two bands");
+}
+
 TEST_F(Plot, MeasuredMarksStayThroughSimulationsUntilTheFitDialogClearsThem) {
     MeasuredSpectrum spectrum = measuredLeaf();
     for (double& t : spectrum.transmittance.value) t = std::nan("");

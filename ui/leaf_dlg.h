@@ -50,6 +50,8 @@ public:
     // The Fit dialog's last choice, and the spectrum the plot marks.
     ui::FitChoice fitChoice;
     std::optional<foliara::MeasuredSpectrum> measured;
+    // The leaf's R and T are drawn in these bands too, beside the curves.
+    std::shared_ptr<const foliara::BandSet> plotBands;
     // The plot shows a fitted leaf (its legend says so) and shades the
     // windows that fit left out; a simulation ends both.
     bool plotShowsFit = false;

@@ -63,6 +63,45 @@ void drawMarks(CDC& dc, const ui::PlotGeometry& g, double m, const foliara::Grid
     for (CPoint centre : ui::markCentres(g, series, m, excluded)) drawMark(dc, centre);
 }
 
+// A measured band: a thin line across its width, a mark at its centre.
+void drawMeasuredBands(CDC& dc, const ui::PlotGeometry& g, double m, const foliara::BandSet& bands,
+                       const foliara::BandSeries& series, CPen& pen) {
+    dc.SelectObject(&pen);
+    for (const ui::BandBar& bar : ui::bandBars(g, bands, series.value, m)) {
+        dc.MoveTo(bar.left, bar.centre.y);
+        dc.LineTo(bar.right + 1, bar.centre.y);
+        drawMark(dc, bar.centre);
+    }
+}
+
+// The leaf's value in a band: a thick level line across the band's width.
+void drawModelBands(CDC& dc, const ui::PlotGeometry& g, double m, const foliara::BandSet& bands,
+                    const foliara::SampleArray& curve, COLORREF color) {
+    std::vector<double> values(bands.size());
+    bands.apply(curve.data(), values.data());
+    CPen pen(PS_SOLID, 3, color);
+    dc.SelectObject(&pen);
+    for (const ui::BandBar& bar : ui::bandBars(g, bands, values, m)) {
+        dc.MoveTo(bar.left, bar.centre.y);
+        dc.LineTo(bar.right + 1, bar.centre.y);
+    }
+}
+
+// The entry of the leaf's bands, at legend row `row`: "Bands: sentinel-2a".
+void drawBandsLegend(CDC& dc, const ui::PlotGeometry& g, bool french, int row, const foliara::BandSet& bands,
+                     COLORREF reflectance, COLORREF transmittance) {
+    int top = g.T + 5 + 15 * row;
+    dc.TextOut(g.legendX, top, ui::text(TextId::BandsLegend, french) + bands.source);
+    const int middle = (g.legendLineLeft + g.legendLineRight) / 2;
+    CPen r(PS_SOLID, 3, reflectance), t(PS_SOLID, 3, transmittance);
+    dc.SelectObject(&r);
+    dc.MoveTo(g.legendLineLeft, top + 7);
+    dc.LineTo(middle - 1, top + 7);
+    dc.SelectObject(&t);
+    dc.MoveTo(middle + 1, top + 7);
+    dc.LineTo(g.legendLineRight, top + 7);
+}
+
 // The light grey of the wavelength windows a fit left out.
 constexpr COLORREF kExcludedShade = RGB(225, 225, 225);
 
@@ -193,7 +232,14 @@ void CLeafDlg::OnPaint() {
                        {results.reflectance, reflectancePen, {}},
                        {results.transmittance, transmittancePen, {}}};
     drawCurves(dc, g, m, curves);
-    if (measured) {
+    if (plotBands) {
+        drawModelBands(dc, g, m, *plotBands, results.reflectance, reflectanceColor);
+        drawModelBands(dc, g, m, *plotBands, results.transmittance, transmittanceColor);
+    }
+    if (measured && ui::measuredInBands(*measured)) {
+        drawMeasuredBands(dc, g, m, *measured->bands, measured->bandReflectance, reflectancePen);
+        drawMeasuredBands(dc, g, m, *measured->bands, measured->bandTransmittance, transmittancePen);
+    } else if (measured) {
         drawMarks(dc, g, m, measured->reflectance, reflectancePen, plottedExclusions);
         drawMarks(dc, g, m, measured->transmittance, transmittancePen, plottedExclusions);
     }
@@ -206,6 +252,9 @@ void CLeafDlg::OnPaint() {
     if (measured)
         drawMeasuredLegend(dc, g, frenchLanguage, *measured, reflectancePen, transmittancePen);
     if (plotShowsFit) drawFittedLegend(dc, g, frenchLanguage, reflectancePen, transmittancePen);
+    if (plotBands)
+        drawBandsLegend(dc, g, frenchLanguage, plotShowsFit ? 5 : measured ? 4 : 3, *plotBands, reflectanceColor,
+                        transmittanceColor);
     drawCredits(dc, g, frenchLanguage);
     drawLabels(dc, g, frenchLanguage, results, m);
 

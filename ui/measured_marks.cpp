@@ -1,5 +1,6 @@
 #include "ui/measured_marks.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -30,6 +31,36 @@ std::vector<CPoint> markCentres(const PlotGeometry& g, const foliara::GridSeries
         if (g.T <= y && y <= g.Y0) centres.push_back({sampleX(g, i), y});
     }
     return centres;
+}
+
+namespace {
+
+// The x of a wavelength between grid samples, as sampleX places samples.
+int wavelengthX(const PlotGeometry& g, double nm) {
+    return g.X0 + static_cast<int>(std::trunc((nm - foliara::kFirstWavelength) / foliara::kWavelengthStep * g.dx));
+}
+
+}  // namespace
+
+std::vector<BandBar> bandBars(const PlotGeometry& g, const foliara::BandSet& bands, std::span<const double> values,
+                              double m) {
+    std::vector<BandBar> bars;
+    for (std::size_t b = 0; b < bands.size() && b < values.size(); ++b) {
+        if (std::isnan(values[b])) continue;
+        int y = valueY(g, values[b], m);
+        if (y < g.T || y > g.Y0) continue;
+        const foliara::Band& band = bands.bands[b];
+        int centre = wavelengthX(g, band.centerNm);
+        int left = std::max(g.X0, std::min(wavelengthX(g, band.centerNm - band.fwhmNm / 2), centre - kMarkHalfWidth));
+        int right = std::min(g.XE, std::max(wavelengthX(g, band.centerNm + band.fwhmNm / 2), centre + kMarkHalfWidth));
+        bars.push_back({left, right, {centre, y}});
+    }
+    return bars;
+}
+
+bool measuredInBands(const foliara::MeasuredSpectrum& spectrum) {
+    return spectrum.bands && (spectrum.bands->shape == foliara::BandShape::Gaussian ||
+                              spectrum.bands->shape == foliara::BandShape::Tabulated);
 }
 
 }  // namespace ui

@@ -3,8 +3,10 @@
 // its value axis must reach for them.
 
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "model/band_set.h"
 #include "model/measured_spectrum.h"
 #include "model/wavelength_window.h"
 #include "ui/plot_geometry.h"
@@ -27,5 +29,21 @@ double measuredMaximum(const std::optional<foliara::MeasuredSpectrum>& spectrum)
 // Samples inside an excluded window get no mark.
 std::vector<CPoint> markCentres(const PlotGeometry& g, const foliara::GridSeries& series, double m,
                                 const std::vector<foliara::WavelengthWindow>& excluded = {});
+
+// A band's value drawn as the band: a level line across its full width at
+// half maximum (at least the width of a mark), at its centre a mark.
+struct BandBar {
+    int left, right;  // x of centre - FWHM / 2 and centre + FWHM / 2
+    CPoint centre;
+};
+
+// The bars of the bands whose value is a number between the frame's top and
+// the baseline; values[b] is band b's.
+std::vector<BandBar> bandBars(const PlotGeometry& g, const foliara::BandSet& bands, std::span<const double> values,
+                              double m);
+
+// The spectrum measured bands of a width (a sensor's, a spectrometer's), which
+// the plot draws as bands rather than as samples of the curve.
+bool measuredInBands(const foliara::MeasuredSpectrum& spectrum);
 
 }  // namespace ui

@@ -21,6 +21,7 @@ std::string plotImagePng(const PlotImageRequest& request) {
     window.plotMaximum = request.plotMaximum;
     if (request.french) window.SendMessageA(WM_COMMAND, MAKEWPARAM(res::IDC_LANGUAGE, BN_CLICKED));
     window.measured = request.measured;
+    window.plotBands = request.bands;
     window.UpdatePanel();
     if (request.fitted)
         for (const ParameterControls& row : kParameterControls) {

@@ -2,6 +2,7 @@
 // The main window's picture for a run, made without a display: what the
 // window shows after that run, panel and plot, as PNG.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,7 @@ struct PlotImageRequest {
     double plotMaximum = 0;
     bool french = false;
     std::optional<foliara::MeasuredSpectrum> measured;  // marked over the curves
+    std::shared_ptr<const foliara::BandSet> bands;        // the leaf drawn in these bands too
     // The parameters were fitted: the panel shows them as the fit's results
     // box does, with five significant digits.
     bool fitted = false;

@@ -123,6 +123,7 @@ constexpr Bilingual kTexts[] = {
     {TextId::HasROnly, "R only", "R seulement"},
     {TextId::HasTOnly, "T only", "T seulement"},
     {TextId::FittedLegend, "Fitted", "Ajust\u00e9"},
+    {TextId::BandsLegend, "Bands: ", "Bandes : "},
     {TextId::LayersUnit, "layers", "couches"},
     {TextId::CopyButton, "Copy", "Copier"},
     {TextId::SaveButton, "Save...", "Enregistrer..."},

@@ -82,6 +82,7 @@ enum class TextId {
     HasROnly,
     HasTOnly,
     FittedLegend,
+    BandsLegend,             // followed by the band set's source: "Bands: sentinel-2a"
     LayersUnit,
     CopyButton,
     SaveButton,
