@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -56,7 +57,8 @@ FitSettings settingsOf(const FitState& state) {
 }
 
 // The table of fits as they come: written a chunk of rows at a time, the
-// records that --json and --fitted need kept.
+// records that --json and --fitted need kept, and the spectra that were not
+// fitted counted.
 class FitsOutput {
 public:
     FitsOutput(const FitState& state, const FitSettings& settings)
@@ -74,9 +76,17 @@ public:
     void add(FitRecord record) {
         if (record.result.status == FitStatus::NotIdentifiable && unidentifiable++ == 0)
             firstUnidentifiable.emplace(FitRecord{record.source, {}, record.result});
+        tally(record);
         rows_->add(record);
         if (keep_) records.push_back(std::move(record));
         ++total;
+    }
+
+    // A spectrum its reader refused, with the error that refused it.
+    void addRefused(std::string source, std::vector<std::string> carried, const std::string& reason,
+                    std::exception_ptr error = nullptr) {
+        if (!firstError_) firstError_ = error;
+        add({std::move(source), std::move(carried), unfittedResult(settings_, FitStatus::Refused, reason)});
     }
 
     // The rows added since the last flush into the table.
@@ -85,10 +95,27 @@ public:
         rows_->clear();
     }
 
+    // Says on the standard error how many were not fitted; throws, leaving
+    // no table, when none was: one spectrum with its own refusal.
+    void reportUnfitted() const {
+        const std::size_t unfitted = noData_ + refused_;
+        if (unfitted == 0) return;
+        if (unfitted == total) {
+            if (total == 1 && firstError_) std::rethrow_exception(firstError_);
+            if (total == 1) throw UsageError{firstReason_};
+            throw Error(ErrorKind::Refused, "none of the " + std::to_string(total) +
+                                                " spectra could be fitted: " + counts() + "; the first: " + firstReason_);
+        }
+        std::fprintf(stderr, "foliara-cli fit: %zu of %zu spectra were not fitted: %s; their status says why, the first's: %s\n",
+                     unfitted, total, counts().c_str(), terminalText(firstReason_).c_str());
+    }
+
     void commit() {
         flush();
         commitTable(*table_, state_.output);
     }
+
+    std::size_t fittedCount() const { return total - noData_ - refused_; }
 
     std::vector<FitRecord> records;  // kept for --json and --fitted
     std::size_t total = 0;
@@ -96,28 +123,58 @@ public:
     std::optional<FitRecord> firstUnidentifiable;  // the first of them, for its hint
 
 private:
+    void tally(const FitRecord& record) {
+        const FitResult& r = record.result;
+        if (fitted(r)) return;
+        ++(r.status == FitStatus::NoData ? noData_ : refused_);
+        if (firstReason_.empty()) firstReason_ = r.status == FitStatus::NoData ? noDataText(record.source) : r.refusal;
+    }
+
+    std::string counts() const {
+        return std::to_string(noData_) + " with no data, " + std::to_string(refused_) + " refused";
+    }
+
     const FitState& state_;
     const FitSettings& settings_;
     TableFormat format_;
     bool keep_;
     std::unique_ptr<TableWriter> table_;
     std::optional<FitsRows> rows_;
+    std::size_t noData_ = 0, refused_ = 0;
+    std::string firstReason_;
+    std::exception_ptr firstError_;
 };
 
-// Fits the -m spectra, all read before any is fitted.
+// The engine's refusal of one spectrum in the command line's words.
+std::string refusalText(const FitSettingsError& error) { return fitRefusal(error, commandLineWords()); }
+
+// Fits the -m spectra, all read before any is fitted; a file that is
+// refused stops no other.
 void fitFiles(const FitState& state, const SpectrumFitter& fitter,
               const SpectrumReadOptions& readOptions, bool showProgress, FitsOutput& out) {
     out.begin({});
     std::vector<MeasuredSpectrum> spectra;
-    for (const std::string& path : state.spectra) spectra.push_back(readMeasuredSpectrum(path, readOptions));
+    std::vector<std::pair<std::string, std::exception_ptr>> refusals(state.spectra.size());
+    for (std::size_t k = 0; k < state.spectra.size(); ++k) {
+        try {
+            spectra.push_back(readMeasuredSpectrum(state.spectra[k], readOptions));
+        } catch (const MeasuredSpectrumError& error) {
+            spectra.emplace_back().source = state.spectra[k];
+            refusals[k] = {error.what(), std::current_exception()};
+        }
+    }
     std::vector<FitResult> results(spectra.size());
     ProgressBar progress(showProgress, spectra.size());
     fitter.fitAll(spectra, results, state.threads,
-                  [&](std::size_t done) { progress.show(done, done, "spectra"); });
-    for (std::size_t k = 0; k < spectra.size(); ++k) out.add({spectra[k].source, {}, std::move(results[k])});
+                  [&](std::size_t done) { progress.show(done, done, "spectra"); }, {}, refusalText);
+    for (std::size_t k = 0; k < spectra.size(); ++k) {
+        if (refusals[k].second) out.addRefused(spectra[k].source, {}, refusals[k].first, refusals[k].second);
+        else out.add({spectra[k].source, {}, std::move(results[k])});
+    }
 }
 
-// Fits the rows of --rows a chunk at a time, each written once fitted.
+// Fits the rows of --rows a chunk at a time, each written once fitted; a
+// row that is refused stops no other.
 void fitRows(const FitState& state, const SpectrumFitter& fitter,
              const SpectrumReadOptions& readOptions, bool showProgress, FitsOutput& out) {
     std::ifstream input(state.rows);
@@ -134,9 +191,13 @@ void fitRows(const FitState& state, const SpectrumFitter& fitter,
         spectra.clear();
         for (SpectrumRow& row : rows) spectra.push_back(std::move(row.spectrum));
         results.assign(spectra.size(), FitResult{});
-        fitter.fitAll(spectra, results, state.threads);
-        for (std::size_t k = 0; k < rows.size(); ++k)
-            out.add({std::to_string(rows[k].row), std::move(rows[k].carried), std::move(results[k])});
+        fitter.fitAll(spectra, results, state.threads, {}, {}, refusalText);
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (!rows[k].refusal.empty())
+                out.addRefused(std::to_string(rows[k].row), std::move(rows[k].carried), rows[k].refusal);
+            else
+                out.add({std::to_string(rows[k].row), std::move(rows[k].carried), std::move(results[k])});
+        }
         out.flush();
         progress.show(reader.bytesRead(), out.total, "spectra");
     }
@@ -215,6 +276,7 @@ void runFit(FitState& state) {
     CoefficientSpectra coefficients = loadSpectra(state.options);
     const bool showProgress = !state.options.quiet && isatty(STDERR_FILENO);
     SpectrumReadOptions readOptions{state.percent, "--percent"};
+    readOptions.acceptNoData = true;
     if (state.fwhm < 0 || (state.fwhm > 0 && !state.bands.empty()))
         throw UsageError{state.fwhm < 0 ? "--fwhm must be a positive number of nm"
                                         : "--fwhm and --bands cannot be combined: the bands have their widths"};
@@ -225,12 +287,13 @@ void runFit(FitState& state) {
         if (state.rows.empty()) fitFiles(state, fitter, readOptions, showProgress, out);
         else fitRows(state, fitter, readOptions, showProgress, out);
     });
+    out.reportUnfitted();
     writeReports(state, out.records, settings, coefficients);
     out.commit();
     if (out.firstUnidentifiable && !state.options.quiet) std::fprintf(stderr, "foliara-cli fit: %s\n", unidentifiableHint(out).c_str());
     if (!state.options.quiet && state.output != "-")
-        std::fprintf(stderr, "Fitted %zu %s into %s\n", out.total,
-                     out.total == 1 ? "spectrum" : "spectra", terminalText(state.output).c_str());
+        std::fprintf(stderr, "Fitted %zu %s into %s\n", out.fittedCount(),
+                     out.fittedCount() == 1 ? "spectrum" : "spectra", terminalText(state.output).c_str());
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ FitSettings settingsOf(const PlotState& state) {
 // (or why it has none) at the box's precision, its unit where the name does
 // not say it, then the RMSEs; the contents in `units`.
 std::string fitTable(const FitResult& result, const FitSettings& settings, ContentUnits units) {
-    std::string table = "Fit " + std::string(statusText(result.status)) + ":\n";
+    std::string table = "Fit " + statusText(result) + ":\n";
     for (int k : result.freeIndices) {
         const ParameterInfo& info = kParameterTable[static_cast<std::size_t>(k)];
         const ParameterEstimate& e = result.estimates[static_cast<std::size_t>(k)];

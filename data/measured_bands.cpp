@@ -77,9 +77,20 @@ MeasuredSpectrumError tooSparse(const std::string& where, std::size_t count) {
         "; the bands of a multispectral sensor are fitted as bands, given their widths or the sensor");
 }
 
+MeasuredSpectrumError noData(const std::string& where) { return MeasuredSpectrumError(noDataText(where)); }
+
 }  // namespace
 
-void requireEnoughPointSamples(const MeasuredSpectrum& spectrum, const std::string& where) {
+std::string noDataText(const std::string& where) {
+    return where + ": no data: not one measured reflectance or transmittance value";
+}
+
+void requireEnoughPointSamples(const MeasuredSpectrum& spectrum, const std::string& where,
+                               const SpectrumReadOptions& options) {
+    if (!hasMeasuredValues(spectrum)) {
+        if (options.acceptNoData) return;
+        throw noData(where);
+    }
     if (!spectrum.bands || spectrum.bands->shape != BandShape::PointSamples) return;
     std::size_t count = 0;
     for (std::size_t b = 0; b < spectrum.bands->size(); ++b)
@@ -92,6 +103,12 @@ void setMeasuredBands(MeasuredSpectrum& spectrum, const MeasuredRows& rows, cons
                       const std::string& name) {
     spectrum.bands.reset();
     spectrum.bandReflectance = spectrum.bandTransmittance = {};
+    bool any = false;
+    for (std::size_t k = 0; k < rows.wavelength.size(); ++k) any = any || measured(rows, k);
+    if (!any) {
+        if (options.acceptNoData) return;
+        throw noData(name);
+    }
     if (options.bands) {
         matchRowsToBands(spectrum, rows, options.bands, name);
         return;
@@ -131,7 +148,7 @@ void setMeasuredBands(MeasuredSpectrum& spectrum, const MeasuredRows& rows, cons
     for (std::size_t k : used)
         if (b < set.size() && set.bands[b].name == shortestText(rows.wavelength[k])) setValues(spectrum, b++, rows, k);
     spectrum.bands = std::make_shared<const BandSet>(std::move(set));
-    requireEnoughPointSamples(spectrum, name);
+    requireEnoughPointSamples(spectrum, name, options);
 }
 
 }  // namespace foliara

@@ -31,16 +31,19 @@ struct MeasuredRows {
 
 // The bands of the rows, per the options (bands, fwhm) and the rows' own
 // widths, with each row's values, into spectrum.bands and its band series.
-// Rows outside the grid (or bands refused at its edges) are left out; a
-// table of point samples with fewer than kMinimumMeasuredSamples measured
+// Rows outside the grid (or bands refused at its edges) are left out; rows
+// without one measured value are no data, refused unless options.acceptNoData
+// (the spectrum then has no bands and no values); a table of point samples with fewer than kMinimumMeasuredSamples measured
 // wavelengths inside 400..2500 nm is refused as too sparse. Throws
 // MeasuredSpectrumError naming `name` and the line.
 void setMeasuredBands(MeasuredSpectrum& spectrum, const MeasuredRows& rows, const SpectrumReadOptions& options,
                       const std::string& name);
 
 // Band values of a row of a wide table: value[b] of the band set's band b.
-// Refuses a set of point samples with fewer than kMinimumMeasuredSamples
-// values in the row as too sparse.
-void requireEnoughPointSamples(const MeasuredSpectrum& spectrum, const std::string& where);
+// Refuses a row without one value as no data (unless options.acceptNoData)
+// and a set of point samples with fewer than kMinimumMeasuredSamples values
+// in the row as too sparse.
+void requireEnoughPointSamples(const MeasuredSpectrum& spectrum, const std::string& where,
+                               const SpectrumReadOptions& options);
 
 }  // namespace foliara

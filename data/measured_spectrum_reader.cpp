@@ -703,14 +703,30 @@ SpectrumRow SpectrumRowsReader::parseRow(const std::string& line) {
     resample(points[1], false, spectrum.transmittance);
     spectrum.reflectance.present = present_[0];
     spectrum.transmittance.present = present_[1];
-    requireEnoughPointSamples(spectrum, name_ + " line " + std::to_string(lineNumber_));
+    requireEnoughPointSamples(spectrum, name_ + " line " + std::to_string(lineNumber_), options_);
     return row;
 }
 
 void SpectrumRowsReader::readChunk(std::size_t count, std::vector<SpectrumRow>& rows) {
     rows.clear();
     std::string line;
-    while (rows.size() < count && nextLine(line)) rows.push_back(parseRow(line));
+    while (rows.size() < count && nextLine(line)) {
+        const std::size_t rowNumber = rowNumber_;
+        try {
+            rows.push_back(parseRow(line));
+        } catch (const MeasuredSpectrumError& error) {
+            SpectrumRow refused;
+            refused.row = rowNumber_ = rowNumber + 1;
+            refused.spectrum.source = name_ + " row " + std::to_string(refused.row);
+            // The carried cells as the line has them, where it has them all.
+            std::deque<std::string> unquoted;
+            std::vector<std::string_view> cells = cellsOf(line, separator_, unquoted);
+            for (std::size_t k = 0; k < cells.size() && cells.size() == roles_.size(); ++k)
+                if (roles_[k] == kCarried) refused.carried.emplace_back(cells[k]);
+            refused.refusal = error.what();
+            rows.push_back(std::move(refused));
+        }
+    }
 }
 
 }  // namespace foliara

@@ -100,7 +100,14 @@ struct SpectrumReadOptions {
     // R_<band> and T_<band> of the set's band names.
     double fwhm = 0;
     std::shared_ptr<const BandSet> bands = nullptr;
+    // A spectrum without one measured value (every cell empty or nan) is
+    // read as it is, for the fit to say "no data" of it among others; false
+    // refuses it as no data.
+    bool acceptNoData = false;
 };
+
+// "leaf.csv: no data: ...": the refusal of a spectrum without one measured value.
+std::string noDataText(const std::string& where);
 
 // Reads one spectrum from a file; throws MeasuredSpectrumError.
 MeasuredSpectrum readMeasuredSpectrum(const std::string& path, const SpectrumReadOptions& options);
@@ -134,6 +141,9 @@ struct SpectrumRow {
     MeasuredSpectrum spectrum;
     std::size_t row = 0;                // 1 for the first row after the header
     std::vector<std::string> carried;   // the carried cells, in carriedColumns() order
+    // Why the row's cells were refused ("rows.csv line 5, column R_450: ..."),
+    // a row that is no spectrum; empty for a spectrum.
+    std::string refusal;
 };
 
 class SpectrumRowsReader {
@@ -144,7 +154,8 @@ public:
     const std::vector<std::string>& carriedColumns() const { return carriedNames_; }
 
     // Replaces rows by up to `count` rows; empty at the end of the table.
-    // Throws MeasuredSpectrumError at the first bad row.
+    // A row whose cells are refused comes with its refusal, so that it stops
+    // no other; a line that cannot be read throws MeasuredSpectrumError.
     void readChunk(std::size_t count, std::vector<SpectrumRow>& rows);
 
     std::size_t bytesRead() const { return lines_.bytesRead(); }

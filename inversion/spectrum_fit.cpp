@@ -286,13 +286,30 @@ FitStatus statusOf(const FitResult& result, bool converged) {
 }  // namespace
 
 std::string_view statusText(FitStatus status) {
-    switch (status) {
-    case FitStatus::Converged: return "converged";
-    case FitStatus::AtBound: return "at bound";
-    case FitStatus::NotConverged: return "not converged";
-    case FitStatus::NotIdentifiable: return "not identifiable";
-    }
+    for (const FitStatusInfo& info : kFitStatusTable)
+        if (info.status == status) return info.text;
     return "";
+}
+
+std::string statusText(const FitResult& result) {
+    std::string text(statusText(result.status));
+    if (result.status == FitStatus::Refused && !result.refusal.empty()) text += ": " + result.refusal;
+    return text;
+}
+
+FitResult unfittedResult(const FitSettings& settings, FitStatus status, std::string refusal) {
+    FitResult result;
+    result.status = status;
+    result.refusal = std::move(refusal);
+    for (std::size_t k = 0; k < kParameterCount; ++k) {
+        result.parameters.*kParameterTable[k].member = kNaN;
+        result.estimates[k] = {kNaN, kNaN, settings.free[k], false, true};
+        if (settings.free[k]) result.freeIndices.push_back(static_cast<int>(k));
+    }
+    result.covariance.assign(result.freeIndices.size() * result.freeIndices.size(), kNaN);
+    result.correlation = result.covariance;
+    result.rmseReflectance = result.rmseTransmittance = result.cost = kNaN;
+    return result;
 }
 
 struct SpectrumFitter::Impl {
@@ -316,6 +333,7 @@ SpectrumFitter::~SpectrumFitter() = default;
 const FitSettings& SpectrumFitter::settings() const { return impl_->settings; }
 
 FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
+    if (!hasMeasuredValues(spectrum)) return unfittedResult(impl_->settings, FitStatus::NoData);
     const FreeParameters& free = impl_->free;
     FitSamples samples = selectSamples(spectrum, impl_->settings, free.size());
     FitMemory memory;  // this fit's alone
@@ -392,9 +410,23 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
 
 bool SpectrumFitter::fitAll(std::span<const MeasuredSpectrum> spectra, std::span<FitResult> results,
                             int threads, const std::function<void(std::size_t)>& progress,
-                            const std::function<bool()>& stopRequested) const {
-    for (const MeasuredSpectrum& spectrum : spectra)
-        selectSamples(spectrum, impl_->settings, impl_->free.size());
+                            const std::function<bool()>& stopRequested,
+                            const SpectrumRefusalText& refusalText) const {
+    // Which spectra are fitted: those with data that the settings take.
+    std::vector<char> fittable(spectra.size(), 0);
+    for (std::size_t k = 0; k < spectra.size(); ++k) {
+        if (!hasMeasuredValues(spectra[k])) {
+            results[k] = unfittedResult(impl_->settings, FitStatus::NoData);
+            continue;
+        }
+        try {
+            selectSamples(spectra[k], impl_->settings, impl_->free.size());
+            fittable[k] = 1;
+        } catch (const FitSettingsError& error) {
+            if (!refusalText) throw;
+            results[k] = unfittedResult(impl_->settings, FitStatus::Refused, refusalText(error));
+        }
+    }
     const auto count = static_cast<std::ptrdiff_t>(spectra.size());
     const int team = startableTeam(threads, spectra.size());
     std::atomic<std::size_t> done{0};
@@ -405,7 +437,7 @@ bool SpectrumFitter::fitAll(std::span<const MeasuredSpectrum> spectra, std::span
     for (std::ptrdiff_t k = 0; k < count; ++k) {
         if (stopped.load(std::memory_order_relaxed)) continue;
         auto index = static_cast<std::size_t>(k);
-        results[index] = fit(spectra[index]);
+        if (fittable[index]) results[index] = fit(spectra[index]);
         std::size_t finished = ++done;
         if (omp_get_thread_num() != 0) continue;
         if (progress) progress(finished);

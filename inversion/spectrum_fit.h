@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,9 +30,27 @@ enum class FitStatus {
     AtBound,          // converged with one or more free parameters on a bound
     NotConverged,     // the solver ran out of iterations or found no step
     NotIdentifiable,  // the samples cannot determine one or more free parameters
+    NoData,           // not one measured value: nothing to fit (a no-data pixel, an empty row)
+    Refused,          // the spectrum cannot be fitted: FitResult::refusal says why
 };
 
-// "converged", "at bound", "not converged", "not identifiable"
+// Each status's words, as tables, reports and Python's results carry them;
+// stored files and callers rely on them, so a status keeps its words.
+struct FitStatusInfo {
+    FitStatus status;
+    std::string_view text;
+};
+
+inline constexpr FitStatusInfo kFitStatusTable[] = {
+    {FitStatus::Converged, "converged"},
+    {FitStatus::AtBound, "at bound"},
+    {FitStatus::NotConverged, "not converged"},
+    {FitStatus::NotIdentifiable, "not identifiable"},
+    {FitStatus::NoData, "no data"},
+    {FitStatus::Refused, "refused"},
+};
+
+// "converged", "at bound", "not converged", "not identifiable", "no data", "refused"
 std::string_view statusText(FitStatus status);
 
 struct ParameterEstimate {
@@ -68,7 +87,28 @@ struct FitResult {
     double varianceInflation = 1;  // samples over independent samples
     int evaluations = 0;    // leaf spectra computed for this fit, table excluded
     int iterations = 0;     // solver iterations, all refinements together
+    // Why a Refused spectrum could not be fitted, as its front end words it.
+    std::string refusal;
 };
+
+// The status as a table's status column holds it: "refused: REASON" for a
+// refused spectrum, else statusText(result.status).
+std::string statusText(const FitResult& result);
+
+// Whether the result holds a fit: neither no data nor refused.
+inline bool fitted(const FitResult& result) {
+    return result.status != FitStatus::NoData && result.status != FitStatus::Refused;
+}
+
+// The result of a spectrum that was not fitted: `status` (NoData or
+// Refused, with its reason), every value, standard error, RMSE and the cost
+// NaN, no sample used; the free flags and the covariance's order those of
+// the settings.
+FitResult unfittedResult(const FitSettings& settings, FitStatus status, std::string refusal = {});
+
+// How a front end words the engine's refusal of one spectrum (fitRefusal of
+// settings/refusal_text.h in its words).
+using SpectrumRefusalText = std::function<std::string(const FitSettingsError&)>;
 
 class SpectrumFitter {
 public:
@@ -82,20 +122,25 @@ public:
     const FitSettings& settings() const;
 
     // One spectrum on the calling thread; safe to call from several threads
-    // at once. Throws FitSettingsError when the spectrum lacks what the
+    // at once. A spectrum without one measured value gives the NoData
+    // result. Throws FitSettingsError when the spectrum lacks what the
     // settings use or keeps fewer samples than free parameters.
     FitResult fit(const MeasuredSpectrum& spectrum) const;
 
     // Many spectra on `threads` threads (0: all cores; at most one a spectrum
     // and one a processor; ThreadStartError when they cannot start); results[k]
     // is the fit of spectra[k]. progress(done), if given, is called on the calling
-    // thread now and then. Every spectrum is checked before any is fitted.
+    // thread now and then. Every spectrum is checked before any is fitted:
+    // one the settings refuse gets the Refused result worded by refusalText,
+    // or without it throws FitSettingsError; one without data the NoData
+    // result, so that neither stops the others.
     // stopRequested, if given, is asked on the calling thread between two of
     // its fits (every 20 ms at most): once it says yes, no further fit is
     // started and false is returned, the results of the others unspecified.
     bool fitAll(std::span<const MeasuredSpectrum> spectra, std::span<FitResult> results,
                 int threads = 0, const std::function<void(std::size_t)>& progress = {},
-                const std::function<bool()>& stopRequested = {}) const;
+                const std::function<bool()>& stopRequested = {},
+                const SpectrumRefusalText& refusalText = {}) const;
 
     struct Impl;
 

@@ -7,6 +7,7 @@
 // between the measured wavelengths, for the pictures.
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +22,18 @@ namespace foliara {
 // which are fitted as the bands they are.
 inline constexpr int kMinimumMeasuredSamples = 20;
 
+// Every sample absent: what a spectrum holds before anything is read into it.
+constexpr SampleArray absentSamples() {
+    SampleArray samples{};
+    samples.fill(std::numeric_limits<double>::quiet_NaN());
+    return samples;
+}
+
 // One quantity on the grid: value[i] and sigma[i] of sample i, NaN where
 // there is none. sigma is NaN everywhere unless the source gave sigmas.
 struct GridSeries {
-    SampleArray value;
-    SampleArray sigma;
+    SampleArray value = absentSamples();
+    SampleArray sigma = absentSamples();
     bool present = false;   // the source has this quantity at all
     bool hasSigma = false;  // and standard deviations for it
 };
@@ -61,6 +69,15 @@ inline int measuredSampleCount(const MeasuredSpectrum& spectrum) {
         if (!std::isnan(spectrum.reflectance.value[i]) || !std::isnan(spectrum.transmittance.value[i]))
             ++count;
     return count;
+}
+
+// Whether the spectrum holds one measured value at all, in its bands or on
+// the grid: a no-data pixel or an empty row holds none.
+inline bool hasMeasuredValues(const MeasuredSpectrum& spectrum) {
+    for (const BandSeries* series : {&spectrum.bandReflectance, &spectrum.bandTransmittance})
+        for (double v : series->value)
+            if (!std::isnan(v)) return true;
+    return measuredSampleCount(spectrum) > 0;
 }
 
 }  // namespace foliara

@@ -124,7 +124,7 @@ py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra, const
     // The scalars of the fit's record in the JSON report, by its names.
     for (const FitField& field : kFitFields) {
         py::str name(std::string(field.name));
-        if (field.kind == FieldKind::Text) result[name] = std::string(statusText(r.status));
+        if (field.kind == FieldKind::Text) result[name] = statusText(r);
         else if (field.kind == FieldKind::Integer) result[name] = static_cast<long long>(field.number(r));
         else result[name] = field.number(r);
     }
@@ -180,12 +180,20 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
     return resultDict(result, spectra, settings, given);
 }
 
+// The name of spectrum k of a batch in messages and statuses: names[k]
+// where given (a cube's pixels), else "spectrum N", N counted from first.
+std::string spectrumName(const py::object& names, long long first, py::ssize_t k) {
+    if (!names.is_none()) return py::str(names[py::int_(k)]).cast<std::string>();
+    return "spectrum " + std::to_string(first + static_cast<long long>(k));
+}
+
 py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
                   const py::object& transmittance, const py::object& free, const py::object& fixed,
                   const py::object& exclude, const py::object& sigmaReflectance,
                   const py::object& sigmaTransmittance, const py::object& coefficients,
                   bool checkRanges, bool percent, const py::object& threads, const py::object& use,
-                  const py::object& bounds, const py::object& units) {
+                  const py::object& bounds, const py::object& units, long long firstSpectrum,
+                  const py::object& names) {
     Array w = wavelength.cast<Array>();
     auto R = arrayOf(reflectance), T = arrayOf(transmittance);
     auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
@@ -196,12 +204,18 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
             throw py::value_error("fit_batch takes arrays of shape (spectra, bands) with one "
                                   "row per spectrum and bands = len(wavelength) = " +
                                   std::to_string(w.size()));
+    if (!names.is_none() && py::len(names) != static_cast<std::size_t>(count))
+        throw py::value_error("names has " + std::to_string(py::len(names)) + " names for " +
+                              std::to_string(count) + " spectra");
     int threadCount = threadsArgument(threads);
     FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units}, coefficients,
                                       R.has_value(), T.has_value());
     const ContentUnits given = unitsOf(units);
     CoefficientSpectra spectra = spectraOf(coefficients);
     std::vector<FitResult> results(static_cast<std::size_t>(count));
+    std::vector<std::string> spectrumNames(static_cast<std::size_t>(count));
+    for (py::ssize_t k = 0; k < count; ++k)
+        spectrumNames[static_cast<std::size_t>(k)] = spectrumName(names, firstSpectrum, k);
     // Ctrl-C and other signals are taken as the interpreter would, between
     // two fits of the calling thread, as simulate_batch takes them.
     const std::function<bool()> signalled = [] {
@@ -213,17 +227,30 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
         // The arrays stay referenced above; their data needs no lock to read.
         py::gil_scoped_release unlocked;
         std::vector<MeasuredSpectrum> measured(static_cast<std::size_t>(count));
+        // A row that is refused, or holds no data, stops no other: it gets
+        // its status and NaN values.
+        std::vector<std::string> refusals(static_cast<std::size_t>(count));
+        SpectrumReadOptions options = readOptions(percent);
+        options.acceptNoData = true;
         for (py::ssize_t k = 0; k < count && complete; ++k) {
-            measured[static_cast<std::size_t>(k)] =
-                spectrumFromArrays({spanOf(w), spanOf(R, k), spanOf(T, k), spanOf(sR, k), spanOf(sT, k)},
-                                   "spectrum " + std::to_string(k), readOptions(percent));
+            const auto index = static_cast<std::size_t>(k);
+            try {
+                measured[index] = spectrumFromArrays(
+                    {spanOf(w), spanOf(R, k), spanOf(T, k), spanOf(sR, k), spanOf(sT, k)}, spectrumNames[index], options);
+            } catch (const MeasuredSpectrumError& error) {
+                measured[index].source = spectrumNames[index];
+                refusals[index] = error.what();
+            }
             // Reading many spectra takes a while too.
             if (k % 1024 == 1023 && signalled()) complete = false;
         }
         if (complete) {
             SpectrumFitter fitter(spectra, settings, threadCount);
-            complete = fitter.fitAll(measured, results, threadCount, {}, signalled);
+            complete = fitter.fitAll(measured, results, threadCount, {}, signalled,
+                                     [](const FitSettingsError& e) { return fitRefusal(e, keywordWords()); });
         }
+        for (std::size_t k = 0; k < refusals.size(); ++k)
+            if (!refusals[k].empty()) results[k] = unfittedResult(settings, FitStatus::Refused, refusals[k]);
     }
     if (!complete) throw py::error_already_set();
 
@@ -244,7 +271,7 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
         py::str name(std::string(info.name));
         if (info.kind == FitColumnKind::Text) {
             py::list status;
-            for (const FitResult& r : results) status.append(std::string(statusText(r.status)));
+            for (const FitResult& r : results) status.append(statusText(r));
             columns[name] = py::module_::import("numpy").attr("array")(status);
         } else if (info.kind == FitColumnKind::Integer) {
             py::array_t<std::int32_t> values(count);
@@ -332,12 +359,16 @@ void addFitFunctions(py::module_& m) {
           py::arg("sigma_reflectance") = py::none(), py::arg("sigma_transmittance") = py::none(),
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
           py::arg("percent") = false, py::arg("threads") = py::none(), py::arg("use") = py::none(),
-          py::arg("bounds") = py::none(), py::arg("units") = py::none(),
+          py::arg("bounds") = py::none(), py::arg("units") = py::none(), py::arg("first_spectrum") = 0,
+          py::arg("names") = py::none(),
           "Many spectra at once, on all cores (threads=N for fewer), without the GIL: "
           "reflectance and/or transmittance of shape (spectra, bands), such as an image cube "
           "reshaped to (pixels, bands). The other arguments as for fit. Returns a dict of 1-D "
           "arrays: one per parameter, <name>_se for the free ones, status, samples, rmse_R, "
-          "rmse_T, cost, evaluations.");
+          "rmse_T, cost, evaluations. A spectrum without data has the status \"no data\", one that "
+          "cannot be fitted \"refused: REASON\", both NaN values; the others are fitted. "
+          "first_spectrum: the number of the first row in those reasons (spectrum N); names: "
+          "one name a row instead.");
 }
 
 }  // namespace foliara

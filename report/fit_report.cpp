@@ -29,7 +29,7 @@ std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& s
         json += "\"source\": " + jsonString(records[s].source);
         for (const FitField& field : kFitFields) {
             json += ", " + jsonString(std::string(field.name)) + ": ";
-            if (field.kind == FieldKind::Text) json += jsonString(std::string(statusText(r.status)));
+            if (field.kind == FieldKind::Text) json += jsonString(statusText(r));
             else if (field.kind == FieldKind::Integer) json += std::to_string(static_cast<long long>(field.number(r)));
             else json += jsonNumber(field.number(r));
         }

@@ -91,7 +91,7 @@ void FitsRows::add(const FitRecord& record) {
     for (std::size_t k = 0; k < kParameterCount; ++k)
         if (settings_.free[k]) values_.push_back(givenValue(k, r.estimates[k].standardError, units_));
     for (const FitColumnInfo& info : kFitColumnTable) {
-        if (info.kind == FitColumnKind::Text) texts_.emplace_back(statusText(r.status));
+        if (info.kind == FitColumnKind::Text) texts_.push_back(statusText(r));
         else values_.push_back(info.value(r));
     }
     ++rows_;

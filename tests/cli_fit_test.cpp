@@ -206,15 +206,91 @@ std::string goodSpectrum() {
     return text;
 }
 
-std::string rowsWithABadRow() {
-    std::string header = "R_400", good = "0.3", bad = "0.3";
+// A table of R_400 .. R_600 whose last `bad` rows have -1 at 600 nm, after
+// `good` rows of 0.3 and `empty` rows without a value.
+std::string rowsWithABadRow(int bad, int good = 0, int empty = 0) {
+    std::string header = "R_400", goodRow = "0.3", badRow = "0.3", emptyRow = "";
     for (int nm = 405; nm <= 600; nm += 5) {
         header += ",R_" + std::to_string(nm);
-        good += ",0.3";
-        bad += nm == 600 ? ",-1" : ",0.3";
+        goodRow += ",0.3";
+        badRow += nm == 600 ? ",-1" : ",0.3";
+        emptyRow += ",";
     }
-    return header + "\n" + good + "\n" + good + "\n" + bad + "\n";
+    std::string text = header + "\n";
+    for (int k = 0; k < good; ++k) text += goodRow + "\n";
+    for (int k = 0; k < empty; ++k) text += emptyRow + "\n";
+    for (int k = 0; k < bad; ++k) text += badRow + "\n";
+    return text;
 }
+
+// Spectra that cannot be fitted among others: each gets its status and NaN
+// values in the table and the report, the others are fitted, the count goes
+// to the standard error and the command succeeds.
+struct PartlyFitted {
+    const char* name;
+    std::vector<std::string> args;
+    // Each row's status: "fitted" for any fit, else its start.
+    std::vector<std::string> statuses;
+    const char* count;  // on the standard error
+};
+void PrintTo(const PartlyFitted& c, std::ostream* os) { *os << c.name; }
+
+class CliFitPartly : public testing::TestWithParam<PartlyFitted> {};
+
+TEST_P(CliFitPartly, FitsTheOthersAndSaysHowManyWereNot) {
+    TempDir dir;
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "good.txt", "--set", "chlorophyllContent=330"}).status, 0);
+    writeFile(dir.file("dark.txt"), "nm,R\n400,0.3\n405,dark\n");
+    writeFile(dir.file("empty.txt"), "nm,R\n");
+    std::string shortSpectrum = "nm,R\n";
+    for (int nm = 400; nm <= 1200; nm += 10) shortSpectrum += std::to_string(nm) + ",0.3\n";
+    writeFile(dir.file("short.txt"), shortSpectrum);
+    writeFile(dir.file("rows.csv"), rowsWithABadRow(1, 2, 1));
+    std::vector<std::string> args{"fit", "-o", "fits.csv", "--json", "report.json", "--free",
+                                  "leafThickness,chlorophyllContent", "--use", "R"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    ProcessResult r = cli(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(GetParam().count));
+    const auto rows = lines(readFile(dir.file("fits.csv")));
+    ASSERT_EQ(rows.size(), GetParam().statuses.size() + 1);
+    const std::string report = readFile(dir.file("report.json"));
+    // samples 0, then rmse_R, rmse_T, the nine parameters and the two standard errors NaN, no evaluation.
+    std::string unfitted = ",0";
+    for (int k = 0; k < 13; ++k) unfitted += ",nan";
+    unfitted += ",0";
+    for (std::size_t k = 0; k < GetParam().statuses.size(); ++k) {
+        const std::string& status = GetParam().statuses[k];
+        const std::string& row = rows[k + 1];
+        if (status == "fitted") {
+            EXPECT_THAT(split(row).at(1), testing::AnyOf("converged", "at bound", "not identifiable")) << row;
+            EXPECT_THAT(row, testing::Not(HasSubstr(",nan,nan,nan,nan"))) << row;
+            continue;
+        }
+        // A refusal holds commas and quotes: its cell is quoted.
+        EXPECT_THAT(row, testing::AnyOf(HasSubstr("," + status), HasSubstr(",\"" + status))) << row;
+        EXPECT_THAT(row, testing::EndsWith(unfitted)) << row;
+        EXPECT_THAT(report, HasSubstr("\"status\": \"" + status)) << status;
+    }
+    EXPECT_THAT(report, HasSubstr("\"chlorophyllContent\": {\"value\": null, \"free\": true, \"standard_error\": null"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliFitPartly,
+    testing::Values(
+        PartlyFitted{"Files",
+                     {"-m", "good.txt", "-m", "dark.txt", "-m", "nowhere.txt", "-m", "empty.txt", "-m", "good.txt"},
+                     {"fitted", "refused: dark.txt line 3", "refused: nowhere.txt: the file could not be opened",
+                      "no data", "fitted"},
+                     "foliara-cli fit: 3 of 5 spectra were not fitted: 1 with no data, 2 refused; their status says "
+                     "why, the first's: dark.txt line 3"},
+        PartlyFitted{"Rows", {"--rows", "rows.csv"}, {"fitted", "fitted", "no data", "refused: rows.csv line 5"},
+                     "foliara-cli fit: 2 of 4 spectra were not fitted: 1 with no data, 1 refused"},
+        PartlyFitted{"TooFewSamplesForTheFreeParameters",
+                     {"-m", "good.txt", "-m", "short.txt", "--exclude", "400:1200"},
+                     {"fitted", "refused: short.txt: 0 samples are left to fit 2 free parameters"},
+                     "1 of 2 spectra were not fitted: 0 with no data, 1 refused"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliFitRefusal,
@@ -255,8 +331,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFit{"FixedOutsideDomain", goodSpectrum(),
                {"-m", "measured.txt", "--no-range-check", "--fix", "leafThickness=0.5"}, 2,
                "--fix leafThickness=0.5: outside the model's domain, 1 and above"},
-        BadFit{"BadRowAfterGoodOnes", rowsWithABadRow(), {"--rows", "measured.txt"}, 2,
-               "measured.txt line 4, column R_600: \"-1\" is below -0.05"}),
+        BadFit{"EveryRowRefused", rowsWithABadRow(3), {"--rows", "measured.txt"}, 2,
+               "none of the 3 spectra could be fitted: 0 with no data, 3 refused; the first: measured.txt line 2, "
+               "column R_600: \"-1\" is below -0.05"},
+        BadFit{"OneFileOfNoData", "nm,R\n400,nan\n405,\n", {"-m", "measured.txt"}, 2,
+               "foliara-cli fit: measured.txt: no data: not one measured reflectance or transmittance value"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

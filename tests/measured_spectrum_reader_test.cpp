@@ -330,9 +330,6 @@ TEST(SpectrumRowsReader, RefusesWhatIsNotASpectrumTable) {
     const std::pair<std::string, const char*> bad[] = {
         {"plot,height\na,3\n", "rows.csv line 1: no R_<nm> or T_<nm> columns"},
         {"R_500,R_400\n0.1,0.1\n", "column \"R_400\" does not follow the R_ column before it"},
-        {"R_400,R_500\n0.1\n", "rows.csv line 2: 1 cells for the 2 columns"},
-        {"R_400,R_500\n0.1,x\n", "rows.csv line 2, column R_500: \"x\" is not a number"},
-        {"R_400,R_450\n0.1,0.2\n", "rows.csv line 2: 2 measured wavelengths inside 400 to 2500 nm: too sparse"},
     };
     for (const auto& [text, message] : bad) {
         try {
@@ -347,15 +344,98 @@ TEST(SpectrumRowsReader, RefusesWhatIsNotASpectrumTable) {
     }
 }
 
+// A row whose cells are refused comes with its refusal, its number and the
+// carried cells it has, and the rows after it are read; an empty row is no
+// data, which the fit says, not the reader.
+TEST(SpectrumRowsReader, ARefusedRowStopsNoOther) {
+    std::string header = "plot", good = "a", empty = "b";
+    for (int nm = 400; nm <= 600; nm += 5) {
+        header += ",R_" + std::to_string(nm);
+        good += ",0.3";
+        empty += ",";
+    }
+    const struct {
+        const char* name;
+        std::string row;
+        std::string refusal;  // empty: read as a spectrum
+        bool carried;
+    } cases[] = {
+        {"CellsMissing", "c,0.1", "rows.csv line 2: 2 cells for the 42 columns", false},
+        {"NotANumber", "d" + good.substr(1, good.size() - 5) + ",x", "rows.csv line 2, column R_600: \"x\" is not a number",
+         true},
+        {"TooSparse", "e,0.1,0.2" + std::string(39, ','), "rows.csv line 2: 2 measured wavelengths inside 400 to 2500 nm: too sparse",
+         true},
+        {"Empty", empty, "", true},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(header + "\n" + c.row + "\n" + good + "\n");
+        SpectrumReadOptions options;
+        options.acceptNoData = true;
+        SpectrumRowsReader reader(in, "rows.csv", options);
+        std::vector<SpectrumRow> rows;
+        reader.readChunk(10, rows);
+        ASSERT_EQ(rows.size(), 2u) << c.name;
+        if (c.refusal.empty()) EXPECT_EQ(rows[0].refusal, "") << c.name;
+        else EXPECT_THAT(rows[0].refusal, HasSubstr(c.refusal)) << c.name;
+        EXPECT_EQ(rows[0].row, 1u) << c.name;
+        EXPECT_EQ(rows[0].carried.size(), c.carried ? 1u : 0u) << c.name;
+        EXPECT_FALSE(hasMeasuredValues(rows[0].spectrum)) << c.name;
+        EXPECT_EQ(rows[1].row, 2u) << c.name;
+        EXPECT_TRUE(rows[1].refusal.empty()) << c.name << ": " << rows[1].refusal;
+        EXPECT_DOUBLE_EQ(rows[1].spectrum.reflectance.value[20], 0.3) << c.name;
+    }
+}
+
+// Without acceptNoData a spectrum without one value is refused as no data,
+// not as too sparse, whichever reader and whatever its bands.
+TEST(MeasuredSpectrumReaders, RefuseNoDataAsNoData) {
+    const std::string noData = "no data: not one measured reflectance or transmittance value";
+    std::vector<double> wavelength, nan;
+    for (int nm = 400; nm <= 2500; nm += 100) wavelength.push_back(nm), nan.push_back(std::nan(""));
+    const struct {
+        const char* name;
+        std::function<MeasuredSpectrum(const SpectrumReadOptions&)> read;
+    } cases[] = {
+        {"Table", [](const SpectrumReadOptions& o) {
+             std::istringstream in("nm,R\n400,nan\n405,\n");
+             return parseMeasuredSpectrum(in, "leaf.txt", o);
+         }},
+        {"HeaderOnly", [](const SpectrumReadOptions& o) {
+             std::istringstream in("nm,R\n");
+             return parseMeasuredSpectrum(in, "leaf.txt", o);
+         }},
+        {"Arrays", [&](const SpectrumReadOptions& o) { return spectrumFromArrays({wavelength, nan, {}, {}, {}}, "leaf.txt", o); }},
+        {"ArraysInBands", [&](const SpectrumReadOptions& o) {
+             SpectrumReadOptions banded = o;
+             banded.fwhm = 10;
+             return spectrumFromArrays({wavelength, nan, {}, {}, {}}, "leaf.txt", banded);
+         }},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.read({});
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const MeasuredSpectrumError& e) {
+            EXPECT_EQ(std::string(e.what()), "leaf.txt: " + noData) << c.name;
+        }
+        SpectrumReadOptions accepting;
+        accepting.acceptNoData = true;
+        EXPECT_FALSE(hasMeasuredValues(c.read(accepting))) << c.name;
+    }
+}
+
 // Both readers on input that is no text table: refused at the first overrun
 // (as from /dev/zero or a file of old Mac line ends), and hostile bytes in a
 // cell quoted escaped.
 TEST(MeasuredSpectrumReaders, AreBoundedAndQuoteInputEscaped) {
+    // A row's refusal as the error of the file, for the table's one check.
     auto readRows = [](const std::string& text) {
         std::istringstream in(text);
         SpectrumRowsReader reader(in, "leaf.txt", {});
         std::vector<SpectrumRow> rows;
         reader.readChunk(10, rows);
+        for (const SpectrumRow& row : rows)
+            if (!row.refusal.empty()) throw MeasuredSpectrumError(row.refusal);
     };
     auto readOne = [](const std::string& text) { parse(text); };
     const std::string endless(kMaxSpectrumLineLength + 10, '\0');

@@ -30,6 +30,9 @@ TextId statusTextId(foliara::FitStatus status) {
         case foliara::FitStatus::NotIdentifiable:
             return TextId::NotIdentifiable;
         case foliara::FitStatus::NotConverged:
+        // The window fits one spectrum it has read, refused before any fit.
+        case foliara::FitStatus::NoData:
+        case foliara::FitStatus::Refused:
             break;
     }
     return TextId::NotConverged;

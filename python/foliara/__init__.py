@@ -237,6 +237,11 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
     coefficients, check_ranges, percent, use, bounds, units: as for fit(); the sigmas of shape
         (spectra, bands).
     threads: threads to fit on, 1 or more; None for all cores.
+    A spectrum that cannot be fitted stops no other: one without a single
+    value (all NaN) has the status "no data", one refused (a value out of
+    range, too few samples) "refused: REASON", the reason naming it as
+    "spectrum N", N its row; both get NaN values.
+
     as_xarray: False returns a dict of 1-D arrays over the spectra: one per
         parameter (its units), <name>_se for the free ones, status (text),
         samples (int32, the samples used), rmse_R and rmse_T (fractions),
@@ -257,7 +262,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
                                   sigma_transmittance=part(sigma_transmittance),
                                   coefficients=coefficients, check_ranges=check_ranges,
                                   percent=percent, threads=threads, use=use, bounds=bounds,
-                                  units=units)
+                                  units=units, first_spectrum=rows.start or 0)
 
     given = reflectance if reflectance is not None else transmittance
     spectra = np.shape(given)[0] if given is not None and np.ndim(given) == 2 else 0

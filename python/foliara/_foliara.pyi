@@ -1,5 +1,5 @@
 # The compiled module behind the package foliara, whose functions document it.
-from typing import Any, Mapping, Optional
+from typing import Any, Mapping, Optional, Sequence
 
 import numpy as np
 
@@ -37,7 +37,8 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
               coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
               percent: bool = False, threads: Optional[int] = None,
               use: Optional[str] = None, bounds: Any = None,
-              units: Optional[str] = None) -> dict[str, np.ndarray]: ...
+              units: Optional[str] = None, first_spectrum: int = 0,
+              names: Optional[Sequence[str]] = None) -> dict[str, np.ndarray]: ...
 def fit_attributes(has_reflectance: bool, has_transmittance: bool, *, free: Any = None,
                    fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
                    check_ranges: bool = True, use: Optional[str] = None,

@@ -133,9 +133,11 @@ def current_client():
 # A block of 64 x 64 pixels is 4096 fits, about 100 s of one core's work.
 DEFAULT_BLOCK_PIXELS = 64
 
-# Fixed-width text, wider than any status of the fit, so that xarray can
-# write the status maps without computing them first to learn their width.
-STATUS_DTYPE = np.dtype("U32")
+# Fixed-width text, so that xarray can write the status maps without
+# computing them first to learn their width: wider than any status of the
+# fit and than most refusals with their pixel, a longer refusal cut there
+# (fit_batch of that pixel gives it whole).
+STATUS_DTYPE = np.dtype("U128")
 
 
 def fit_cube(cube, wavelength, *, transmittance=None, free=None, fixed=None, exclude=None,
@@ -155,7 +157,10 @@ def fit_cube(cube, wavelength, *, transmittance=None, free=None, fixed=None, exc
     their coordinates: the nine parameters, <name>_se for the free ones,
     status, samples, rmse_R, rmse_T, cost and evaluations, as fit_batch names
     them, with the fit's settings as global attributes,
-    computed when written or loaded.
+    computed when written or loaded. A pixel that cannot be fitted stops no
+    other: a no-data pixel (all NaN) has the status "no data", a refused one
+    "refused: pixel (y Y, x X): REASON" with its place in the whole cube (cut
+    at 128 characters); both have NaN values.
     """
     given = [values for values in (cube, transmittance) if values is not None]
     if not given:
@@ -217,20 +222,25 @@ def pixel_blocks(cube):
     return da.from_array(values, chunks=(DEFAULT_BLOCK_PIXELS, DEFAULT_BLOCK_PIXELS, -1))
 
 
-def fit_pixels(blocks, uses, settings):
-    """fit_batch over the pixels of (y, x, band) blocks, reflectance first."""
+def fit_pixels(blocks, uses, settings, origin=(0, 0)):
+    """fit_batch over the pixels of (y, x, band) blocks, reflectance first;
+    origin: the block's first (y, x) in the cube, which a pixel's status
+    names it by."""
     arrays = iter(blocks)
     flat = {quantity: next(arrays).reshape(-1, len(settings["wavelength"])) if used else None
             for quantity, used in uses.items()}
-    return foliara.fit_batch(settings["wavelength"], flat["reflectance"], flat["transmittance"],
-                             free=settings["free"], fixed=settings["fixed"],
-                             exclude=settings["exclude"], coefficients=settings["coefficients"],
-                             check_ranges=settings["check_ranges"], percent=settings["percent"],
-                             threads=ENGINE_THREADS_PER_TASK)
+    rows, columns = blocks[0].shape[:2]
+    names = [f"pixel (y {origin[0] + y}, x {origin[1] + x})" for y in range(rows) for x in range(columns)]
+    return _foliara.fit_batch(settings["wavelength"], flat["reflectance"], flat["transmittance"],
+                              free=settings["free"], fixed=settings["fixed"],
+                              exclude=settings["exclude"], coefficients=settings["coefficients"],
+                              check_ranges=settings["check_ranges"], percent=settings["percent"],
+                              threads=ENGINE_THREADS_PER_TASK, names=names)
 
 
-def fit_block(*blocks, uses, settings):
-    results = fit_pixels(blocks, uses, settings)
+def fit_block(*blocks, uses, settings, block_info=None):
+    origin = tuple(block_info[0]["array-location"][k][0] for k in range(2)) if block_info else (0, 0)
+    results = fit_pixels(blocks, uses, settings, origin)
     shape = blocks[0].shape[:2]
     holder = np.empty((1, 1), dtype=object)
     holder[0, 0] = {name: np.asarray(values).reshape(shape) for name, values in results.items()}

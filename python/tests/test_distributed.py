@@ -268,3 +268,23 @@ def test_a_bad_cube_is_refused_before_anything_runs(case):
     given = {"wavelength": foliara.WAVELENGTHS, **arguments(np.full((4, 4, 421), 0.3))}
     with pytest.raises(ValueError, match=message):
         fd.fit_cube(given.pop("cube"), given.pop("wavelength"), **given)
+
+
+def test_an_empty_pixel_and_a_refused_one_stop_no_other_block(cluster):
+    client, _ = cluster
+    _, (reflectance, _) = synthetic_cube(8, 4)
+    cube = reflectance.values.copy()
+    cube[5, 6] = np.nan
+    cube[6, 5, 3] = 2.0
+    free = ["chlorophyllContent", "waterContent"]
+    maps = fd.fit_cube(xr.DataArray(cube, dims=reflectance.dims).chunk({"northing": 4, "easting": 4}),
+                       foliara.WAVELENGTHS, free=free, client=client).compute()
+    status = maps["status"].values
+    assert status[5, 6] == "no data"
+    # The pixel by its place in the whole cube, not in its block.
+    assert status[6, 5].startswith('refused: pixel (y 6, x 5): reflectance[3]: "2.000000" is above 1.05')
+    fitted = np.ones((8, 8), dtype=bool)
+    fitted[5, 6] = fitted[6, 5] = False
+    assert set(status[fitted]) <= {"converged", "at bound"}
+    assert np.isnan(maps["chlorophyllContent"].values[~fitted]).all()
+    assert not np.isnan(maps["chlorophyllContent"].values[fitted]).any()

@@ -239,3 +239,78 @@ def test_a_fit_that_is_not_identifiable_names_the_parameters_to_hold():
     assert hold and set(hold) <= set(result["not_identifiable"])
     again = foliara.fit(wavelength, r, fixed={name: foliara.DEFAULTS[name] for name in hold})
     assert again["not_identifiable"] == [] and again["hold_to_identify"] == []
+
+
+def test_one_nan_row_among_ten_thousand_stops_no_other():
+    # One free parameter on every eighth wavelength keeps 10,000 fits short.
+    leaf = foliara.simulate(chlorophyllContent=300)
+    wavelength = foliara.WAVELENGTHS[::8].astype(float)
+    reflectance = np.tile(leaf["reflectance"][::8], (10_000, 1))
+    reflectance[4321] = np.nan
+    fits = foliara.fit_batch(wavelength, reflectance, free=["chlorophyllContent"])
+    others = np.arange(10_000) != 4321
+    assert fits["status"][4321] == "no data"
+    assert set(fits["status"][others]) == {"converged"}
+    for name in ("chlorophyllContent", "chlorophyllContent_se", "leafThickness", "rmse_R", "cost"):
+        assert np.isnan(fits[name][4321]), name
+        assert not np.isnan(fits[name][others]).any(), name
+    assert fits["samples"][4321] == 0 and fits["evaluations"][4321] == 0
+    np.testing.assert_allclose(fits["chlorophyllContent"][others], 300, rtol=1e-6)
+
+
+def one_value(row, value):
+    row = row.copy()
+    row[3] = value
+    return row
+
+
+# Rows that cannot be fitted among good ones: the status of each, naming the
+# row by its place in the whole batch.
+UNFITTED_ROWS = {
+    "all_nan": (lambda good: np.full_like(good, np.nan), "no data"),
+    "a_value_far_above_one": (lambda good: one_value(good, 2.0),
+                              'refused: spectrum 2: reflectance[3]: "2.000000" is above 1.05'),
+    "too_few_values_left": (lambda good: np.where(np.arange(good.size) < 5, good, np.nan),
+                            "refused: spectrum 2: 5 measured wavelengths inside 400 to 2500 nm: too sparse"),
+}
+
+
+@pytest.mark.parametrize("case", UNFITTED_ROWS, ids=list(UNFITTED_ROWS))
+def test_a_row_that_cannot_be_fitted_gets_its_status_and_nan(case, tmp_path):
+    xarray = pytest.importorskip("xarray")
+    make, status = UNFITTED_ROWS[case]
+    good = foliara.simulate(chlorophyllContent=300)["reflectance"]
+    rows = np.stack([good, good, make(good), good])
+    fits = foliara.fit_batch(foliara.WAVELENGTHS, rows, free=["chlorophyllContent", "leafThickness"])
+    assert fits["status"][2].startswith(status)
+    assert list(fits["status"][[0, 1, 3]]) == ["converged"] * 3
+    assert np.isnan(fits["chlorophyllContent"][2]) and not np.isnan(fits["chlorophyllContent"][[0, 1, 3]]).any()
+    # As the netCDF file keeps them.
+    foliara.fit_batch(foliara.WAVELENGTHS, rows, free=["chlorophyllContent", "leafThickness"],
+                      as_xarray=True).to_netcdf(tmp_path / "fits.nc")
+    with xarray.open_dataset(tmp_path / "fits.nc") as stored:
+        assert str(stored["status"].values[2]).startswith(status)
+        assert np.isnan(stored["leafThickness_se"].values[2])
+
+
+def test_the_command_lines_netcdf_fits_carry_the_status_and_nan(tmp_path):
+    netCDF4 = pytest.importorskip("netCDF4")
+    leaf = foliara.simulate(chlorophyllContent=300)
+    with open(tmp_path / "good.csv", "w") as out:
+        out.write("wavelength,reflectance\n")
+        out.writelines(f"{w},{r!r}\n" for w, r in zip(leaf["wavelength"], leaf["reflectance"]))
+    (tmp_path / "empty.csv").write_text("wavelength,reflectance\n")
+    done = subprocess.run([CLI, "fit", "-m", "good.csv", "-m", "empty.csv", "-o", "fits.nc",
+                           "--free", "chlorophyllContent"], cwd=tmp_path, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert "1 of 2 spectra were not fitted: 1 with no data, 0 refused" in done.stderr
+    with netCDF4.Dataset(tmp_path / "fits.nc") as stored:
+        assert list(stored["status"][:]) == ["converged", "no data"]
+        values = stored["chlorophyllContent"][:]
+        assert values[0] == pytest.approx(300, rel=1e-5)
+        assert np.ma.is_masked(values[1]) or np.isnan(values[1])
+
+
+def test_one_fit_of_no_data_says_so():
+    with pytest.raises(ValueError, match="spectrum: no data: not one measured reflectance or transmittance value"):
+        foliara.fit(foliara.WAVELENGTHS, np.full(421, np.nan))
