@@ -40,6 +40,8 @@ constexpr ControlTemplate kControls[] = {
     {IDC_EXCLUDE, ControlKind::Edit, "", 103, 179, 190, 14, WS_BORDER | WS_TABSTOP},
     {IDOK, ControlKind::DefPushButton, "OK", 7, 200, 50, 14, WS_TABSTOP},
     {IDCANCEL, ControlKind::PushButton, "Cancel", 63, 200, 50, 14, WS_TABSTOP},
+    // The coefficient set, in the buttons' row between Cancel and Clear.
+    {IDC_CALIBRATED_SET, ControlKind::CheckBox, "Calibrated coefficients", 122, 202, 115, 10, kBox},
     {IDC_CLEAR_MEASURED, ControlKind::PushButton, "Clear", 243, 200, 50, 14, WS_TABSTOP},
 };
 

@@ -1,6 +1,7 @@
 // Template 132, the fit's results box, in dialog units of 8-point "MS Sans
 // Serif": nine rows of four cells for the free parameters, the RMSE of R and
-// T, the fit's status, and three buttons. The window writes every text.
+// T, the fit's status, the coefficients and bounds used, and four buttons.
+// The window writes every text.
 
 #include <array>
 
@@ -20,8 +21,10 @@ constexpr int kCellX[4] = {7, 150, 200, 250};
 constexpr int kCellWidth[4] = {140, 48, 48, 60};
 constexpr int kBelowRows = kTop + kRows * kRowHeight + 4;
 
-constexpr std::array<ControlTemplate, 4 * kRows + 9> kControls = [] {
-    std::array<ControlTemplate, 4 * kRows + 9> c{};
+constexpr int kButtonsTop = kBelowRows + 4 * kRowHeight + 4;
+
+constexpr std::array<ControlTemplate, 4 * kRows + 10> kControls = [] {
+    std::array<ControlTemplate, 4 * kRows + 10> c{};
     int n = 0;
     for (int row = 0; row < kRows; ++row)
         for (int cell = 0; cell < 4; ++cell)
@@ -32,14 +35,11 @@ constexpr std::array<ControlTemplate, 4 * kRows + 9> kControls = [] {
     c[n++] = {IDC_RMSE_T_LABEL, ControlKind::LeftText, "", 7, kBelowRows + kRowHeight, 140, 8};
     c[n++] = {IDC_RMSE_T, ControlKind::LeftText, "", 150, kBelowRows + kRowHeight, 90, 8};
     c[n++] = {IDC_FIT_STATUS, ControlKind::LeftText, "", 7, kBelowRows + 2 * kRowHeight, 300, 8};
-    c[n++] = {IDC_USE_VALUES, ControlKind::DefPushButton, "", 7, kBelowRows + 3 * kRowHeight + 4,
-              80, 14, WS_TABSTOP};
-    c[n++] = {IDCANCEL, ControlKind::PushButton, "", 93, kBelowRows + 3 * kRowHeight + 4, 50, 14,
-              WS_TABSTOP};
-    c[n++] = {IDC_SAVE_RESULTS, ControlKind::PushButton, "", 204, kBelowRows + 3 * kRowHeight + 4, 50, 14,
-              WS_TABSTOP};
-    c[n++] = {IDC_COPY_RESULTS, ControlKind::PushButton, "", 260, kBelowRows + 3 * kRowHeight + 4, 50, 14,
-              WS_TABSTOP};
+    c[n++] = {IDC_FIT_USED, ControlKind::LeftText, "", 7, kBelowRows + 3 * kRowHeight, 300, 8};
+    c[n++] = {IDC_USE_VALUES, ControlKind::DefPushButton, "", 7, kButtonsTop, 80, 14, WS_TABSTOP};
+    c[n++] = {IDCANCEL, ControlKind::PushButton, "", 93, kButtonsTop, 50, 14, WS_TABSTOP};
+    c[n++] = {IDC_SAVE_RESULTS, ControlKind::PushButton, "", 204, kButtonsTop, 50, 14, WS_TABSTOP};
+    c[n++] = {IDC_COPY_RESULTS, ControlKind::PushButton, "", 260, kButtonsTop, 50, 14, WS_TABSTOP};
     return c;
 }();
 
@@ -48,7 +48,7 @@ constexpr std::array<ControlTemplate, 4 * kRows + 9> kControls = [] {
 const platform::DialogTemplate kFitResultsDialog{
     IDD_FIT_RESULTS,
     "Fit results",
-    0, 0, 317, kBelowRows + 3 * kRowHeight + 24,
+    0, 0, 317, kButtonsTop + 20,
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
     0,
     "MS Sans Serif",

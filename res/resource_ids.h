@@ -71,6 +71,7 @@ inline constexpr int IDC_CLEAR_MEASURED = 1059;
 inline constexpr int IDC_PERCENT = 1048;
 inline constexpr int IDC_MEASURED_SUMMARY = 1049;
 inline constexpr int IDC_PHYSICAL_BOUNDS = 1047;
+inline constexpr int IDC_CALIBRATED_SET = 1046;
 
 // Controls of the fit's results box: a row per free parameter with four
 // cells (name, value, standard error, unit) from IDC_RESULT_CELLS, row by
@@ -85,6 +86,7 @@ inline constexpr int IDC_FIT_STATUS = 1124;
 inline constexpr int IDC_USE_VALUES = 1125;
 inline constexpr int IDC_COPY_RESULTS = 1126;
 inline constexpr int IDC_SAVE_RESULTS = 1127;
+inline constexpr int IDC_FIT_USED = 1128;
 
 // Controls of the About box.
 inline constexpr int IDC_ABOUT_ICON = 1001;

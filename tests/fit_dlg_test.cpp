@@ -94,7 +94,7 @@ TEST_P(FitDialogTexts, FollowTheLanguageAndStartWithEverythingButCellDiameterFre
         shown.push_back(d.GetWindowText());
         for (int id : {res::IDC_MEASURED_FILE, res::IDC_USE_REFLECTANCE, res::IDC_USE_TRANSMITTANCE,
                        res::IDC_FREE_GROUP, res::IDC_CELL_DIAMETER.freeBox, res::IDC_AIR_SPACE.freeBox,
-                       res::IDC_PHYSICAL_BOUNDS, IDOK, IDCANCEL, res::IDC_CLEAR_MEASURED})
+                       res::IDC_PHYSICAL_BOUNDS, res::IDC_CALIBRATED_SET, IDOK, IDCANCEL, res::IDC_CLEAR_MEASURED})
             shown.push_back(d.GetDlgItem(id)->GetWindowText());
         for (int box : kFreeBoxes) free.push_back(ticked(d, box));
         // Without a spectrum there is nothing to fit R or T to.
@@ -120,11 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"English", false,
                      {"Fit", "Measured spectrum...", "Reflectance", "Transmittance", "Free parameters",
                       "Average leaf cell diameter (m-6)", "Intercellular air space determinant",
-                      "Physical bounds", "OK", "Cancel", "Clear"}},
+                      "Physical bounds", "Calibrated coefficients", "OK", "Cancel", "Clear"}},
         LanguageCase{"French", true,
                      {"Ajustement", "Spectre mesur\u00e9...", "R\u00e9flectance", "Transmittance",
                       "Param\u00e8tres libres", "Diam\u00e8tre moyen des cellules (m-6)",
-                      "Espace intercellulaire", "Bornes physiques", "OK", "Canceler", "Effacer"}}),
+                      "Espace intercellulaire", "Bornes physiques", "Coefficients calibr\u00e9s", "OK", "Canceler",
+                      "Effacer"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // What was loaded, in the dialog's language; the cell-diameter note whole.
@@ -416,6 +417,52 @@ TEST_F(FitWindow, PhysicalBoundsLetTheFitReachALeafBeyondTheValidRanges) {
     EXPECT_THAT(status[false], testing::StartsWith("Fit: at bound: chlorophyllContent upper"));
     EXPECT_EQ(status[true], "Fit: converged");
     EXPECT_TRUE(window.fitChoice.physicalBounds) << "the window keeps the choice for the next opening";
+}
+
+// A leaf of the calibrated set (its spectra at its cell diameter): the box
+// fits it with that set and finds it, where the window's built-in tables do
+// not; the results box says which coefficients and bounds each fit used.
+TEST_F(FitWindow, TheCalibratedBoxFitsWithTheCalibratedSetAndTheResultsBoxSaysWhatWasUsed) {
+    ASSERT_EQ(cli(folder, {"run", "-q", "-o", "calibrated.out", "--coefficients", "calibrated", "--set",
+                           "chlorophyllContent=420", "--set", "waterContent=150"})
+                  .status,
+              0);
+    struct Seen {
+        std::string used;
+        double rmse = 0;
+        double chlorophyll = 0;
+    };
+    std::map<std::pair<bool, bool>, Seen> seen;  // (calibrated, french)
+    for (auto [calibrated, french] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+        if (french != (window.frenchLanguage != FALSE)) press(res::IDC_LANGUAGE);
+        chooseFiles({folder.file("calibrated.out")});
+        platform::seams::whenModal([&, calibrated = calibrated](CDialog& d) {
+            click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+            if (calibrated != ticked(d, res::IDC_CALIBRATED_SET)) click(*d.GetDlgItem(res::IDC_CALIBRATED_SET));
+            click(*d.GetDlgItem(IDOK));
+        });
+        platform::seams::whenModal([&, key = std::pair{calibrated, french}](CDialog& box) {
+            seen[key].used = box.GetDlgItem(res::IDC_FIT_USED)->GetWindowText();
+            seen[key].rmse = std::stod(box.GetDlgItem(res::IDC_RMSE_R)->GetWindowText());
+            seen[key].chlorophyll = window.parameters.chlorophyllContent;
+            // FOLIARA_PICTURES=DIR keeps a picture of the box, to look at.
+            if (const char* pictures = std::getenv("FOLIARA_PICTURES"))
+                writeFile(std::string(pictures) + "/fit_results_" + (french ? "French" : "English") + ".png",
+                          platform::seams::windowImagePng(box));
+            click(*box.GetDlgItem(IDCANCEL));
+        });
+        chooseFit();
+    }
+    ASSERT_EQ(platform::seams::pendingModalActions(), 0);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const Seen builtin = seen[{false, false}], calibrated = seen[{true, false}], french = seen[{true, true}];
+    EXPECT_EQ(builtin.used, "Coefficients: built-in tables; bounds: valid ranges");
+    EXPECT_EQ(calibrated.used, "Coefficients: calibrated set; bounds: valid ranges");
+    EXPECT_EQ(french.used, "Coefficients : jeu calibr\u00e9 ; bornes : domaines de validit\u00e9");
+    EXPECT_LT(calibrated.rmse, 1e-4) << "the set the leaf was made with fits it";
+    EXPECT_NEAR(calibrated.chlorophyll, 420, 1);
+    EXPECT_GT(builtin.rmse, 10 * calibrated.rmse);
+    EXPECT_TRUE(window.fitChoice.calibratedSet) << "the window keeps the choice for the next opening";
 }
 
 // While the results box is open the plot shows the fitted leaf, says so in

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "data/coefficient_set.h"
 #include "settings/fit_settings_from.h"
 
 namespace ui {
@@ -20,7 +21,16 @@ foliara::FitSettings fitSettingsOf(const FitChoice& choice, const foliara::LeafP
     if (choice.physicalBounds) options.set(foliara::Option::Bounds, std::string("physical"));
     foliara::FitStart start;
     start.values = values;
+    if (choice.calibratedSet) {
+        // The calibrated set's spectra hold for its cell diameter, and carry its model error.
+        start.cellDiameter = foliara::calibratedSet().calibration.cellDiameter;
+        start.modelError = foliara::calibratedSet().calibration.modelError;
+    }
     return foliara::fitSettingsFrom(options, start);
+}
+
+const foliara::CoefficientSpectra& fitCoefficients(const FitChoice& choice, const foliara::CoefficientSpectra& window) {
+    return choice.calibratedSet ? foliara::calibratedSet().spectra : window;
 }
 
 }  // namespace ui

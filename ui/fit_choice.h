@@ -20,7 +20,14 @@ struct FitChoice {
     // The free parameters are sought in the model's physical domain rather
     // than in their valid ranges, for leaves beyond the usual ones.
     bool physicalBounds = false;
+    // The fit uses the calibrated set shipped with FOLIARA (its spectra,
+    // cell diameter and model error) instead of the window's coefficients.
+    bool calibratedSet = false;
 };
+
+// The coefficients of a fit of the choice: the calibrated set's, or
+// `window` (the window's own).
+const foliara::CoefficientSpectra& fitCoefficients(const FitChoice& choice, const foliara::CoefficientSpectra& window);
 
 // The settings of a fit of the choice, the fixed parameters at their values
 // in `values`, through the settings layer. Throws foliara::OptionError for a

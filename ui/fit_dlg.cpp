@@ -27,6 +27,7 @@ constexpr Caption kCaptions[] = {
     {res::IDC_USE_TRANSMITTANCE, TextId::Transmittance},
     {res::IDC_PERCENT, TextId::ValuesInPercent},
     {res::IDC_PHYSICAL_BOUNDS, TextId::PhysicalBounds},
+    {res::IDC_CALIBRATED_SET, TextId::CalibratedCoefficients},
     {res::IDC_FREE_GROUP, TextId::FreeParameters},
     {res::IDC_CELL_DIAMETER_NOTE, TextId::CellDiameterNote},
     {res::IDC_EXCLUDE_LABEL, TextId::ExcludedWindows},
@@ -105,6 +106,7 @@ void CFitDlg::DoDataExchange(CDataExchange* pDX) {
     exchangeCheck(pDX, res::IDC_USE_TRANSMITTANCE, choice.useTransmittance);
     exchangeCheck(pDX, res::IDC_PERCENT, choice.percent);
     exchangeCheck(pDX, res::IDC_PHYSICAL_BOUNDS, choice.physicalBounds);
+    exchangeCheck(pDX, res::IDC_CALIBRATED_SET, choice.calibratedSet);
     for (std::size_t k = 0; k < foliara::kParameterCount; ++k) exchangeCheck(pDX, freeBox(k), choice.free[k]);
     CWnd* exclude = GetDlgItem(res::IDC_EXCLUDE);
     if (!pDX->m_bSaveAndValidate) {

@@ -71,6 +71,15 @@ std::string boundsReached(const foliara::FitResult& result, const foliara::FitSe
     return text;
 }
 
+std::string fitUsedText(bool calibratedSet, bool builtinTables, const foliara::FitSettings& settings, bool french) {
+    const TextId coefficients = calibratedSet   ? TextId::CalibratedSetUsed
+                                : builtinTables ? TextId::BuiltinTablesUsed
+                                                : TextId::WindowFilesUsed;
+    const bool valid = foliara::boundsAreValidRanges(settings.bounds);
+    return formattedText(TextId::FitUsed, french,
+                         {text(coefficients, french), text(valid ? TextId::ValidRangesUsed : TextId::PhysicalDomainUsed, french)});
+}
+
 std::string rmseText(double rmse) { return std::isnan(rmse) ? "-" : foliara::shownRmse(rmse); }
 
 }  // namespace ui
@@ -107,6 +116,7 @@ BOOL CFitResultsDlg::OnInitDialog() {
     GetDlgItem(res::IDC_FIT_STATUS)
         ->SetWindowText(ui::text(TextId::FitStatus, french) + ui::text(statusTextId(result.status), french) +
                         ui::boundsReached(result, settings, french));
+    GetDlgItem(res::IDC_FIT_USED)->SetWindowText(ui::fitUsedText(calibratedSet, builtinTables, settings, french));
     GetDlgItem(res::IDC_USE_VALUES)->SetWindowText(ui::text(TextId::UseTheseValues, french));
     GetDlgItem(IDCANCEL)->SetWindowText(ui::text(TextId::CloseButton, french));
     GetDlgItem(res::IDC_COPY_RESULTS)->SetWindowText(ui::text(TextId::CopyButton, french));

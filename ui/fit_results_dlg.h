@@ -1,7 +1,7 @@
 #pragma once
 // The fit's results box: each free parameter with its value, its standard
 // error (or why it has none) and its unit, the RMSE of R and T, and the
-// fit's status. Copy puts its table on the clipboard; Save... writes it as
+// fit's status, and which coefficients and bounds it used. Copy puts its table on the clipboard; Save... writes it as
 // foliara-cli fit does: the table of fits and, beside it, the JSON report. It ends with
 // IDC_USE_VALUES when the user takes the fitted values, else with IDCANCEL.
 
@@ -24,6 +24,10 @@ public:
     std::string source;
     foliara::FitSettings settings;
     foliara::TableMetadata metadata;
+    // Which coefficients the fit used: the calibrated set, else the built-in
+    // tables or the window's files.
+    bool calibratedSet = false;
+    bool builtinTables = true;
     BOOL frenchLanguage = FALSE;
 
     const platform::MessageMap& GetMessageMap() const override { return messageMap(); }
@@ -50,6 +54,10 @@ ResultRow resultRow(const foliara::FitResult& result, std::size_t k, bool french
 // lower", each free parameter on a bound of `settings` with the end it
 // reached; "" when none is.
 std::string boundsReached(const foliara::FitResult& result, const foliara::FitSettings& settings, bool french);
+
+// "Coefficients: calibrated set; bounds: physical domain": what the fit
+// used, the bounds read off `settings` (the valid ranges or not).
+std::string fitUsedText(bool calibratedSet, bool builtinTables, const foliara::FitSettings& settings, bool french);
 
 // An RMSE as the box shows it; "-" when the quantity was not fitted.
 std::string rmseText(double rmse);

@@ -61,8 +61,11 @@ void CLeafDlg::enableButtons(BOOL enable) {
 
 void CLeafDlg::fitMeasuredSpectrum() {
     ui::WindowRunObserver observer(progressBar);
-    foliara::CoefficientSpectra coefficients;
-    if (!foliara::spectraLoader(useBuiltinSpectra, coefficientPaths)(coefficients, observer)) return;
+    foliara::CoefficientSpectra windowCoefficients;
+    if (!fitChoice.calibratedSet &&
+        !foliara::spectraLoader(useBuiltinSpectra, coefficientPaths)(windowCoefficients, observer))
+        return;
+    const foliara::CoefficientSpectra coefficients = ui::fitCoefficients(fitChoice, windowCoefficients);
 
     // The worker reads copies only: nothing it touches belongs to a window.
     const foliara::MeasuredSpectrum spectrum = *measured;
@@ -118,9 +121,12 @@ void CLeafDlg::fitMeasuredSpectrum() {
     box.result = fitted;
     box.source = spectrum.source;
     box.settings = settings;
-    box.metadata = foliara::fitsMetadata(foliara::version::kDottedVersion, "foliara",
-                                         foliara::windowSources(useBuiltinSpectra != FALSE, coefficientPaths),
-                                         settings);
+    const foliara::SpectraSources sources =
+        fitChoice.calibratedSet ? foliara::SpectraSources{foliara::SpectraBase::Calibrated}
+                                : foliara::windowSources(useBuiltinSpectra != FALSE, coefficientPaths);
+    box.metadata = foliara::fitsMetadata(foliara::version::kDottedVersion, "foliara", sources, settings);
+    box.calibratedSet = fitChoice.calibratedSet;
+    box.builtinTables = useBuiltinSpectra != FALSE;
     box.frenchLanguage = frenchLanguage;
     if (box.DoModal() == res::IDC_USE_VALUES) {
         parameters = ui::adoptedValues(fitted.parameters);

@@ -75,6 +75,7 @@ enum class TextId {
     // What the Fit dialog shows of the spectrum it loaded.
     ValuesInPercent,
     PhysicalBounds,          // the Fit dialog's box: bounds at the model's physical domain
+    CalibratedCoefficients,  // the Fit dialog's box: the shipped calibrated set
     UpperBound,              // which end of its bounds a parameter reached
     LowerBound,
     LoadedSpectrum,          // %1 and %2 the range in nm, %3 samples, %4 HasRandT, HasROnly or HasTOnly
@@ -92,6 +93,12 @@ enum class TextId {
     RmseReflectance,
     RmseTransmittance,
     FitStatus,
+    FitUsed,                 // %1 the coefficients, %2 the bounds
+    CalibratedSetUsed,
+    BuiltinTablesUsed,
+    WindowFilesUsed,
+    ValidRangesUsed,
+    PhysicalDomainUsed,
     AtBound,
     NotIdentifiable,
     UseTheseValues,
