@@ -1,16 +1,20 @@
 // Fits per second: one core, all cores, and every thread count between, on
 // the noisy spectra of random leaves inside the ranges (Gaussian noise of
-// 0.005 on R and T), and the start table's cost once per set of settings.
+// 0.005 on R and T), the same leaves in Sentinel-2A's bands, and the start
+// table's cost once per set of settings.
 // bench/fit_comparison.py runs scipy's least_squares on spectra made the same
 // way, beside the same fits through the Python module.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "bench/noisy_spectra.h"
 #include "data/coefficient_spectra.h"
+#include "data/tables/shipped_sensors.h"
 #include "inversion/fit_samples.h"
 #include "inversion/free_parameters.h"
 #include "inversion/leaf_residuals.h"
@@ -40,9 +44,43 @@ const std::vector<MeasuredSpectrum>& noisySpectra() {
     return measured;
 }
 
-void fitSpectra(benchmark::State& state, std::size_t count, int threads) {
+// The same leaves as a sensor sees them: R and T in Sentinel-2A's 13 bands,
+// with the same noise on each band value.
+const std::vector<MeasuredSpectrum>& sentinel2Spectra() {
+    static const std::vector<MeasuredSpectrum> measured = [] {
+        auto bands = std::make_shared<const BandSet>(shippedBandSet(*findShippedSensor("sentinel-2a")));
+        std::mt19937_64 random(2026);
+        std::vector<LeafParameters> leaves(kSpectra);
+        for (LeafParameters& leaf : leaves) leaf = bench::randomLeaf(random);
+        std::vector<double> results(kSpectra * kBatchValuesPerLeaf);
+        BatchEngine(builtinSpectra()).compute(leaves, results.data());
+        std::normal_distribution<double> gauss(0, kNoise);
+        std::vector<MeasuredSpectrum> out;
+        for (std::size_t k = 0; k < kSpectra; ++k) {
+            MeasuredSpectrum m;
+            m.source = "leaf " + std::to_string(k);
+            for (int q = 1; q <= 2; ++q) {
+                GridSeries& grid = q == 1 ? m.reflectance : m.transmittance;
+                BandSeries& series = q == 1 ? m.bandReflectance : m.bandTransmittance;
+                grid.present = true;
+                grid.value.fill(std::nan(""));
+                grid.sigma.fill(std::nan(""));
+                series.value.resize(bands->size());
+                series.sigma.assign(bands->size(), std::nan(""));
+                bands->apply(results.data() + k * kBatchValuesPerLeaf + q * kSampleCount, series.value.data());
+                for (double& v : series.value) v += gauss(random);
+            }
+            m.bands = bands;
+            out.push_back(std::move(m));
+        }
+        return out;
+    }();
+    return measured;
+}
+
+void fitMeasured(benchmark::State& state, std::span<const MeasuredSpectrum> measured, int threads) {
     SpectrumFitter fitter(builtinSpectra(), FitSettings{});
-    std::span<const MeasuredSpectrum> measured(noisySpectra().data(), count);
+    const std::size_t count = measured.size();
     std::vector<FitResult> results(count);
     long evaluations = 0;
     for (auto _ : state) {
@@ -56,9 +94,17 @@ void fitSpectra(benchmark::State& state, std::size_t count, int threads) {
     state.counters["threads"] = threads > 0 ? threads : defaultBatchThreads();
 }
 
+void fitSpectra(benchmark::State& state, std::size_t count, int threads) {
+    fitMeasured(state, std::span<const MeasuredSpectrum>(noisySpectra().data(), count), threads);
+}
+
 void BM_FitOneCore(benchmark::State& state) { fitSpectra(state, 60, 1); }
 
 void BM_FitAllCores(benchmark::State& state) { fitSpectra(state, kSpectra, 0); }
+
+// Beside BM_FitAllCores: the same leaves fitted in Sentinel-2A's bands
+// (26 values) instead of the 842 grid samples.
+void BM_FitSentinel2BandsAllCores(benchmark::State& state) { fitMeasured(state, sentinel2Spectra(), 0); }
 
 // The speed-up is fits/s here over fits/s at threads:1.
 void BM_FitThreads(benchmark::State& state) {
@@ -152,6 +198,7 @@ BENCHMARK(BM_JacobianSingleSamplePath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartTable)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FitOneCore)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FitAllCores)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FitSentinel2BandsAllCores)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FitThreads)->ArgName("threads")->Apply(fitThreadCounts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
