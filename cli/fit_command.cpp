@@ -10,6 +10,7 @@
 #include "cli/band_option.h"
 #include "cli/commands.h"
 #include "cli/fit_options.h"
+#include "cli/image_fit.h"
 #include "cli/output_over_input.h"
 #include "cli/progress_bar.h"
 #include "cli/run_options.h"
@@ -43,6 +44,7 @@ struct FitState {
     OptionRecorder choice;  // --use, --free, --exclude, --fix, --percent, --threads
     double fwhm = 0;
     std::string bands;
+    std::string image, transmittance, mask;  // fit --image
     int threads = 0;
     bool percent = false;
 };
@@ -234,10 +236,42 @@ std::string unidentifiableHint(const FitsOutput& out) {
     return hint;
 }
 
+// fit --image: the options that go with it, and the inputs it must not overwrite.
+void fitImageOf(const FitState& state, const FitSettings& settings) {
+    const OptionRecord given = state.choice.record();
+    if (!state.spectra.empty() || !state.rows.empty() || !state.fitted.empty() || !state.json.empty() ||
+        !state.format.empty() || state.fwhm != 0 || state.percent)
+        throw UsageError{"--image fits a cube into a map: -m, --rows, --fitted, --json, --format, --fwhm and "
+                         "--percent do not go with it (--scale says how its values are stored)"};
+    if (state.output == "-") throw UsageError{"--image writes a map: give -o MAP.tif (or .img, .nc)"};
+    ImageFitRequest request;
+    request.cube = state.image;
+    request.transmittance = state.transmittance;
+    request.mask = state.mask;
+    request.output = state.output;
+    request.bands = state.bands;
+    request.scale = worded(commandLineWords(), [&] { return scaleFrom(given); });
+    request.threads = state.threads;
+    request.quiet = state.options.quiet;
+    request.units = state.options.units;
+    request.spectra = state.options.spectra;
+    mapFormat(state.output);
+    std::vector<CommandFile> inputs = coefficientInputs(state.options);
+    for (const auto& [option, path] : {std::pair{"--image", state.image}, {"--transmittance", state.transmittance},
+                                       {"--mask", state.mask}, {"--bands", state.bands}})
+        inputs.push_back({option, path});
+    refuseOutputsOverInputs(inputs, {{"-o", state.output}});
+    CoefficientSpectra coefficients = loadSpectra(state.options);
+    worded(commandLineWords(), [&] { fitImage(request, settings, coefficients); });
+}
+
 void checkInputs(FitState& state) {
     const OptionRecord given = state.choice.record();
     state.threads = worded(commandLineWords(), [&] { return threadsFrom(given); });
     state.percent = flagOf(given, Option::Percent);
+    if (state.image.empty() && (!state.transmittance.empty() || !state.mask.empty() || given.find(Option::Scale)))
+        throw UsageError{"--transmittance, --mask and --scale go with --image CUBE"};
+    if (!state.image.empty()) return;
     if (state.spectra.empty() && state.rows.empty())
         throw UsageError{"no spectrum to fit: give -m SPECTRUM or --rows TABLE.csv"};
     if (!state.spectra.empty() && !state.rows.empty())
@@ -270,6 +304,7 @@ void runFit(FitState& state) {
     resolve(state.options);
     checkInputs(state);
     FitSettings settings = settingsOf(state);
+    if (!state.image.empty()) return fitImageOf(state, settings);
     if (!state.fitted.empty() && (state.spectra.size() != 1 || !state.rows.empty()))
         throw UsageError{"--fitted writes the fitted leaf of one spectrum: give exactly one -m"};
     FitsOutput out(state, settings);
@@ -356,6 +391,24 @@ void addFitCommand(CLI::App& app) {
                     "lies nearest its wavelength, the columns of --rows are R_<band>, T_<band>. " +
                         bandsOptionHelp())
         ->type_name("SENSOR|FILE");
+    fit->add_option("--image", state->image,
+                    "Fit every pixel of an image cube of reflectance (any raster GDAL reads: ENVI, GeoTIFF, "
+                    "netCDF, ...) into a map, -o MAP.tif (.img: ENVI, .nc: netCDF): a band for each free "
+                    "parameter, <name>_se, rmse_R, rmse_T and status (its codes in its description), with the "
+                    "cube's georeference. The bands are Gaussian bands of the cube's centres and widths (ENVI "
+                    "wavelength, fwhm, wavelength units, bbl; or each band's wavelength and fwhm items), or "
+                    "--bands for a cube that gives none. Masked pixels and pixels without values are NaN with "
+                    "status no data; pixels that cannot be fitted are NaN with status refused")
+        ->type_name("CUBE");
+    fit->add_option("--transmittance", state->transmittance,
+                    "With --image: a cube of transmittance of the same pixels and bands")
+        ->type_name("CUBE");
+    fit->add_option("--mask", state->mask, "With --image: a raster of the same size, 0 where a pixel is left out")
+        ->type_name("MASK");
+    state->choice.number(*fit, Option::Scale,
+                         "With --image: what the stored values are divided by to be fractions (default: the "
+                         "cube's reflectance scale factor, else 1)",
+                         "S");
     state->choice.integer(*fit, Option::Threads, "Threads to use (default: all cores)", "N");
     addRunOptions(*fit, state->options, /*withSettings=*/false);
     fit->callback([state] { runFit(*state); });

@@ -38,6 +38,7 @@ inline constexpr OptionWords kCommandLineFlags = optionWords({{
     {Option::Content, "--content"},
     {Option::GroupColumn, "--group-column"},
     {Option::Units, "--units"},
+    {Option::Scale, "--scale"},
 }});
 
 // The command line's words for refusals: --fix NAME=VALUE, windows FIRST:LAST.

@@ -130,6 +130,15 @@ bool TemporaryFile::create(const std::string& target) {
     return true;
 }
 
+bool TemporaryFile::adopt(const std::string& path) {
+    drop();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    slot_ = rememberTemporary(path);
+    path_ = path;
+    return true;
+}
+
 bool TemporaryFile::moveTo(const std::string& target) {
     // On the disk first, as OutputFile's commit does: renamed before, a
     // crash could leave the target without its data.

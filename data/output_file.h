@@ -83,6 +83,10 @@ public:
     // Makes a new empty file beside `target`, with the mode of any new file;
     // false when the folder does not allow one.
     bool create(const std::string& target);
+    // Takes over a file that a library made beside another temporary (the
+    // header it writes with its data), so that it is removed as this
+    // class's own; false when there is no such file.
+    bool adopt(const std::string& path);
     const std::string& path() const { return path_; }
     bool empty() const { return path_.empty(); }
     // Puts the file's data on the disk and renames it over `target`; false

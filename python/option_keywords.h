@@ -36,6 +36,7 @@ inline constexpr OptionWords kKeywords = optionWords({{
     {Option::Content, "content"},
     {Option::GroupColumn, "group_column"},
     {Option::Units, "units"},
+    {Option::Scale, "scale"},
 }});
 
 const FrontEndWords& keywordWords();

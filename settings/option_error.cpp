@@ -54,6 +54,7 @@ std::string optionReason(const OptionError& error) {
     case OptionRule::TooFewFolds: return "2 or more folds";
     case OptionRule::NotPositive: return "a positive number of micrometres";
     case OptionRule::NegativeThreads: return "1 or more (0: all cores)";
+    case OptionRule::NotScale: return "a positive number, what the stored values are divided by (10000 for reflectance stored as 0 to 10000)";
     case OptionRule::NotUnits:
         return unitsChoiceText();
     case OptionRule::ImplausibleContent:

@@ -27,6 +27,7 @@ enum class OptionRule {
     TooFewFolds,        // fewer than 2
     NotPositive,        // a cell diameter that is not a positive number
     NegativeThreads,
+    NotScale,           // a scale that is not a positive number
     NotUnits,           // `part` is neither model nor field
     ImplausibleContent, // `content`: a value no leaf holds, in the units given
     WrongKind,          // a value of a kind the option does not take

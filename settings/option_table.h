@@ -39,6 +39,7 @@ enum class Option {
     Content,       // a parameter's column in the contents table
     GroupColumn,   // the column of the groups held out together
     Units,         // the units contents are given and written in: model or field
+    Scale,         // what an image's stored values are divided by to be fractions
 };
 
 // The commands an option belongs to.
@@ -73,6 +74,7 @@ inline constexpr std::array kOptionTable = {
     OptionInfo{Option::Content, "content", kCalibrateOption},
     OptionInfo{Option::GroupColumn, "group_column", kCalibrateOption},
     OptionInfo{Option::Units, "units", kFitOption | kCalibrateOption},
+    OptionInfo{Option::Scale, "scale", kFitOption},
 };
 
 inline constexpr std::size_t kOptionCount = kOptionTable.size();
@@ -86,7 +88,7 @@ static_assert([] {
         if (optionIndex(kOptionTable[k].option) != k) return false;
     return true;
 }());
-static_assert(optionIndex(Option::Units) + 1 == kOptionCount, "every option has its row");
+static_assert(optionIndex(Option::Scale) + 1 == kOptionCount, "every option has its row");
 
 // A front end's words for every option, in table order.
 using OptionWords = std::array<std::string_view, kOptionCount>;

@@ -1,7 +1,10 @@
 #include "settings/option_values.h"
 
+#include <cmath>
+
 #include "settings/option_error.h"
 #include "text/list_items.h"
+#include "text/number_text.h"
 
 namespace foliara {
 namespace {
@@ -58,6 +61,15 @@ int threadsFrom(const OptionRecord& options) {
     if (threads < 0 || threads > 1'000'000)
         throw OptionError(Option::Threads, OptionRule::NegativeThreads, std::to_string(threads), "", false);
     return static_cast<int>(threads);
+}
+
+double scaleFrom(const OptionRecord& options) {
+    const OptionValue* value = options.find(Option::Scale);
+    if (!value) return 0;
+    double scale = numberOf(*value, Option::Scale);
+    if (!(scale > 0) || !std::isfinite(scale))
+        throw OptionError(Option::Scale, OptionRule::NotScale, generalText(scale), "", false);
+    return scale;
 }
 
 ContentUnits unitsFrom(const OptionRecord& options) {

@@ -24,6 +24,8 @@ double numberOf(const OptionValue& value, Option option);
 long long integerOf(const OptionValue& value, Option option);
 // Threads: 0 (all cores) or more; absent: 0.
 int threadsFrom(const OptionRecord& options);
+// An image's scale: a positive number; absent: 0, the image's own.
+double scaleFrom(const OptionRecord& options);
 // Units: model or field; absent: model.
 ContentUnits unitsFrom(const OptionRecord& options);
 

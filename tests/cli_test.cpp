@@ -457,7 +457,9 @@ TEST(CliPlot, AnUnwritablePictureIsAFileError) {
 // Each library a process loads costs it start-up: --version and run load
 // the C++ runtime and the threads' library alone. The other commands load
 // the module of the commands, with netCDF and the solver's libraries, and
-// only plot the toolkit, as its drawing module needs it.
+// only plot the toolkit, as its drawing module needs it. None of these
+// loads GDAL, which only the commands that read or write images load with
+// the raster module (tests/image checks that they do).
 struct LibrariesCase {
     const char* name;
     std::vector<std::string> args;
@@ -498,6 +500,8 @@ TEST_P(CliLibraries, EachCommandLoadsOnlyTheLibrariesItNeeds) {
     EXPECT_EQ(loads(libraries, "libnetcdf"), module);
     EXPECT_EQ(loads(libraries, "libglog"), module);  // the solver's
     EXPECT_EQ(loads(libraries, "libQt6"), GetParam().loadsToolkit);
+    EXPECT_FALSE(loads(libraries, "foliara-raster.so"));
+    EXPECT_FALSE(loads(libraries, "libgdal"));
     // A sanitizer build adds its runtimes to every process; they are not the command's choice.
     const std::vector<std::string> runtime = {"ld-linux",     "libc.so",    "libgcc_s.so",
                                               "libm.so",      "libmvec.so", "libstdc++.so",

@@ -139,6 +139,7 @@ TEST_P(SettingsRefusal, NamesTheOptionWhatItWasGivenAndWhy) {
     options.set(c.option, c.value);
     try {
         threadsFrom(options);
+        scaleFrom(options);
         if (kOptionTable[optionIndex(c.option)].commands & kFitOption) {
             fitSettingsFrom(options);
         } else {
@@ -173,6 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsRefusal, testing::Values(
                 "leafThickness, albinoAbsorption, baselineAbsorption)"},
     RefusalCase{"Diameter", Option::CellDiameter, 0.0, "--cell-diameter 0: a positive number of micrometres"},
     RefusalCase{"Threads", Option::Threads, -2LL, "--threads -2: 1 or more (0: all cores)"},
+    RefusalCase{"Scale", Option::Scale, 0.0,
+                "--scale 0: a positive number, what the stored values are divided by (10000 for reflectance "
+                "stored as 0 to 10000)"},
     RefusalCase{"Content", Option::Content, std::vector<std::string>{"waterContent"},
                 "--content waterContent: expected PARAMETER=COLUMN"},
     RefusalCase{"WrongKind", Option::Folds, std::string("3"), "--folds: a value of the wrong kind"},

@@ -1,0 +1,199 @@
+"""foliara-cli fit --image on the synthetic cubes of tools/make_image_cube.py:
+the maps they were made from come back, pixels without data or that cannot
+be fitted are NaN with their status, the georeference and band descriptions
+are carried (read back through GDAL's API, as rasterio), refused inputs
+leave no map, and an interrupted run leaves none either."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+import numpy as np
+import pytest
+import rasterio
+
+BUILD = Path(os.environ["FOLIARA_BUILD"])
+SOURCE = Path(os.environ["FOLIARA_SOURCE"])
+CLI = BUILD / "cli" / "foliara-cli"
+FREE = ["--free", "chlorophyllContent,waterContent,leafThickness"]
+MAPPED = ("chlorophyllContent", "waterContent", "leafThickness")
+CONVERGED, NO_DATA, REFUSED = 0, 4, 5
+DEAD_LINE = 3
+ENV = dict(os.environ, PYTHONPATH=str(BUILD / "python"))
+
+
+def make_cubes(folder, *arguments):
+    subprocess.run([sys.executable, SOURCE / "tools" / "make_image_cube.py", folder, *arguments], env=ENV,
+                   check=True)
+
+
+def fit(folder, *arguments):
+    return subprocess.run([CLI, "fit", "-q", *FREE, *map(str, arguments)], cwd=folder, capture_output=True,
+                          text=True)
+
+
+@pytest.fixture(scope="module")
+def cubes(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("cubes")
+    make_cubes(folder)
+    return folder
+
+
+def bands_of(path):
+    with rasterio.open(path) as raster:
+        names = [d.split(":")[0] for d in raster.descriptions]
+        return dict(zip(names, raster.read())), raster
+
+
+def truth(folder):
+    with rasterio.open(folder / "params.tif") as params:
+        return dict(zip(params.descriptions, params.read()))
+
+
+def fitted_and_status(folder, arguments, output):
+    done = fit(folder, *arguments, "-o", output)
+    assert done.returncode == 0, done.stderr
+    if output.endswith(".nc"):
+        import xarray
+        # netCDF keeps the rows bottom up, its y ascending.
+        with xarray.open_dataset(folder / output) as opened:
+            dataset = opened.sortby("y", ascending=False)
+            return {name: dataset[name].values for name in dataset.data_vars}
+    return bands_of(folder / output)[0]
+
+
+# (case, fit's arguments, map, whether the mask's border is left out)
+ROUND_TRIPS = [
+    # The ENVI cube's two bad bands (bbl = 0) hold values no reflectance has:
+    # were bbl ignored, every pixel would be refused.
+    ("envi int16 with its scale factor", ["--image", "cube.img"], "map.tif", False),
+    ("float geotiff with a mask", ["--image", "cube.tif", "--mask", "mask.tif"], "map.tif", True),
+    ("reflectance and transmittance", ["--image", "cube.tif", "--transmittance", "transmittance.tif"],
+     "map.tif", False),
+    ("written as ENVI", ["--image", "cube.tif"], "map.img", False),
+    ("written as netCDF", ["--image", "cube.tif"], "map.nc", False),
+    ("bands named by a band table", ["--image", "cube.tif", "--bands", "bands.csv"], "map.tif", False),
+]
+
+
+@pytest.mark.parametrize("arguments, output, masked", [c[1:] for c in ROUND_TRIPS], ids=[c[0] for c in ROUND_TRIPS])
+def test_a_cube_is_fitted_back_to_its_maps(cubes, tmp_path, arguments, output, masked):
+    for name in os.listdir(cubes):
+        os.symlink(cubes / name, tmp_path / name)
+    got = fitted_and_status(tmp_path, arguments, output)
+    expected = truth(cubes)
+    status = got["status"]
+    no_data = np.zeros(status.shape, bool)
+    no_data[DEAD_LINE] = True
+    if masked:
+        no_data[:2] = no_data[-2:] = no_data[:, :2] = no_data[:, -2:] = True
+    np.testing.assert_array_equal(status == NO_DATA, no_data)
+    assert (status[~no_data] == CONVERGED).all()
+    for name in MAPPED:
+        assert np.isnan(got[name][no_data]).all()
+        assert np.isnan(got[name + "_se"][no_data]).all()
+        # int16 storage rounds reflectance to 1e-4.
+        np.testing.assert_allclose(got[name][~no_data], expected[name][~no_data], rtol=2e-3, err_msg=name)
+    assert (got["rmse_R"][~no_data] < 1e-3).all()
+
+
+def test_the_georeference_and_band_descriptions_are_carried(cubes, tmp_path):
+    done = fit(cubes, "--image", "cube.img", "--transmittance", "transmittance.tif", "-o", tmp_path / "map.tif")
+    assert done.returncode == 0, done.stderr
+    with rasterio.open(cubes / "cube.tif") as cube, rasterio.open(tmp_path / "map.tif") as fitted:
+        assert fitted.crs == cube.crs and fitted.crs.to_epsg() == 32631
+        assert fitted.transform.almost_equals(cube.transform)
+        assert fitted.descriptions == (
+            "leafThickness", "chlorophyllContent", "waterContent", "leafThickness_se", "chlorophyllContent_se",
+            "waterContent_se", "rmse_R", "rmse_T",
+            "status: 0 converged; 1 at bound; 2 not converged; 3 not identifiable; 4 no data; 5 refused")
+        assert fitted.units[:3] == ("1", "mg m-2", "g m-2")
+        assert fitted.dtypes[0] == "float32"
+        assert fitted.profile["tiled"] and fitted.profile["compress"] == "deflate"
+        assert fitted.tags()["fit_free"] == "leafThickness,chlorophyllContent,waterContent"
+        assert fitted.tags()["source_image"] == "cube.img"
+
+
+def test_a_pixel_that_cannot_be_fitted_stops_no_other(cubes, tmp_path):
+    with rasterio.open(cubes / "cube.tif") as cube:
+        profile, values = cube.profile, cube.read()
+    values[:, 5, 7] = 3.0  # no reflectance
+    with rasterio.open(tmp_path / "hot.tif", "w", **profile) as hot:
+        hot.write(values)
+        for b in range(1, profile["count"] + 1):
+            hot.update_tags(b, **rasterio.open(cubes / "cube.tif").tags(b))
+    got = fitted_and_status(tmp_path, ["--image", "hot.tif"], "map.tif")
+    assert got["status"][5, 7] == REFUSED
+    assert np.isnan(got["chlorophyllContent"][5, 7])
+    fitted = got["status"] == CONVERGED
+    assert fitted.sum() == values.shape[1] * values.shape[2] - values.shape[2] - 1
+
+
+def no_outputs(folder):
+    return sorted(name for name in os.listdir(folder) if name.startswith(("m.", ".m.")))
+
+
+# (case, what to prepare, fit's arguments, exit status, the message's words)
+REFUSALS = [
+    ("no wavelengths and no --bands", "no wavelengths", ["--image", "bare.tif"], 2,
+     "says nothing of its bands' wavelengths"),
+    ("integers without their scale", None, ["--image", "cube.img", "--scale", "1"], 2, "--scale 10000"),
+    ("a scale for a cube of fractions", None, ["--image", "cube.tif", "--scale", "10000"], 2, "is --scale right"),
+    ("transmittance of another size", "small", ["--image", "cube.tif", "--transmittance", "small.tif"], 2,
+     "is 10 x 16 pixels, where cube.tif is 24 x 16"),
+    ("transmittance of other bands", "no wavelengths", ["--image", "cube.tif", "--transmittance", "bare.tif"], 2,
+     "has other bands than cube.tif"),
+    ("a mask of another size", "small", ["--image", "cube.tif", "--mask", "small.tif"], 2, "--mask small.tif is"),
+    ("--bands of another count", "no wavelengths", ["--image", "bare.tif", "--bands", "sentinel-2a"], 2,
+     "bare.tif has 5 bands, where sentinel-2a has"),
+    ("an unreadable file", "text", ["--image", "bands.csv"], 1, "bands.csv: cannot read it as a raster"),
+    ("a missing file", None, ["--image", "missing.img"], 1, "missing.img"),
+]
+
+
+@pytest.mark.parametrize("prepare, arguments, status, words", [c[1:] for c in REFUSALS], ids=[c[0] for c in REFUSALS])
+def test_a_refused_cube_leaves_no_map(cubes, tmp_path, prepare, arguments, status, words):
+    for name in os.listdir(cubes):
+        os.symlink(cubes / name, tmp_path / name)
+    with rasterio.open(cubes / "cube.tif") as cube:
+        profile, values = cube.profile, cube.read()
+    if prepare == "no wavelengths":
+        with rasterio.open(tmp_path / "bare.tif", "w", **dict(profile, count=5)) as bare:
+            bare.write(values[:5])
+    elif prepare == "small":
+        with rasterio.open(tmp_path / "small.tif", "w", **dict(profile, width=10)) as small:
+            small.write(values[:, :, :10])
+    done = fit(tmp_path, *arguments, "-o", "m.tif")
+    assert done.returncode == status, done.stderr
+    assert words in done.stderr
+    assert no_outputs(tmp_path) == []
+
+
+def test_an_interrupted_fit_leaves_the_earlier_map(tmp_path):
+    make_cubes(tmp_path, "--size", "160x160", "--only", "cube.tif")
+    (tmp_path / "m.tif").write_bytes(b"the earlier map")
+    # All eight default parameters free: slow enough to be interrupted.
+    run = subprocess.Popen([CLI, "fit", "-q", "--image", "cube.tif", "-o", "m.tif"], cwd=tmp_path,
+                           stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + 60
+    while not any(name.startswith(".m.tif.") for name in os.listdir(tmp_path)):
+        assert run.poll() is None and time.monotonic() < deadline, "the map's temporary never appeared"
+        time.sleep(0.01)
+    time.sleep(0.3)
+    run.send_signal(signal.SIGINT)
+    run.wait(timeout=60)
+    assert run.returncode == 128 + signal.SIGINT, run.stderr.read()
+    assert (tmp_path / "m.tif").read_bytes() == b"the earlier map"
+    assert no_outputs(tmp_path) == ["m.tif"]
+
+
+def test_only_the_image_commands_load_gdal(cubes, tmp_path):
+    done = subprocess.run(["/usr/bin/env", "LD_DEBUG=libs", CLI, "fit", "-q", *FREE, "--image", "cube.tif",
+                           "-o", tmp_path / "m.tif"], cwd=cubes, capture_output=True, text=True)
+    assert done.returncode == 0
+    initialised = [line.split("calling init: ")[1] for line in done.stderr.splitlines() if "calling init: " in line]
+    assert any(Path(library).name == "foliara-raster.so" for library in initialised)
+    assert any(Path(library).name.startswith("libgdal") for library in initialised)
