@@ -99,6 +99,8 @@ void resolve(RunOptions& options) {
         options.spectra.base = SpectraBase::Calibrated;
         options.calibration = calibratedSet().calibration;
     } else if (!options.coefficientDirectory.empty()) {
+        if (auto refusal = fieldUnitTablesRefusal(options.coefficientDirectory))
+            throw UsageError{"--coefficients " + *refusal};
         options.calibration = readSetCalibration(options.coefficientDirectory);
         options.spectra.files = coefficientPathsIn(options.coefficientDirectory);
     }

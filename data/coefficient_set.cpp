@@ -56,15 +56,53 @@ std::string modelErrorText(const ModelErrorSpectrum& error) {
     return text;
 }
 
+std::string fieldUnitFileName(const SpectrumInfo& spectrum) { return std::string(spectrum.name) + ".field.dat"; }
+
+std::optional<std::string> fieldUnitTablesRefusal(const std::string& directory) {
+    std::error_code ignored;
+    const CoefficientPaths names;
+    const SpectrumInfo& first = kSpectrumTable.front();
+    if (std::filesystem::exists(joined(directory, names.*first.path), ignored) ||
+        !std::filesystem::exists(joined(directory, fieldUnitFileName(first)), ignored))
+        return std::nullopt;
+    return (directory.empty() ? std::string(".") : directory) + " holds tables in field units (" +
+           fieldUnitFileName(first) +
+           ", ...), per µg/cm² and g/cm² for other tools; coefficients are read per mg/m² and g/m²: write "
+           "them with foliara-cli tables without --units field";
+}
+
+namespace {
+
+// The factor that takes a spectrum per model unit of its content to one per
+// unit of `units`: that unit's model units (1 for albino, which has none).
+double perUnitFactor(const SpectrumInfo& info, ContentUnits units) {
+    for (const Absorber& absorber : kAbsorbers) {
+        if (absorber.spectrum != info.spectrum) continue;
+        for (std::size_t k = 0; k < kParameterCount; ++k)
+            if (kParameterTable[k].member == absorber.weight) return unitFactor(k, units);
+    }
+    return 1;
+}
+
+}  // namespace
+
 std::optional<std::string> writeCoefficientSet(const std::string& directory, const CoefficientSpectra& spectra,
                                                const SetCalibration& calibration,
-                                               const std::vector<std::pair<std::string, std::string>>& extra) {
+                                               const std::vector<std::pair<std::string, std::string>>& extra,
+                                               ContentUnits units) {
     std::error_code ignored;  // a folder that cannot be made fails at the first file
     std::filesystem::create_directories(directory.empty() ? "." : directory, ignored);
     std::vector<std::pair<std::string, std::string>> files;
     const CoefficientPaths names;
-    for (const SpectrumInfo& info : kSpectrumTable)
-        files.emplace_back(names.*info.path, coefficientText(spectra.*info.spectrum));
+    for (const SpectrumInfo& info : kSpectrumTable) {
+        if (units == ContentUnits::Model) {
+            files.emplace_back(names.*info.path, coefficientText(spectra.*info.spectrum));
+            continue;
+        }
+        SampleArray perFieldUnit = spectra.*info.spectrum;
+        for (double& value : perFieldUnit) value *= perUnitFactor(info, units);
+        files.emplace_back(fieldUnitFileName(info), coefficientText(perFieldUnit));
+    }
     if (calibration.cellDiameter) files.emplace_back(kCellDiameterFile, shortestText(*calibration.cellDiameter) + "\n");
     if (calibration.modelError.present) files.emplace_back(kModelErrorFile, modelErrorText(calibration.modelError));
     files.insert(files.end(), extra.begin(), extra.end());

@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "data/coefficient_spectra.h"
 #include "model/absorption_coefficients.h"
+#include "model/field_units.h"
 #include "model/error.h"
 #include "model/model_error.h"
 
@@ -34,10 +36,22 @@ std::string modelErrorText(const ModelErrorSpectrum& error);
 
 // Writes the five files (and, where given, the calibration's files and
 // `extra` files: name, text) into directory, made if missing. Returns the
-// message of the first file that could not be written, or nothing.
+// message of the first file that could not be written, or nothing. In field
+// units each spectrum is per unit of its content in field units (per µg/cm²,
+// per g/cm²: the model's per mg/m² and per g/m² times the unit's factor),
+// for other tools, under the names of fieldUnitFileName, which --coefficients
+// does not read.
 std::optional<std::string> writeCoefficientSet(const std::string& directory, const CoefficientSpectra& spectra,
                                                const SetCalibration& calibration = {},
-                                               const std::vector<std::pair<std::string, std::string>>& extra = {});
+                                               const std::vector<std::pair<std::string, std::string>>& extra = {},
+                                               ContentUnits units = ContentUnits::Model);
+
+// "pigment.field.dat": a spectrum's file in field units.
+std::string fieldUnitFileName(const SpectrumInfo& spectrum);
+
+// A folder of tables in field units read as coefficients: the refusal,
+// naming the folder and the way to the model's units; nothing for another.
+std::optional<std::string> fieldUnitTablesRefusal(const std::string& directory);
 
 // What a coefficient folder holds beside the five files: nothing where the
 // files are absent. Throws SetCalibrationError for a file that is there but

@@ -144,7 +144,11 @@ double parameterValue(const std::string& name, py::handle value) {
 // spectra no file names are the directory's, or without one the built-in.
 py::dict readCoefficientFiles(const py::object& directory, const py::kwargs& files) {
     SpectraSources sources;
-    if (!directory.is_none()) sources.files = coefficientPathsIn(pathArgument("directory", directory));
+    if (!directory.is_none()) {
+        const std::string folder = pathArgument("directory", directory);
+        if (auto refusal = fieldUnitTablesRefusal(folder)) throw py::value_error("directory: " + *refusal);
+        sources.files = coefficientPathsIn(folder);
+    }
     bool named = !directory.is_none();
     for (auto [name, path] : files) {
         std::string key = name.cast<std::string>();

@@ -227,5 +227,46 @@ TEST(CliUnits, AContentsTableInFieldUnitsIsRefusedUnlessSaid) {
                                  "300 mg/m² is 30 µg/cm² (--units model)"));
 }
 
+std::vector<double> numbersOf(const std::string& text) {
+    std::vector<double> numbers;
+    std::stringstream in(text);
+    for (std::string word; in >> word;) {
+        double value = 0;
+        EXPECT_TRUE(parseNumber(word, value)) << word;
+        numbers.push_back(value);
+    }
+    return numbers;
+}
+
+// The tables in field units are the model's per mg/m² and g/m² times 10 and
+// 10,000 (albino has no unit), under names that --coefficients does not
+// take for coefficients: a folder of them is refused, not read 10 times off.
+TEST(CliUnits, TablesInFieldUnitsAreTheModelsTimesTheFactorAndNeverReadAsCoefficients) {
+    TempDir dir;
+    for (const char* set : {"builtin", "calibrated"}) {
+        ASSERT_EQ(cli(dir, {"tables", "--set", set, "-d", std::string("model-") + set}).status, 0);
+        ASSERT_EQ(cli(dir, {"tables", "--set", set, "-d", std::string("field-") + set, "--units", "field"}).status, 0);
+        const std::pair<const char*, double> factors[] = {
+            {"pigment", 10}, {"water", 1e4}, {"albino", 1}, {"ligcell", 1e4}, {"protein", 1e4}};
+        for (auto [name, factor] : factors) {
+            const std::string folder = std::string("-") + set + "/";
+            EXPECT_FALSE(std::filesystem::exists(dir.file("field" + folder + name + ".dat"))) << name;
+            std::vector<double> model = numbersOf(readFile(dir.file("model" + folder + name + ".dat")));
+            std::vector<double> field = numbersOf(readFile(dir.file("field" + folder + name + ".field.dat")));
+            ASSERT_EQ(model.size(), 421u) << name;
+            ASSERT_EQ(field.size(), model.size()) << name;
+            for (std::size_t i = 0; i < model.size(); ++i)
+                EXPECT_DOUBLE_EQ(field[i], model[i] * factor) << set << " " << name << " sample " << i;
+        }
+    }
+    ProcessResult r = cli(dir, {"run", "-o", "leaf.out", "--coefficients", "field-builtin"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("--coefficients field-builtin holds tables in field units (pigment.field.dat, "
+                                 "...), per µg/cm² and g/cm² for other tools; coefficients are read per mg/m² and "
+                                 "g/m²: write them with foliara-cli tables without --units field"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("leaf.out")));
+    EXPECT_EQ(cli(dir, {"tables", "--units", "cm"}).status, 2);
+}
+
 }  // namespace
 }  // namespace foliara

@@ -2,11 +2,15 @@
 holds in the units given, refused with the units they likely are in."""
 
 import csv
+import os
+import subprocess
 
 import numpy as np
 import pytest
 
 import foliara
+
+CLI = os.environ["FOLIARA_CLI"]
 
 FIELD = {"chlorophyllContent": 35, "waterContent": 0.012, "ligninCelluloseContent": 0.004,
          "nitrogenContent": 0.0001}
@@ -141,3 +145,11 @@ def test_a_calibration_that_betters_nothing_raises_and_leaves_the_folder(tmp_pat
         assert 'no set written' in str(refused.value) and 'units="field"' in str(refused.value)
     assert (tmp_path / "out" / "water.dat").read_text() == "an earlier set\n"
     assert sorted(p.name for p in (tmp_path / "out").iterdir()) == ["water.dat"]
+
+
+def test_a_folder_of_tables_in_field_units_is_refused_as_coefficients(tmp_path):
+    done = subprocess.run([CLI, "tables", "-d", str(tmp_path / "field"), "--units", "field"],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    with pytest.raises(ValueError, match=r"holds tables in field units \(pigment\.field\.dat"):
+        foliara.read_coefficient_files(tmp_path / "field")
