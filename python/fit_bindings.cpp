@@ -317,12 +317,14 @@ py::dict fitColumns() {
 void addFitFunctions(py::module_& m) {
     m.attr("FIT_COLUMNS") = fitColumns();
     // The options of the settings layer: (name, keyword, commands), commands
-    // a tuple of "fit" and "calibrate"; every row is a keyword of those functions.
+    // a tuple of "fit", "calibrate" and "fit_image" (an image cube's fit alone);
+    // every row is a keyword of those functions.
     py::list options;
     for (const OptionInfo& info : kOptionTable) {
         py::list commands;
         if (info.commands & kFitOption) commands.append("fit");
         if (info.commands & kCalibrateOption) commands.append("calibrate");
+        if (info.commands & kImageFitOption) commands.append("fit_image");
         options.append(py::make_tuple(std::string(info.name), std::string(kKeywords[optionIndex(info.option)]),
                                       py::tuple(commands)));
     }

@@ -43,7 +43,8 @@ enum class Option {
 };
 
 // The commands an option belongs to.
-enum OptionCommands : unsigned { kFitOption = 1, kCalibrateOption = 2 };
+// kImageFitOption: the fit of an image cube only (fit --image, fit_cube).
+enum OptionCommands : unsigned { kFitOption = 1, kCalibrateOption = 2, kImageFitOption = 4 };
 
 struct OptionInfo {
     Option option;
@@ -74,7 +75,7 @@ inline constexpr std::array kOptionTable = {
     OptionInfo{Option::Content, "content", kCalibrateOption},
     OptionInfo{Option::GroupColumn, "group_column", kCalibrateOption},
     OptionInfo{Option::Units, "units", kFitOption | kCalibrateOption},
-    OptionInfo{Option::Scale, "scale", kFitOption},
+    OptionInfo{Option::Scale, "scale", kImageFitOption},
 };
 
 inline constexpr std::size_t kOptionCount = kOptionTable.size();

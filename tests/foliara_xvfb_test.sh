@@ -60,7 +60,7 @@ wait_for_result
 
 # Ctrl+F opens the Fit dialog, whose focus is on its file button; Enter opens
 # the file dialog, which takes a typed path. Then OK (7,200 50x14) and "Use
-# these values" in the results box (7,160 80x14) are clicked: without a
+# these values" in the results box (7,172 80x14) are clicked: without a
 # window manager nothing hands the keyboard focus back to the Fit dialog
 # once the file dialog has gone, and a click that comes while the file
 # dialog's modal loop is still ending is dropped, so OK is clicked until the
@@ -86,7 +86,7 @@ done
 [ -n "$results" ] || fail "no results box after OK in the Fit dialog; windows shown: $(
     for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
         printf '"%s" ' "$(xdotool getwindowname "$w" 2>/dev/null)"; done)"
-click_control "$results" 7 160 80 14
+click_control "$results" 7 172 80 14
 wait_until_closed '^Fit results$'
 [ -f foliara.out ] && fail "the fit wrote a result file before any Simulation"
 simulation
