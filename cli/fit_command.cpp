@@ -311,6 +311,7 @@ void runFit(FitState& state) {
     CoefficientSpectra coefficients = loadSpectra(state.options);
     const bool showProgress = !state.options.quiet && isatty(STDERR_FILENO);
     SpectrumReadOptions readOptions{state.percent, "--percent"};
+    readOptions.bandsHint = "--bands SENSOR";
     readOptions.acceptNoData = true;
     if (state.fwhm < 0 || (state.fwhm > 0 && !state.bands.empty()))
         throw UsageError{state.fwhm < 0 ? "--fwhm must be a positive number of nm"

@@ -94,6 +94,7 @@ void runPlot(PlotState& state) {
     const FitSettings settings = state.fit ? settingsOf(state) : FitSettings{};
     ConsoleObserver observer(state.options.quiet);
     SpectrumReadOptions readOptions{state.percent, "--percent"};
+    readOptions.bandsHint = "--bands SENSOR";
     if (!state.bands.empty()) readOptions.bands = std::make_shared<const BandSet>(bandSetOption(state.bands, "plot"));
     std::optional<MeasuredSpectrum> spectrum;
     if (!state.measured.empty()) spectrum = readMeasuredSpectrum(state.measured, readOptions);

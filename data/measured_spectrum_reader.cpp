@@ -416,8 +416,9 @@ MeasuredSpectrum parseMeasuredSpectrum(std::istream& stream, const std::string& 
     SpectrumColumns columns = columnsOf(names, name + " line " + std::to_string(lineNumber));
     if (columns.keyedByBand() && !options.bands)
         throw MeasuredSpectrumError{name + " line " + std::to_string(lineNumber) +
-                                    ": the rows are named by band: give the sensor or band set they are of (" +
-                                    options.bandsHint + ")"};
+                                    ": the rows are named by band, which needs the sensor or band set they are of" +
+                                    (options.bandsHint.empty() ? std::string(": give one a row's wavelength instead")
+                                                               : " (" + options.bandsHint + ")")};
 
     std::vector<ReadRow> read;
     double previous = -std::numeric_limits<double>::infinity();

@@ -156,9 +156,11 @@ TEST(CliBands, RefusalsNameTheBandsFileAndLine) {
         {{"fit", "-m", "m.csv", "--fwhm", "10", "--bands", "landsat-8"}, 2, "--fwhm and --bands cannot be combined"},
         {{"fit", "-m", "m.csv"}, 2, "m.csv: 1 measured wavelength inside 400 to 2500 nm: too sparse"},
         {{"run", "-o", "-", "--bands", "modis"}, 2, "--bands writes beside a result file"},
-        {{"plot", "-o", "p.png", "--measured", "b13.csv"}, 2, "b13.csv line 1: the rows are named by band"},
+        {{"plot", "-o", "p.png", "--measured", "b13.csv"}, 2,
+         "b13.csv line 1: the rows are named by band, which needs the sensor or band set they are of (--bands "
+         "SENSOR)"},
         {{"plot", "-o", "p.png", "--bands", "nope"}, 1, "\"nope\" is neither a shipped sensor (sentinel-2a"},
-        {{"fit", "-m", "b13.csv"}, 2, "b13.csv line 1: the rows are named by band: give the sensor or band set"},
+        {{"fit", "-m", "b13.csv"}, 2, "b13.csv line 1: the rows are named by band, which needs the sensor"},
         {{"fit", "-m", "b13.csv", "--bands", "landsat-8"}, 2,
          "b13.csv line 3, column band: \"B13\" is no band of landsat-8 (B1, B2, B3, B4, B5, B6, B7, B8, B9)"},
         {{"fit", "-m", "twice.csv", "--bands", "landsat-8"}, 2, "band B4 of landsat-8 is given twice (also on line 2)"},

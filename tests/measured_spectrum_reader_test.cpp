@@ -140,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Refusal{"Empty", "\n\n", "leaf.txt: empty, no header line"},
         Refusal{"NoWavelengthColumn", "R,T\n0.1,0.2\n", "leaf.txt line 1: no wavelength column"},
+        Refusal{"BandNamesWithoutTheirSet", "band,R\nB4,0.1\n",
+                "leaf.txt line 1: the rows are named by band, which needs the sensor or band set they are of: give "
+                "one a row's wavelength instead"},
         Refusal{"NeitherRNorT", "nm,absorbance\n400,0.2\n", "leaf.txt line 1: neither a reflectance column"},
         Refusal{"TwoReflectanceColumns", "nm,R,refl\n400,0.1,0.1\n", "columns R and refl both name the same quantity"},
         Refusal{"NotANumber", kGood + "605,bright\n", "leaf.txt line 43, column R: \"bright\" is not a number"},
