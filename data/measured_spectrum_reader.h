@@ -92,7 +92,7 @@ struct SpectrumReadOptions {
     // How the front end asks for `bands`, quoted where a table names its
     // rows by band and no band set was given ("--bands SENSOR"); empty where
     // the front end reads spectra by wavelength only (the window, calibrate).
-    std::string bandsHint;
+    std::string bandsHint = "";
     // What the values measured. Without either, a table's rows are point
     // samples at their wavelengths, or Gaussian bands where a fwhm column
     // gives their widths. With `fwhm` (nm, > 0), Gaussian bands of that
