@@ -294,7 +294,7 @@ void writeReports(const FitState& state, const std::vector<FitRecord>& records,
     if (!state.fitted.empty()) {
         OutputFile leaf;
         if (!leaf.open(state.fitted) ||
-            !writeResultFile(leaf, computeLeafSpectra(records[0].result.parameters, coefficients)) ||
+            !writeResultFile(leaf, fittedSpectra(records[0].result, coefficients)) ||
             !leaf.commit())
             throw FileError{{couldNotWriteMessage(state.fitted)}};
     }
@@ -383,6 +383,12 @@ void addFitCommand(CLI::App& app) {
                         "--no-range-check), valid (the valid ranges, the default) or NAME=LO:HI for one "
                         "parameter (HI inf or empty: no upper bound); may be repeated, later ones win",
                         "physical|valid|NAME=LO:HI");
+    state->choice.text(*fit, Option::SurfaceReflectance,
+                       "Reflectance of the leaf's surface, added to the model's R at every wavelength (never "
+                       "to T): free (the default: estimated wherever R is fitted, reported with its standard "
+                       "error) or a value from 0 to 1 held (0: none). The leaf's parameters, and --fitted "
+                       "apart, every simulation of them, stay without it",
+                       "free|VALUE");
     fit->add_option("--fwhm", state->fwhm,
                     "Each measured wavelength is the centre of a Gaussian band of this full width at "
                     "half maximum (nm), as an imaging spectrometer's")

@@ -39,6 +39,7 @@ inline constexpr OptionWords kCommandLineFlags = optionWords({{
     {Option::GroupColumn, "--group-column"},
     {Option::Units, "--units"},
     {Option::Scale, "--scale"},
+    {Option::SurfaceReflectance, "--surface-reflectance"},
 }});
 
 // The command line's words for refusals: --fix NAME=VALUE, windows FIRST:LAST.

@@ -60,7 +60,8 @@ std::vector<std::pair<std::string, std::string>> fitConfiguration(const FitSetti
     return {{"fit_free", free},
             {"fit_use", std::string(useText(settings.use))},
             {"fit_exclude", exclude.empty() ? "none" : exclude},
-            {"fit_bounds", boundsText(settings.bounds)}};
+            {"fit_bounds", boundsText(settings.bounds)},
+            {"fit_surface_reflectance", settings.surface.free ? "free" : shortestText(settings.surface.value)}};
 }
 
 }  // namespace foliara

@@ -38,6 +38,10 @@ inline constexpr FitColumnInfo kFitColumnTable[] = {
      [](const FitResult& r) { return r.cost; }},
     {"evaluations", "1", "model evaluations of the fit", FitColumnKind::Integer,
      [](const FitResult& r) { return double(r.evaluations); }},
+    {"surface_reflectance", "1", "reflectance of the leaf's surface added to the model's", FitColumnKind::Number,
+     [](const FitResult& r) { return r.surfaceReflectance.value; }},
+    {"surface_reflectance_se", "1", "standard error of the surface reflectance", FitColumnKind::Number,
+     [](const FitResult& r) { return r.surfaceReflectance.standardError; }},
 };
 
 // "standard error of the chlorophyll content": the long name of <name>_se.
@@ -45,7 +49,8 @@ std::string standardErrorLongName(const ParameterInfo& info);
 
 // fit_free (the free parameters' names, comma-separated), fit_use (R, T, RT
 // or "available": what each spectrum has), fit_exclude (first:last windows
-// in nm, or "none") and fit_bounds ("valid ranges" or "physical domain").
+// in nm, or "none"), fit_bounds ("valid ranges" or "physical domain") and
+// fit_surface_reflectance ("free" or the value held).
 std::vector<std::pair<std::string, std::string>> fitConfiguration(const FitSettings& settings);
 
 // A fitted value and its standard error as a reader is shown them (the

@@ -40,6 +40,8 @@ public:
     int evaluations = 0;
     ResidualsAt last, withJacobian;
     std::vector<double> model;  // the model's values at the samples for the last point asked
+    double surface = 0;         // the surface reflectance there
+    std::vector<double> surfaceGradient;
 
     // What the point's leaf gives beyond the residuals, kept for the next
     // evaluation: the slopes of the absorption terms (which change with the

@@ -27,7 +27,8 @@ std::string confoundedCellDiameterReason() {
 
 std::string tooFewSamplesPhrase(const FitSettingsError& error) {
     return error.source + ": " + std::to_string(error.samples) + " samples are left to fit " +
-           std::to_string(error.needed - 1) + " free parameters; it needs at least " +
+           std::to_string(error.needed - 1 - (error.surface ? 1 : 0)) + " free parameters" +
+           (error.surface ? " and the surface reflectance" : "") + "; it needs at least " +
            std::to_string(error.needed);
 }
 

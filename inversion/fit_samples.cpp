@@ -122,16 +122,20 @@ FitSamples selectSamples(const MeasuredSpectrum& spectrum, const FitSettings& se
         addSeries(seriesR, spectrum.reflectance.hasSigma, 1, false, settings, selected, selected.reflectanceCount);
     if (useT)
         addSeries(seriesT, spectrum.transmittance.hasSigma, 2, true, settings, selected, selected.transmittanceCount);
+    selected.surfaceFree = settings.surface.free && selected.reflectanceCount > 0;
+    selected.surfaceValue = settings.surface.free ? 0.0 : settings.surface.value;
     selected.weighted = (!useR || spectrum.reflectance.hasSigma) && (!useT || spectrum.transmittance.hasSigma);
     if (settings.modelError.present) {
         selected.weighted = true;
         selected.varianceInflation = varianceInflation(selected, settings.modelError, freeCount);
     }
-    if (selected.samples.size() <= freeCount) {
+    const std::size_t unknowns = freeCount + (selected.surfaceFree ? 1 : 0);
+    if (selected.samples.size() <= unknowns) {
         FitSettingsError error{FitRule::TooFewSamples};
         error.source = spectrum.source;
         error.samples = selected.samples.size();
-        error.needed = freeCount + 1;
+        error.needed = unknowns + 1;
+        error.surface = selected.surfaceFree;
         throw error;
     }
     return selected;

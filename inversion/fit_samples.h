@@ -46,6 +46,10 @@ struct FitSamples {
     // samples their correlation along the wavelength leaves, by which the
     // covariance of independent samples is multiplied.
     double varianceInflation = 1;
+    // The surface reflectance added to the model's R: estimated (free, where
+    // R samples are used) or `surfaceValue`.
+    bool surfaceFree = false;
+    double surfaceValue = 0;
 };
 
 // The samples the settings choose from the spectrum; throws FitSettingsError

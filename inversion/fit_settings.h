@@ -53,6 +53,17 @@ constexpr std::array<bool, kParameterCount> defaultFree() {
     return free;
 }
 
+// The measurement model's surface reflectance: light that the leaf's
+// surface reflects before any enters it, which the model's layers do not
+// hold. One value at every wavelength, added to the model's R (never to T);
+// the model itself, and every simulation, stay without it.
+struct SurfaceReflectance {
+    bool free = true;  // estimated wherever R is fitted
+    double value = 0;  // where it is not free
+
+    bool operator==(const SurfaceReflectance&) const = default;
+};
+
 struct FitSettings {
     // In table order: the table's freeByDefault.
     std::array<bool, kParameterCount> free = defaultFree();
@@ -68,6 +79,7 @@ struct FitSettings {
     // and the covariance counts the samples its correlation leaves
     // independent. Without it the standard errors assume a perfect model.
     ModelErrorSpectrum modelError;
+    SurfaceReflectance surface;
 
     // Parameter k (table order) is estimated.
     void setFree(std::size_t k) { free[k] = true; }
@@ -119,6 +131,7 @@ struct FitSettingsError : Error {
     std::string source;  // the spectrum's name, for the rules about a spectrum
     std::size_t samples = 0;
     std::size_t needed = 0;
+    bool surface = false;  // the surface reflectance is among the unknowns `needed` counts
 };
 
 // The absorption terms that cellDiameter multiplies (table indices): every

@@ -136,15 +136,30 @@ void addUncertainty(const SolutionJacobian& solution, const FreeParameters& free
     // Covariance of the determined parameters, in unit coordinates.
     const auto m = static_cast<Eigen::Index>(determined.size());
     Eigen::MatrixXd covarianceUnit = Eigen::MatrixXd::Constant(m, m, kNaN);
-    const Eigen::Index dof = n - m;
+    const bool surface = solution.surfaceInformation > 0;
+    const Eigen::Index dof = n - m - (surface ? 1 : 0);
+    double noiseVariance = kNaN;
+    if (dof > 0) {
+        Eigen::Map<const Eigen::VectorXd> r(solution.residuals.data(), n);
+        noiseVariance = (solution.weighted ? 1.0 : r.squaredNorm() / static_cast<double>(dof)) * solution.varianceInflation;
+    }
     if (m > 0 && dof > 0) {
         Eigen::MatrixXd D(n, m);
         for (Eigen::Index c = 0; c < m; ++c) D.col(c) = J.col(determined[static_cast<std::size_t>(c)]);
-        Eigen::Map<const Eigen::VectorXd> r(solution.residuals.data(), n);
-        double variance = (solution.weighted ? 1.0 : r.squaredNorm() / static_cast<double>(dof)) *
-                          solution.varianceInflation;
         Eigen::MatrixXd information = D.transpose() * D;
-        covarianceUnit = variance * information.ldlt().solve(Eigen::MatrixXd::Identity(m, m));
+        covarianceUnit = noiseVariance * information.ldlt().solve(Eigen::MatrixXd::Identity(m, m));
+    }
+    // s = s0(y) + g . u: its own variance where the coordinates are held,
+    // and theirs carried through its gradient g (the two are uncorrelated,
+    // as J's columns are taken less their projection on s's).
+    if (surface) {
+        double surfaceVariance = noiseVariance / solution.surfaceInformation;
+        for (Eigen::Index a = 0; a < m; ++a)
+            for (Eigen::Index b = 0; b < m; ++b)
+                surfaceVariance += solution.surfaceGradient[static_cast<std::size_t>(determined[static_cast<std::size_t>(a)])] *
+                                   covarianceUnit(a, b) *
+                                   solution.surfaceGradient[static_cast<std::size_t>(determined[static_cast<std::size_t>(b)])];
+        result.surfaceReflectance.standardError = surfaceVariance >= 0 ? std::sqrt(surfaceVariance) : kNaN;
     }
 
     // Back to the parameters' units: value = minimum + u * width.

@@ -20,10 +20,16 @@ struct SolutionJacobian {
     std::vector<double> residuals;
     bool weighted = false;
     double varianceInflation = 1;  // FitSamples::varianceInflation
+    // The surface reflectance where it was estimated beside the coordinates
+    // (LeafResiduals): the sum of the R rows' squared weights (0: not
+    // estimated) and its derivatives with respect to the coordinates.
+    double surfaceInformation = 0;
+    std::vector<double> surfaceGradient;
 };
 
 // Fills estimates (standardError, atBound, identifiable), freeIndices,
-// covariance and correlation of result, in the parameters' own units.
+// covariance and correlation of result, in the parameters' own units, and
+// the surface reflectance's standard error where it was estimated.
 void addUncertainty(const SolutionJacobian& solution, const FreeParameters& free,
                     const std::vector<double>& u, FitResult& result);
 

@@ -38,12 +38,47 @@ LeafResiduals::LeafResiduals(const BatchEngine& engine, const FitSamples& sample
     memory_.results.resize(kBatchValuesPerLeaf);
     memory_.perturbed.resize(std::max(kBatchValuesPerLeaf, samples.samples.size()));
     memory_.model.resize(samples.samples.size());
+    if (samples.surfaceFree)
+        for (std::size_t k = 0; k < samples.samples.size(); ++k)
+            if (!samples.samples[k].transmittance) {
+                surfaceRows_.push_back(k);
+                surfaceInformation_ += samples.samples[k].weight * samples.samples[k].weight;
+            }
+    memory_.surface = samples.surfaceValue;
+    memory_.surfaceGradient.assign(free.size(), 0.0);
+}
+
+// The residuals (and Jacobian) with the surface reflectance at its best
+// value: with weighted residuals r_k = w_k (m_k - y_k), s = -sum w_k r_k /
+// sum w_k^2, and each R row gains w_k s; a column of the Jacobian likewise,
+// by ds/du. The model's values at the samples gain s on R.
+void LeafResiduals::withSurface(double* residuals, double* jacobian) const {
+    if (surfaceRows_.empty()) return;
+    const std::size_t p = free_.size();
+    auto meanOf = [&](auto&& row) {
+        double sum = 0;
+        for (std::size_t k : surfaceRows_) sum += samples_.samples[k].weight * row(k);
+        return -sum / surfaceInformation_;
+    };
+    const double s = meanOf([&](std::size_t k) { return residuals[k]; });
+    for (std::size_t k : surfaceRows_) {
+        residuals[k] += samples_.samples[k].weight * s;
+        memory_.model[k] += s;
+    }
+    memory_.surface = s;
+    if (jacobian == nullptr) return;
+    for (std::size_t j = 0; j < p; ++j) {
+        const double slope = meanOf([&](std::size_t k) { return jacobian[k * p + j]; });
+        for (std::size_t k : surfaceRows_) jacobian[k * p + j] += samples_.samples[k].weight * slope;
+        memory_.surfaceGradient[j] = slope;
+    }
 }
 
 bool LeafResiduals::residualsOf(const double* leafResults, double* residuals) const {
     for (std::size_t k = 0; k < samples_.samples.size(); ++k) {
         const FitSample& s = samples_.samples[k];
-        double r = (samples_.modelValue(s, leafResults) - s.measured) * s.weight;
+        const double surface = s.transmittance ? 0.0 : samples_.surfaceValue;
+        double r = (samples_.modelValue(s, leafResults) + surface - s.measured) * s.weight;
         // Its square too: some leaves out in the model's domain give R or T
         // near the largest double, whose cost would be infinite.
         if (!std::isfinite(r * r)) return false;
@@ -61,6 +96,7 @@ bool LeafResiduals::recall(const ResidualsAt& memory, const double* u, double* r
         std::copy(memory.residuals.begin(), memory.residuals.end(), residuals);
         memory_.model = memory.model;
         if (jacobian != nullptr) std::copy(memory.jacobian.begin(), memory.jacobian.end(), jacobian);
+        withSurface(residuals, jacobian);
     }
     return true;
 }
@@ -195,15 +231,21 @@ bool LeafResiduals::Evaluate(double const* const* parameters, double* residuals,
     }
     std::copy(memory.residuals.begin(), memory.residuals.end(), residuals);
     memory_.model = memory.model;
-    if (jacobian == nullptr) return true;
+    if (jacobian == nullptr) {
+        withSurface(residuals, nullptr);
+        return true;
+    }
+    // The memory keeps the residuals and Jacobian without the surface
+    // reflectance, as the differences of the columns need them.
     bool finite = absorptionColumns(leaf, memory.grid, jacobian);
     for (std::size_t j : directFree_)
-        finite = finite && directColumn(j, point, residuals, jacobian);
+        finite = finite && directColumn(j, point, memory.residuals.data(), jacobian);
     if (!finite) {
         memory.u.clear();  // the point's residuals are finite, its Jacobian is not
         return false;
     }
     memory.jacobian.assign(jacobian, jacobian + n * p);
+    withSurface(residuals, jacobian);
     return true;
 }
 

@@ -14,6 +14,13 @@
 // no real root) makes the evaluation fail, which the solver takes as a
 // rejected step: it shrinks its trust region and tries a shorter one.
 //
+// The surface reflectance s, where free, is no coordinate of the solver: R
+// is linear in it, so at every point it takes its best value, the weighted
+// mean of the R residuals, and the residuals and Jacobian handed out are
+// those with it (the R rows less their weighted mean). The solver then
+// minimises over s too, and the covariance of the coordinates from that
+// Jacobian is theirs with s estimated beside them.
+//
 // What it remembers of its evaluations is the fit's, in a FitMemory.
 
 #include <ceres/cost_function.h>
@@ -38,11 +45,21 @@ public:
     // Leaf spectra computed so far.
     int evaluations() const { return memory_.evaluations; }
 
-    // The model's values at the samples for the last point evaluated.
+    // The model's values at the samples for the last point evaluated, the
+    // surface reflectance added to R.
     const std::vector<double>& modelValues() const { return memory_.model; }
+
+    // The surface reflectance at the last point evaluated, and its
+    // derivatives with respect to the coordinates (with the last Jacobian);
+    // the sum of the R rows' squared weights, its information in the
+    // weighted residuals (0 where it is not free).
+    double surfaceReflectance() const { return memory_.surface; }
+    const std::vector<double>& surfaceGradient() const { return memory_.surfaceGradient; }
+    double surfaceInformation() const { return surfaceInformation_; }
 
 private:
     bool residualsOf(const double* leafResults, double* residuals) const;
+    void withSurface(double* residuals, double* jacobian) const;
     bool recall(const ResidualsAt& memory, const double* u, double* residuals, double* jacobian) const;
     bool absorptionColumns(const LeafParameters& leaf, const std::vector<double>& grid,
                            double* jacobian) const;
@@ -59,6 +76,8 @@ private:
     std::vector<std::size_t> absorptionFree_;  // free parameters acting through a alone
     std::vector<std::size_t> directFree_;      // the others: air space, thickness
     bool diameterFree_ = false;
+    std::vector<std::size_t> surfaceRows_;  // the R samples, where the surface reflectance is free
+    double surfaceInformation_ = 0;
     FitMemory& memory_;
 };
 

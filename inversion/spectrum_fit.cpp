@@ -309,7 +309,16 @@ FitResult unfittedResult(const FitSettings& settings, FitStatus status, std::str
     result.covariance.assign(result.freeIndices.size() * result.freeIndices.size(), kNaN);
     result.correlation = result.covariance;
     result.rmseReflectance = result.rmseTransmittance = result.cost = kNaN;
+    result.surfaceReflectance = {kNaN, kNaN, settings.surface.free, false, true};
     return result;
+}
+
+LeafSpectra fittedSpectra(const FitResult& result, const CoefficientSpectra& spectra) {
+    LeafSpectra leaf = computeLeafSpectra(result.parameters, spectra);
+    const double surface = result.surfaceReflectance.value;
+    if (std::isfinite(surface))
+        for (double& r : leaf.reflectance) r += surface;
+    return leaf;
 }
 
 struct SpectrumFitter::Impl {
@@ -378,6 +387,8 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
         result.estimates[k].standardError = kNaN;
     }
 
+    result.surfaceReflectance.free = samples.surfaceFree;
+    result.surfaceReflectance.standardError = kNaN;
     SolutionJacobian solution;
     solution.weighted = samples.weighted;
     solution.varianceInflation = samples.varianceInflation;
@@ -390,6 +401,9 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
     double* jacobian = solution.jacobian.data();
     bool finite = residuals.Evaluate(&point, solution.residuals.data(), &jacobian);
     result.evaluations = residuals.evaluations();
+    result.surfaceReflectance.value = finite ? residuals.surfaceReflectance() : kNaN;
+    solution.surfaceInformation = residuals.surfaceInformation();
+    solution.surfaceGradient = residuals.surfaceGradient();
     if (!finite) {
         result.status = FitStatus::NotConverged;
         result.rmseReflectance = result.rmseTransmittance = result.cost = kNaN;

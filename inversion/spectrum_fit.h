@@ -20,6 +20,7 @@
 
 #include "inversion/fit_settings.h"
 #include "model/absorption_coefficients.h"
+#include "model/leaf_optics.h"
 #include "model/leaf_parameters.h"
 #include "model/measured_spectrum.h"
 
@@ -66,6 +67,11 @@ struct FitResult {
     FitStatus status = FitStatus::NotConverged;
     LeafParameters parameters;                               // the fitted leaf
     std::array<ParameterEstimate, kParameterCount> estimates;  // table order
+    // The measurement model's surface reflectance (FitSettings::surface):
+    // free where it was estimated, which needs R samples; its standard error
+    // NaN otherwise. Not a parameter of the leaf: `parameters` simulate the
+    // leaf without it.
+    ParameterEstimate surfaceReflectance;
     // Table indices of the free parameters, the order of the rows and
     // columns of covariance and correlation (row-major, free x free). Rows
     // and columns of at-bound or not identifiable parameters are NaN.
@@ -109,6 +115,11 @@ FitResult unfittedResult(const FitSettings& settings, FitStatus status, std::str
 // How a front end words the engine's refusal of one spectrum (fitRefusal of
 // settings/refusal_text.h in its words).
 using SpectrumRefusalText = std::function<std::string(const FitSettingsError&)>;
+
+// The fitted leaf's spectra as the fit's measurement model sees them: the
+// leaf's, with the surface reflectance added to R where it was estimated
+// or given.
+LeafSpectra fittedSpectra(const FitResult& result, const CoefficientSpectra& spectra);
 
 class SpectrumFitter {
 public:

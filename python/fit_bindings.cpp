@@ -49,7 +49,7 @@ std::span<const double> spanOf(const std::optional<Array>& array, py::ssize_t ro
 struct FitArguments {
     py::object free, fixed, exclude, use, bounds;
     bool checkRanges = true;
-    py::object units;
+    py::object units, surfaceReflectance;
 };
 
 // The calibrated set's spectra hold for its cell diameter (unless fixed
@@ -68,7 +68,8 @@ FitSettings settingsOf(const FitArguments& args, const py::object& coefficients,
                                      {Option::Use, args.use},
                                      {Option::NoRangeCheck, checkRanges},
                                      {Option::Bounds, args.bounds},
-                                     {Option::Units, args.units}}),
+                                     {Option::Units, args.units},
+                                     {Option::SurfaceReflectance, args.surfaceReflectance}}),
                            start);
 }
 
@@ -128,7 +129,7 @@ py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra, const
         else if (field.kind == FieldKind::Integer) result[name] = static_cast<long long>(field.number(r));
         else result[name] = field.number(r);
     }
-    result["fitted"] = leafSpectraDict(r.parameters, spectra);
+    result["fitted"] = leafSpectraDict(fittedSpectra(r, spectra));
     return result;
 }
 
@@ -155,13 +156,13 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
              const py::object& exclude, const py::object& sigmaReflectance,
              const py::object& sigmaTransmittance, const py::object& coefficients,
              bool checkRanges, bool percent, const py::object& use, const py::object& bounds,
-             const py::object& units) {
+             const py::object& units, const py::object& surfaceReflectance) {
     Array w = wavelength.cast<Array>();
     auto R = arrayOf(reflectance), T = arrayOf(transmittance);
     auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
     for (const auto* a : {&R, &T, &sR, &sT})
         if (*a && (*a)->ndim() != 1) throw py::value_error("fit takes one spectrum: 1-D arrays (fit_batch takes many)");
-    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units}, coefficients,
+    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units, surfaceReflectance}, coefficients,
                                       R.has_value(), T.has_value());
     const ContentUnits given = unitsOf(units);
     CoefficientSpectra spectra = spectraOf(coefficients);
@@ -193,7 +194,7 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
                   const py::object& sigmaTransmittance, const py::object& coefficients,
                   bool checkRanges, bool percent, const py::object& threads, const py::object& use,
                   const py::object& bounds, const py::object& units, long long firstSpectrum,
-                  const py::object& names) {
+                  const py::object& names, const py::object& surfaceReflectance) {
     Array w = wavelength.cast<Array>();
     auto R = arrayOf(reflectance), T = arrayOf(transmittance);
     auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
@@ -208,7 +209,7 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
         throw py::value_error("names has " + std::to_string(py::len(names)) + " names for " +
                               std::to_string(count) + " spectra");
     int threadCount = threadsArgument(threads);
-    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units}, coefficients,
+    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units, surfaceReflectance}, coefficients,
                                       R.has_value(), T.has_value());
     const ContentUnits given = unitsOf(units);
     CoefficientSpectra spectra = spectraOf(coefficients);
@@ -290,8 +291,9 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
 // fit_exclude and fit_bounds, as foliara-cli fit records them.
 py::dict fitAttributes(bool hasReflectance, bool hasTransmittance, const py::object& free,
                        const py::object& fixed, const py::object& exclude, bool checkRanges,
-                       const py::object& use, const py::object& bounds, const py::object& units) {
-    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units}, py::none(),
+                       const py::object& use, const py::object& bounds, const py::object& units,
+                       const py::object& surfaceReflectance) {
+    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units, surfaceReflectance}, py::none(),
                                       hasReflectance, hasTransmittance);
     py::dict attributes;
     for (const auto& [name, text] : fitConfiguration(settings)) attributes[py::str(name)] = text;
@@ -333,6 +335,7 @@ void addFitFunctions(py::module_& m) {
           py::kw_only(), py::arg("free") = py::none(), py::arg("fixed") = py::none(),
           py::arg("exclude") = py::none(), py::arg("check_ranges") = true, py::arg("use") = py::none(),
           py::arg("bounds") = py::none(), py::arg("units") = py::none(),
+          py::arg("surface_reflectance") = py::none(),
           "The global attributes fit_free, fit_use, fit_exclude and fit_bounds of the fits "
           "fit_batch makes with these arguments.");
     m.def("fit", &fit, py::arg("wavelength"), py::arg("reflectance") = py::none(),
@@ -341,7 +344,7 @@ void addFitFunctions(py::module_& m) {
           py::arg("sigma_reflectance") = py::none(), py::arg("sigma_transmittance") = py::none(),
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
           py::arg("percent") = false, py::arg("use") = py::none(), py::arg("bounds") = py::none(),
-          py::arg("units") = py::none(),
+          py::arg("units") = py::none(), py::arg("surface_reflectance") = py::none(),
           "Leaf parameters from one measured spectrum. wavelength in nm (increasing), "
           "reflectance and/or transmittance as fractions (percent=True for percentages), "
           "optional sigmas to weight the samples. free: names to estimate (default all but "
@@ -349,12 +352,15 @@ void addFitFunctions(py::module_& m) {
           "what the arrays given hold); exclude: [(first_nm, last_nm), ...] or "
           "\"1340:1460,1790:1960\"; check_ranges=False widens the bounds to the model's "
           "physical domain; bounds: \"physical\", \"valid\" or {name: (low, high)} (high may be inf); "
-          "units: \"model\" (mg/m², g/m²; the default) or \"field\" (µg/cm², g/cm²) for fixed and the results. Returns a dict: parameters, standard_errors, covariance, "
+          "units: \"model\" (mg/m², g/m²; the default) or \"field\" (µg/cm², g/cm²) for fixed and the results; "
+          "surface_reflectance: \"free\" (None, the default: estimated wherever R is fitted) or a value from 0 "
+          "to 1 held, added to the model's R at every wavelength. Returns a dict: parameters, standard_errors, covariance, "
           "correlation (free x free, in the order of free), free, status, at_bound, bound_sides "
           "({name: \"lower\" or \"upper\"} of those at a bound), "
           "not_identifiable, rmse ({reflectance, transmittance}), fitted (the simulate dict of the "
           "fitted leaf), and the scalars of a spectrum of foliara-cli fit --json, by its names: status, "
-          "reflectance_samples, transmittance_samples, rmse_R, rmse_T, cost, evaluations, iterations.");
+          "reflectance_samples, transmittance_samples, rmse_R, rmse_T, cost, evaluations, iterations, "
+          "surface_reflectance, surface_reflectance_se.");
     m.def("fit_batch", &fitBatch, py::arg("wavelength"), py::arg("reflectance") = py::none(),
           py::arg("transmittance") = py::none(), py::kw_only(), py::arg("free") = py::none(),
           py::arg("fixed") = py::none(), py::arg("exclude") = py::none(),
@@ -362,12 +368,12 @@ void addFitFunctions(py::module_& m) {
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
           py::arg("percent") = false, py::arg("threads") = py::none(), py::arg("use") = py::none(),
           py::arg("bounds") = py::none(), py::arg("units") = py::none(), py::arg("first_spectrum") = 0,
-          py::arg("names") = py::none(),
+          py::arg("names") = py::none(), py::arg("surface_reflectance") = py::none(),
           "Many spectra at once, on all cores (threads=N for fewer), without the GIL: "
           "reflectance and/or transmittance of shape (spectra, bands), such as an image cube "
           "reshaped to (pixels, bands). The other arguments as for fit. Returns a dict of 1-D "
           "arrays: one per parameter, <name>_se for the free ones, status, samples, rmse_R, "
-          "rmse_T, cost, evaluations. A spectrum without data has the status \"no data\", one that "
+          "rmse_T, cost, evaluations, surface_reflectance, surface_reflectance_se. A spectrum without data has the status \"no data\", one that "
           "cannot be fitted \"refused: REASON\", both NaN values; the others are fitted. "
           "first_spectrum: the number of the first row in those reasons (spectrum N); names: "
           "one name a row instead.");

@@ -74,7 +74,10 @@ CoefficientSpectra spectraOf(const py::object& coefficients) {
 }
 
 py::dict leafSpectraDict(const LeafParameters& leaf, const CoefficientSpectra& spectra) {
-    LeafSpectra spectrum = computeLeafSpectra(leaf, spectra);
+    return leafSpectraDict(computeLeafSpectra(leaf, spectra));
+}
+
+py::dict leafSpectraDict(const LeafSpectra& spectrum) {
     py::array_t<int> wavelength(kSampleCount);
     std::copy(spectrum.wavelength.begin(), spectrum.wavelength.end(), wavelength.mutable_data());
     py::dict result;

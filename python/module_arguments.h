@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 
 #include "model/absorption_coefficients.h"
+#include "model/leaf_optics.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara {
@@ -15,6 +16,7 @@ CoefficientSpectra spectraOf(const pybind11::object& coefficients);
 
 // wavelength, infinite_reflectance, reflectance and transmittance of a leaf.
 pybind11::dict leafSpectraDict(const LeafParameters& leaf, const CoefficientSpectra& spectra);
+pybind11::dict leafSpectraDict(const LeafSpectra& spectrum);
 
 // A threads argument: None (0, all processors) or an int of 0 and more.
 // Raises TypeError or ValueError naming it.

@@ -37,6 +37,7 @@ inline constexpr OptionWords kKeywords = optionWords({{
     {Option::GroupColumn, "group_column"},
     {Option::Units, "units"},
     {Option::Scale, "scale"},
+    {Option::SurfaceReflectance, "surface_reflectance"},
 }});
 
 const FrontEndWords& keywordWords();

@@ -18,7 +18,7 @@ constexpr int kFitsTextDigits = 8;
 
 // The columns of FITS.csv after the carried ones, by name.
 constexpr std::string_view kTextLeading[] = {"status", "samples", "rmse_R", "rmse_T"};
-constexpr std::string_view kTextLast = "evaluations";
+constexpr std::string_view kTextLast[] = {"evaluations", "surface_reflectance", "surface_reflectance_se"};
 
 constexpr bool isFitColumn(std::string_view name) {
     for (const FitColumnInfo& info : kFitColumnTable)
@@ -26,7 +26,8 @@ constexpr bool isFitColumn(std::string_view name) {
     return false;
 }
 static_assert(isFitColumn(kTextLeading[0]) && isFitColumn(kTextLeading[1]) &&
-              isFitColumn(kTextLeading[2]) && isFitColumn(kTextLeading[3]) && isFitColumn(kTextLast));
+              isFitColumn(kTextLeading[2]) && isFitColumn(kTextLeading[3]) && isFitColumn(kTextLast[0]) &&
+              isFitColumn(kTextLast[1]) && isFitColumn(kTextLast[2]));
 
 }  // namespace
 
@@ -71,7 +72,7 @@ TableShape fitsShape(const std::vector<std::string>& carried, const FitSettings&
     for (std::size_t k = 0; k < firstParameter; ++k) shape.textColumns.push_back(k);
     for (std::string_view name : kTextLeading) shape.textColumns.push_back(indexOf(name));
     for (std::size_t k = firstParameter; k < firstFitColumn; ++k) shape.textColumns.push_back(k);
-    shape.textColumns.push_back(indexOf(kTextLast));
+    for (std::string_view name : kTextLast) shape.textColumns.push_back(indexOf(name));
     return shape;
 }
 

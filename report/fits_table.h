@@ -5,7 +5,8 @@
 // parameters and <name>_se of the free ones with their units and long
 // names (as foliara.fit_batch(..., as_xarray=True) describes them), then
 // the columns of kFitColumnTable. FITS.csv puts status, samples, rmse_R and
-// rmse_T before the parameters and leaves cost out, as it always has.
+// rmse_T before the parameters and leaves cost out, as it always has; its
+// last columns are evaluations, surface_reflectance and its _se.
 
 #include <span>
 #include <string>

@@ -31,6 +31,9 @@ inline constexpr std::array kFitFields = {
     FitField{"cost", FieldKind::Number, [](const FitResult& r) { return r.cost; }},
     FitField{"evaluations", FieldKind::Integer, [](const FitResult& r) { return double(r.evaluations); }},
     FitField{"iterations", FieldKind::Integer, [](const FitResult& r) { return double(r.iterations); }},
+    FitField{"surface_reflectance", FieldKind::Number, [](const FitResult& r) { return r.surfaceReflectance.value; }},
+    FitField{"surface_reflectance_se", FieldKind::Number,
+             [](const FitResult& r) { return r.surfaceReflectance.standardError; }},
 };
 
 // A calibration's top-level entries; the last kinds are the nested ones.

@@ -103,6 +103,29 @@ void applyBounds(const OptionRecord& options, FitSettings& settings) {
     }
 }
 
+// free (the default) or a reflectance from 0 to 1, as a text or a number.
+SurfaceReflectance surfaceFrom(const OptionRecord& options) {
+    SurfaceReflectance surface;
+    const OptionValue* value = options.find(Option::SurfaceReflectance);
+    if (!value) return surface;
+    const std::string given = givenText(*value);
+    double number = 0;
+    if (const auto* text = std::get_if<std::string>(value)) {
+        if (trimmed(*text) == "free") return surface;
+        if (!parseFiniteDecimal(trimmed(*text), number))
+            throw OptionError(Option::SurfaceReflectance, OptionRule::NotSurfaceReflectance, given, *text);
+    } else {
+        number = numberOf(*value, Option::SurfaceReflectance);
+    }
+    if (!(number >= 0 && number <= 1))
+        throw OptionError(Option::SurfaceReflectance, OptionRule::NotSurfaceReflectance,
+                          given.empty() ? generalText(number) : given, given.empty() ? generalText(number) : given,
+                          !given.empty());
+    surface.free = false;
+    surface.value = number;
+    return surface;
+}
+
 }  // namespace
 
 FitSettings fitSettingsFrom(const OptionRecord& options, const FitStart& start) {
@@ -129,6 +152,7 @@ FitSettings fitSettingsFrom(const OptionRecord& options, const FitStart& start) 
     }
     settings.exclude = windowsFrom(options);
     settings.use = quantitiesFrom(options, start.use);
+    settings.surface = surfaceFrom(options);
     validateSettings(settings);
     return settings;
 }

@@ -51,6 +51,8 @@ std::string optionReason(const OptionError& error) {
     case OptionRule::NotBounds:
         return quotedInput(error.part) + " is not physical, valid or NAME=LO:HI (LO and HI numbers, HI may be inf)";
     case OptionRule::NotSmoothness: return "auto or a number, 0 or more";
+    case OptionRule::NotSurfaceReflectance:
+        return quotedInput(error.part) + " is neither free nor a reflectance from 0 to 1 (0: none)";
     case OptionRule::TooFewFolds: return "2 or more folds";
     case OptionRule::NotPositive: return "a positive number of micrometres";
     case OptionRule::NegativeThreads: return "1 or more (0: all cores)";

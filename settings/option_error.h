@@ -29,6 +29,7 @@ enum class OptionRule {
     NegativeThreads,
     NotScale,           // a scale that is not a positive number
     NotUnits,           // `part` is neither model nor field
+    NotSurfaceReflectance,  // `part` is neither free nor a reflectance from 0 to 1
     ImplausibleContent, // `content`: a value no leaf holds, in the units given
     WrongKind,          // a value of a kind the option does not take
 };

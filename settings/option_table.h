@@ -40,6 +40,7 @@ enum class Option {
     GroupColumn,   // the column of the groups held out together
     Units,         // the units contents are given and written in: model or field
     Scale,         // what an image's stored values are divided by to be fractions
+    SurfaceReflectance,  // the fit's surface reflectance: free or a value
 };
 
 // The commands an option belongs to.
@@ -76,6 +77,7 @@ inline constexpr std::array kOptionTable = {
     OptionInfo{Option::GroupColumn, "group_column", kCalibrateOption},
     OptionInfo{Option::Units, "units", kFitOption | kCalibrateOption},
     OptionInfo{Option::Scale, "scale", kImageFitOption},
+    OptionInfo{Option::SurfaceReflectance, "surface_reflectance", kFitOption},
 };
 
 inline constexpr std::size_t kOptionCount = kOptionTable.size();
@@ -89,7 +91,7 @@ static_assert([] {
         if (optionIndex(kOptionTable[k].option) != k) return false;
     return true;
 }());
-static_assert(optionIndex(Option::Scale) + 1 == kOptionCount, "every option has its row");
+static_assert(optionIndex(Option::SurfaceReflectance) + 1 == kOptionCount, "every option has its row");
 
 // A front end's words for every option, in table order.
 using OptionWords = std::array<std::string_view, kOptionCount>;

@@ -213,6 +213,7 @@ TEST(BandFit, JacobianInBandsEqualsCentralDifferencesOfTheBandValues) {
     const BatchEngine engine(builtinSpectra());
     FitSettings settings;
     settings.values = kLeaf;
+    settings.surface.free = false;  // which takes the R rows less their mean
     const FreeParameters free = freeParametersOf(settings);
     const FitSamples samples = selectSamples(inBands(LeafParameters{}, sentinel2(), kRT), settings, free.size());
     FitMemory memory;

@@ -255,10 +255,11 @@ TEST_P(CliFitPartly, FitsTheOthersAndSaysHowManyWereNot) {
     const auto rows = lines(readFile(dir.file("fits.csv")));
     ASSERT_EQ(rows.size(), GetParam().statuses.size() + 1);
     const std::string report = readFile(dir.file("report.json"));
-    // samples 0, then rmse_R, rmse_T, the nine parameters and the two standard errors NaN, no evaluation.
+    // samples 0, then rmse_R, rmse_T, the nine parameters and the two standard errors NaN, no
+    // evaluation, and the surface reflectance and its standard error NaN.
     std::string unfitted = ",0";
     for (int k = 0; k < 13; ++k) unfitted += ",nan";
-    unfitted += ",0";
+    unfitted += ",0,nan,nan";
     for (std::size_t k = 0; k < GetParam().statuses.size(); ++k) {
         const std::string& status = GetParam().statuses[k];
         const std::string& row = rows[k + 1];

@@ -184,7 +184,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsRefusal, testing::Values(
                 "--bounds wide: \"wide\" is not physical, valid or NAME=LO:HI (LO and HI numbers, HI may be inf)"},
     RefusalCase{"BoundsNumber", Option::Bounds, std::vector<std::string>{"leafThickness=1:x"},
                 "--bounds leafThickness=1:x: \"leafThickness=1:x\" is not physical, valid or NAME=LO:HI (LO and HI "
-                "numbers, HI may be inf)"}),
+                "numbers, HI may be inf)"},
+    RefusalCase{"SurfaceWord", Option::SurfaceReflectance, std::string("shiny"),
+                "--surface-reflectance shiny: \"shiny\" is neither free nor a reflectance from 0 to 1 (0: none)"},
+    RefusalCase{"SurfaceNegative", Option::SurfaceReflectance, std::string("-0.02"),
+                "--surface-reflectance -0.02: \"-0.02\" is neither free nor a reflectance from 0 to 1 (0: none)"},
+    RefusalCase{"SurfaceAboveOne", Option::SurfaceReflectance, 1.5,
+                "--surface-reflectance 1.5: \"1.5\" is neither free nor a reflectance from 0 to 1 (0: none)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Settings, TheFitEnginesRefusalsAreWordedWithEachCommandsNames) {

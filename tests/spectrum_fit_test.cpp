@@ -135,6 +135,64 @@ const RoundTrip kRoundTrips[] = {
 INSTANTIATE_TEST_SUITE_P(Leaves, FitRoundTrip, testing::ValuesIn(kRoundTrips),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A leaf whose surface reflects `surface` at every wavelength before any
+// light enters it: the model's R plus that, T as the model gives it.
+MeasuredSpectrum glossySpectrumOf(const LeafParameters& leaf, double surface, int quantities) {
+    MeasuredSpectrum m = spectrumOf(leaf, quantities);
+    if (quantities & kR)
+        for (double& r : m.reflectance.value) r += surface;
+    return m;
+}
+
+struct SurfaceCase {
+    const char* name;
+    double surface;   // of the measured leaf
+    int quantities;
+    SurfaceReflectance setting;
+    double expected;  // the surface reflectance reported
+    bool free;        // it was estimated
+};
+void PrintTo(const SurfaceCase& c, std::ostream* os) { *os << c.name; }
+
+class SurfaceRoundTrip : public testing::TestWithParam<SurfaceCase> {};
+
+// The surface term and every parameter come back; the fitted spectrum (as
+// --fitted writes it) is the measured one, the term on R alone.
+TEST_P(SurfaceRoundTrip, TheTermAndTheLeafComeBack) {
+    const SurfaceCase& c = GetParam();
+    const LeafParameters leaf = kRoundTrips[1].leaf;
+    FitSettings settings;
+    settings.surface = c.setting;
+    const MeasuredSpectrum measured = glossySpectrumOf(leaf, c.surface, c.quantities);
+    const FitResult r = SpectrumFitter(builtinSpectra(), settings).fit(measured);
+    EXPECT_EQ(r.status, FitStatus::Converged) << statusText(r.status);
+    EXPECT_EQ(r.surfaceReflectance.free, c.free);
+    EXPECT_NEAR(r.surfaceReflectance.value, c.expected, 1e-6);
+    EXPECT_EQ(std::isfinite(r.surfaceReflectance.standardError), c.free) << r.surfaceReflectance.standardError;
+    for (std::size_t k = 1; k < kParameterCount; ++k)
+        EXPECT_NEAR(r.parameters.*kParameterTable[k].member, leaf.*kParameterTable[k].member, 1e-4 * width(k))
+            << kParameterTable[k].field;
+    EXPECT_LT(r.cost, 1e-12);
+    const LeafSpectra fitted = fittedSpectra(r, builtinSpectra());
+    for (int i = 0; i < kSampleCount; i += 60) {
+        auto k = static_cast<std::size_t>(i);
+        if (c.quantities & kR) {
+            EXPECT_NEAR(fitted.reflectance[k], measured.reflectance.value[k], 1e-6) << i;
+        }
+        if (c.quantities & kT) {
+            EXPECT_NEAR(fitted.transmittance[k], measured.transmittance.value[k], 1e-6) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaves, SurfaceRoundTrip, testing::Values(
+    SurfaceCase{"Glossy_RT", 0.03, kRT, {}, 0.03, true},
+    SurfaceCase{"Glossy_ROnly", 0.02, kR, {}, 0.02, true},
+    SurfaceCase{"Matte_RT", 0, kRT, {}, 0, true},
+    SurfaceCase{"GlossyHeldAtItsValue_RT", 0.03, kRT, {false, 0.03}, 0.03, false},
+    SurfaceCase{"TOnlyHasNone", 0.03, kT, {}, 0, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(FitSettings, CellDiameterWithAllSixAbsorptionTermsIsRefusedAsThatRule) {
     FitSettings settings;
     settings.free.fill(true);
@@ -259,11 +317,12 @@ TEST(SpectrumFit, SamplesOutsideTheFitOrTooFewAreRefused) {
     narrow.exclude = {{400, 2480}};  // leaves 2485..2500: 4 samples of R and T
     try {
         SpectrumFitter(builtinSpectra(), narrow).fit(spectrumOf(LeafParameters{}, kRT));
-        FAIL() << "fitted eight parameters on eight samples";
+        FAIL() << "fitted eight parameters and the surface reflectance on eight samples";
     } catch (const FitSettingsError& e) {
         EXPECT_EQ(e.rule, FitRule::TooFewSamples);
         EXPECT_EQ(e.samples, 8u);
-        EXPECT_EQ(e.needed, 9u);
+        EXPECT_EQ(e.needed, 10u);
+        EXPECT_TRUE(e.surface);
     }
 }
 

@@ -155,7 +155,7 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         sigma_transmittance: Any = None, coefficients: Optional[Spectra] = None,
         check_ranges: bool = True, percent: bool = False,
         use: Optional[str] = None, bounds: Optional[Any] = None,
-        units: Optional[str] = None) -> FitResult:
+        units: Optional[str] = None, surface_reflectance: Optional[Any] = None) -> FitResult:
     """Leaf parameters from one measured spectrum, by bounded least squares.
 
     wavelength: the measured wavelengths in nm, increasing or decreasing (any step; each
@@ -183,6 +183,11 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         standard_errors and covariance with the contents in µg/cm² and g/cm²
         (see simulate()); a fixed content that no leaf holds in the units
         given raises ValueError naming the units it likely is in.
+    surface_reflectance: "free" (None, the default) estimates the
+        reflectance of the leaf's surface, one value added to the model's R at
+        every wavelength (never to T), wherever R is fitted; a number from 0
+        to 1 holds it there (0: none). The parameters, and simulate() of
+        them, stay without it; fitted has it.
 
     Returns a dict: parameters, standard_errors (same units; NaN at a bound or
     where not identifiable), covariance and correlation (free x free, in the
@@ -192,13 +197,14 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
     {reflectance, transmittance}), fitted (the simulate() dict of the fitted
     leaf), and, named as in a spectrum of `foliara-cli fit --json`: status,
     reflectance_samples, transmittance_samples, rmse_R, rmse_T, cost,
-    evaluations, iterations.
+    evaluations, iterations, surface_reflectance and surface_reflectance_se
+    (NaN where it was not estimated).
     """
     return _foliara.fit(wavelength, reflectance, transmittance, free=free, fixed=fixed,
                         exclude=exclude, sigma_reflectance=sigma_reflectance,
                         sigma_transmittance=sigma_transmittance, coefficients=coefficients,
                         check_ranges=check_ranges, percent=percent, use=use, bounds=bounds,
-                        units=units)
+                        units=units, surface_reflectance=surface_reflectance)
 
 
 @overload
@@ -208,7 +214,7 @@ def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ...,
               coefficients: Optional[Spectra] = ..., check_ranges: bool = ..., percent: bool = ...,
               threads: Optional[int] = ..., as_xarray: Literal[False] = ..., progress: bool = ...,
               use: Optional[str] = ..., bounds: Optional[Any] = ...,
-              units: Optional[str] = ...) -> dict[str, np.ndarray]: ...
+              units: Optional[str] = ..., surface_reflectance: Optional[Any] = ...) -> dict[str, np.ndarray]: ...
 @overload
 def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ..., *,
               free: Optional[Any] = ..., fixed: Optional[Mapping[str, float]] = ...,
@@ -216,7 +222,7 @@ def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ...,
               coefficients: Optional[Spectra] = ..., check_ranges: bool = ..., percent: bool = ...,
               threads: Optional[int] = ..., as_xarray: Literal[True], progress: bool = ...,
               use: Optional[str] = ..., bounds: Optional[Any] = ...,
-              units: Optional[str] = ...) -> xarray.Dataset: ...
+              units: Optional[str] = ..., surface_reflectance: Optional[Any] = ...) -> xarray.Dataset: ...
 
 
 def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
@@ -226,7 +232,8 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
               check_ranges: bool = True, percent: bool = False, threads: Optional[int] = None,
               as_xarray: bool = False, progress: bool = False,
               use: Optional[str] = None, bounds: Optional[Any] = None,
-              units: Optional[str] = None) -> Union[dict[str, np.ndarray], xarray.Dataset]:
+              units: Optional[str] = None, surface_reflectance: Optional[Any] = None
+              ) -> Union[dict[str, np.ndarray], xarray.Dataset]:
     """Many measured spectra at once, on all cores, other Python threads running.
 
     wavelength: the measured wavelengths in nm, increasing, shared by all.
@@ -234,7 +241,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
         image cube reshaped to (pixels, bands); fractions 0 to 1 (percent=True
         for per cent); either or both.
     free, fixed, exclude, sigma_reflectance, sigma_transmittance,
-    coefficients, check_ranges, percent, use, bounds, units: as for fit(); the sigmas of shape
+    coefficients, check_ranges, percent, use, bounds, units, surface_reflectance: as for fit(); the sigmas of shape
         (spectra, bands).
     threads: threads to fit on, 1 or more; None for all cores.
     A spectrum that cannot be fitted stops no other: one without a single
@@ -262,7 +269,8 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
                                   sigma_transmittance=part(sigma_transmittance),
                                   coefficients=coefficients, check_ranges=check_ranges,
                                   percent=percent, threads=threads, use=use, bounds=bounds,
-                                  units=units, first_spectrum=rows.start or 0)
+                                  units=units, first_spectrum=rows.start or 0,
+                                  surface_reflectance=surface_reflectance)
 
     given = reflectance if reflectance is not None else transmittance
     spectra = np.shape(given)[0] if given is not None and np.ndim(given) == 2 else 0
@@ -282,7 +290,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
     configuration = _foliara.fit_attributes(reflectance is not None, transmittance is not None,
                                             free=free, fixed=fixed, exclude=exclude,
                                             check_ranges=check_ranges, use=use, bounds=bounds,
-                                            units=units)
+                                            units=units, surface_reflectance=surface_reflectance)
     return fit_dataset(columns, configuration, coefficients, units=units)
 
 

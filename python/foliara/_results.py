@@ -42,6 +42,8 @@ FitResult = TypedDict("FitResult", {
     "cost": float,
     "evaluations": int,
     "iterations": int,
+    "surface_reflectance": float,
+    "surface_reflectance_se": float,
 })
 
 CrossValidationPoint = TypedDict("CrossValidationPoint", {
