@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "cli/band_option.h"
+#include "cli/image_batch.h"
+#include "cli/raster_output.h"
 #include "cli/batch_pipeline.h"
 #include "cli/commands.h"
 #include "cli/output_over_input.h"
@@ -32,6 +34,7 @@ struct BatchState {
     std::string format;
     std::string dtype = "float64";
     std::string bands;
+    std::string image, transmittance;  // batch --image
     int threads = 0;
 };
 
@@ -80,8 +83,35 @@ std::optional<std::size_t> leavesAhead(const BatchState& state, TableFormat form
     return countLeaves(state.input);
 }
 
+// batch --image: parameter maps into a cube.
+void runImageBatch(const BatchState& state) {
+    if (!state.input.empty() || !state.format.empty() || state.dtype != "float64")
+        throw UsageError{"--image simulates parameter maps into a cube of float32 bands: -i, --format and "
+                         "--dtype do not go with it"};
+    if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
+    ImageBatchRequest request;
+    request.maps = state.image;
+    request.output = state.output;
+    request.transmittance = state.transmittance;
+    request.bands = state.bands;
+    request.defaults = state.options.parameters;
+    request.checkRanges = !state.options.noRangeCheck;
+    request.units = state.options.units;
+    request.threads = state.threads;
+    request.quiet = state.options.quiet;
+    rasterFormatOf(state.output);
+    if (!state.transmittance.empty()) rasterFormatOf(state.transmittance);
+    std::vector<CommandFile> inputs = coefficientInputs(state.options);
+    inputs.push_back({"--image", state.image});
+    refuseOutputsOverInputs(inputs, {{"-o", state.output}, {"--transmittance", state.transmittance}});
+    simulateImage(request, loadSpectra(state.options));
+}
+
 void runBatch(BatchState& state) {
     resolve(state.options);
+    if (!state.image.empty()) return runImageBatch(state);
+    if (!state.transmittance.empty()) throw UsageError{"--transmittance goes with --image PARAMS"};
+    if (state.input.empty()) throw UsageError{"--input is required (or --image PARAMS, to simulate parameter maps)"};
     TableFormat format = outputFormat(state.format, state.output, std::nullopt, false);
     std::optional<BandSet> bands;
     if (!state.bands.empty()) bands = bandSetOption(state.bands, "batch");
@@ -130,7 +160,6 @@ void addBatchCommand(CLI::App& app) {
     batch->add_option("-i,--input", state->input,
                       "Leaves: a header of parameter names (any of them, in any order; the "
                       "others take their defaults), then one leaf a line")
-        ->required()
         ->type_name("LEAVES.csv");
     batch->add_option("-o,--output", state->output,
                       "Results: .csv (one row a leaf), .npy (float64, leaves x 3 x 421) or .nc "
@@ -149,6 +178,15 @@ void addBatchCommand(CLI::App& app) {
                       "over the dimension band with center_nm, fwhm_nm and band_name. " +
                           bandsOptionHelp())
         ->type_name("SENSOR|FILE");
+    batch->add_option("--image", state->image,
+                      "Simulate parameter maps instead: a raster whose bands are named by their descriptions "
+                      "after parameters (a map of fit --image, whose other bands are skipped), written to -o "
+                      "CUBE.tif (.img: ENVI, .nc: netCDF) as float32 reflectance in the 421 wavelengths or "
+                      "--bands, with the maps' georeference; a pixel without a value is NaN")
+        ->type_name("PARAMS");
+    batch->add_option("--transmittance", state->transmittance,
+                      "With --image: write the transmittance to this cube as well")
+        ->type_name("CUBE");
     batch->add_option("--threads", state->threads,
                       "Threads to use (default: all cores; never more than the processors)")
         ->type_name("N");

@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/fit_options.h"
 #include "cli/image_fit.h"
+#include "cli/raster_output.h"
 #include "cli/output_over_input.h"
 #include "cli/progress_bar.h"
 #include "cli/run_options.h"
@@ -255,7 +256,7 @@ void fitImageOf(const FitState& state, const FitSettings& settings) {
     request.quiet = state.options.quiet;
     request.units = state.options.units;
     request.spectra = state.options.spectra;
-    mapFormat(state.output);
+    rasterFormatOf(state.output);
     std::vector<CommandFile> inputs = coefficientInputs(state.options);
     for (const auto& [option, path] : {std::pair{"--image", state.image}, {"--transmittance", state.transmittance},
                                        {"--mask", state.mask}, {"--bands", state.bands}})

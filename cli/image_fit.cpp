@@ -166,20 +166,9 @@ struct PixelCounts {
 
 }  // namespace
 
-RasterFormat mapFormat(const std::string& output) {
-    std::string suffix = std::filesystem::path(output).extension().string();
-    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (suffix == ".tif" || suffix == ".tiff") return RasterFormat::GeoTiff;
-    if (suffix == ".img" || suffix == ".dat" || suffix == ".bsq") return RasterFormat::Envi;
-    if (suffix == ".nc") return RasterFormat::Netcdf;
-    throw UsageError{
-        "-o " + output +
-        ": a map is written as GeoTIFF (.tif), ENVI (.img, with its .hdr) or netCDF (.nc)"};
-}
-
 void fitImage(const ImageFitRequest& request, const FitSettings& settings,
               const CoefficientSpectra& coefficients) {
-    const RasterFormat format = mapFormat(request.output);
+    const RasterFormat format = rasterFormatOf(request.output);
     std::unique_ptr<RasterReader> cube = openRaster(request.cube);
     const RasterInfo& info = cube->info();
     std::unique_ptr<RasterReader> transmittance, mask;

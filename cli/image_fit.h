@@ -33,10 +33,6 @@ struct ImageFitRequest {
     SpectraSources spectra;  // for the map's metadata
 };
 
-// The format a map of that name is written in; throws UsageError for a
-// name of no raster format.
-RasterFormat mapFormat(const std::string& output);
-
 void fitImage(const ImageFitRequest& request, const FitSettings& settings,
               const CoefficientSpectra& coefficients);
 

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/console_observer.h"
 #include "cli/fit_options.h"
+#include "cli/map_plot.h"
 #include "cli/output_over_input.h"
 #include "cli/plot_drawing.h"
 #include "cli/run_options.h"
@@ -27,6 +28,7 @@ struct PlotState {
     std::string result = kDefaultResultPath;
     bool french = false;
     std::string measured;
+    std::string map, band;  // plot --map
     bool fit = false;
     bool percent = false;
     std::string bands;
@@ -79,6 +81,14 @@ LeafParameters fittedLeaf(const PlotState& state, const FitSettings& settings,
 
 void runPlot(PlotState& state) {
     resolve(state.options);
+    if (state.map.empty() != state.band.empty())
+        throw UsageError{"--map MAP and --band NAME go together: the band of the map to draw"};
+    if (!state.map.empty()) {
+        if (!state.measured.empty() || state.fit)
+            throw UsageError{"--map draws a map's band: --measured and --fit do not go with it"};
+        refuseOutputsOverInputs({{"--map", state.map}}, {{"-o", state.picture}});
+        return plotMap(state.map, state.band, state.picture, state.options.quiet);
+    }
     const OptionRecord choice = state.choice.record();
     const bool choiceGiven = choice.find(Option::Use) || choice.find(Option::Free) || choice.find(Option::Exclude);
     if (state.measured.empty() && (state.fit || choiceGiven))
@@ -143,6 +153,12 @@ void addPlotCommand(CLI::App& app) {
                      "--measured values are these bands, as fit --bands reads them, drawn as bands. " +
                          bandsOptionHelp())
         ->type_name("SENSOR|FILE");
+    plot->add_option("--map", state->map,
+                     "Draw one band of a parameter map instead (the map of fit --image, or any raster): "
+                     "its pixels in a colour scale with a colour bar, no-data pixels grey")
+        ->type_name("MAP");
+    plot->add_option("--band", state->band, "With --map: the band to draw, by name (chlorophyllContent, status)")
+        ->type_name("NAME");
     addFitChoiceOptions(*plot, state->choice, "; with --fit only");
     addRunOptions(*plot, state->options);
     plot->callback([state] { runPlot(*state); });

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/simulation_run.h"
+#include "platform/map_picture.h"
 #include "ui/plot_image.h"
 
 namespace foliara::cli {
@@ -22,12 +23,17 @@ inline constexpr const char* kPlotDrawingEntry = "foliaraPlotImagePng";
 using PlotImagePngFunction = void (*)(const ui::PlotImageRequest* request,
                                       foliara::RunStatus outcome, std::string* png);
 
+// Its second export: a picture of a map's band (plot --map).
+inline constexpr const char* kMapDrawingEntry = "foliaraMapImagePng";
+using MapImagePngFunction = void (*)(const platform::MapPicture* picture, std::string* png);
+
 struct PlotDrawingResult {
     std::string png;
     std::string error;  // why the module could not be loaded; empty otherwise
 };
 
-PlotDrawingResult plotImagePngThroughModule(const ui::PlotImageRequest& request,
-                                            RunStatus outcome);
+PlotDrawingResult plotImagePngThroughModule(const ui::PlotImageRequest& request, RunStatus outcome);
+
+PlotDrawingResult mapImagePngThroughModule(const platform::MapPicture& picture);
 
 }  // namespace foliara::cli

@@ -12,7 +12,13 @@ extern "C" __attribute__((visibility("default"))) void foliaraPlotImagePng(
     *png = ui::plotImagePng(drawn);
 }
 
+extern "C" __attribute__((visibility("default"))) void foliaraMapImagePng(
+    const platform::MapPicture* picture, std::string* png) {
+    *png = platform::mapPicturePng(*picture);
+}
+
 namespace {
-// The entry's type must be the one foliara-cli looks it up as.
+// The entries' types must be the ones foliara-cli looks them up as.
 [[maybe_unused]] constexpr foliara::cli::PlotImagePngFunction kEntry = &foliaraPlotImagePng;
+[[maybe_unused]] constexpr foliara::cli::MapImagePngFunction kMapEntry = &foliaraMapImagePng;
 }  // namespace

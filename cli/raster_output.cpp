@@ -9,6 +9,17 @@
 
 namespace foliara::cli {
 
+RasterFormat rasterFormatOf(const std::string& output) {
+    std::string suffix = std::filesystem::path(output).extension().string();
+    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (suffix == ".tif" || suffix == ".tiff") return RasterFormat::GeoTiff;
+    if (suffix == ".img" || suffix == ".dat" || suffix == ".bsq") return RasterFormat::Envi;
+    if (suffix == ".nc") return RasterFormat::Netcdf;
+    throw UsageError{
+        "-o " + output +
+        ": a map is written as GeoTIFF (.tif), ENVI (.img, with its .hdr) or netCDF (.nc)"};
+}
+
 std::string enviHeaderOf(const std::string& target) {
     return std::filesystem::path(target).replace_extension(".hdr").string();
 }

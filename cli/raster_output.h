@@ -30,6 +30,10 @@ private:
     std::unique_ptr<RasterWriter> writer_;
 };
 
+// The format a raster of that name is written in: .tif or .tiff GeoTIFF,
+// .img, .dat or .bsq ENVI, .nc netCDF; throws UsageError for another name.
+RasterFormat rasterFormatOf(const std::string& output);
+
 // The header an ENVI raster of that name is read with: its name with the
 // suffix replaced by .hdr.
 std::string enviHeaderOf(const std::string& target);

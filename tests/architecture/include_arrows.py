@@ -64,6 +64,8 @@ ALLOWED["bench"] = set(ALLOWED) | {"bench"}
 EXCEPTIONS = {
     ("cli/plot_drawing_module.cpp", "ui"): "the plot command's drawing, a module loaded when it runs",
     ("cli/plot_drawing.h", "ui"): "that module's entry, which takes the window's plain request",
+    ("cli/plot_drawing_module.cpp", "platform"): "the same module's picture of a map",
+    ("cli/plot_drawing.h", "platform"): "that entry's plain request of a map",
 }
 
 # The toolkit's headers: <QWidget>, <QtCore/qglobal.h> and the like.

@@ -197,3 +197,63 @@ def test_only_the_image_commands_load_gdal(cubes, tmp_path):
     initialised = [line.split("calling init: ")[1] for line in done.stderr.splitlines() if "calling init: " in line]
     assert any(Path(library).name == "foliara-raster.so" for library in initialised)
     assert any(Path(library).name.startswith("libgdal") for library in initialised)
+
+
+def test_maps_simulated_into_a_cube_are_fitted_back(cubes, tmp_path):
+    done = subprocess.run([CLI, "batch", "-q", "--image", cubes / "params.tif", "-o", tmp_path / "r.tif",
+                           "--transmittance", tmp_path / "t.tif", "--bands", cubes / "bands.csv"],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    with rasterio.open(tmp_path / "r.tif") as simulated, rasterio.open(cubes / "cube.tif") as cube:
+        assert simulated.crs == cube.crs and simulated.transform.almost_equals(cube.transform)
+        assert simulated.tags(1) == {"wavelength": "412", "fwhm": "10", "wavelength_units": "nm"}
+        rows = [r for r in range(cube.height) if r != DEAD_LINE]
+        np.testing.assert_allclose(simulated.read()[:, rows], cube.read()[:, rows], atol=1e-6)
+    got = fitted_and_status(tmp_path, ["--image", "r.tif", "--transmittance", "t.tif"], "map.tif")
+    for name, values in truth(cubes).items():
+        np.testing.assert_allclose(got[name], values, rtol=1e-4, err_msg=name)
+
+
+def test_a_fitted_map_is_simulated_again_without_its_other_bands(cubes, tmp_path):
+    assert fit(cubes, "--image", "cube.tif", "-o", tmp_path / "map.tif").returncode == 0
+    done = subprocess.run([CLI, "batch", "-q", "--image", tmp_path / "map.tif", "-o", tmp_path / "r.tif"],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    with rasterio.open(tmp_path / "r.tif") as simulated:
+        assert simulated.count == 421 and simulated.descriptions[0] == "reflectance 400 nm"
+        values = simulated.read(1)
+    # The dead line has no fitted parameters, so no spectrum.
+    assert np.isnan(values[DEAD_LINE]).all() and not np.isnan(np.delete(values, DEAD_LINE, 0)).any()
+
+
+def test_a_raster_of_no_parameters_is_refused_by_band(cubes, tmp_path):
+    done = subprocess.run([CLI, "batch", "-q", "--image", cubes / "cube.tif", "-o", tmp_path / "m.tif"],
+                          capture_output=True, text=True)
+    assert done.returncode == 2
+    assert 'band 1 is named "reflectance 412.0 nm", no parameter\'s name' in done.stderr
+    assert no_outputs(tmp_path) == []
+
+
+def test_a_maps_band_is_drawn_low_dark_high_light_no_data_grey(cubes, tmp_path):
+    import matplotlib.image
+    assert fit(cubes, "--image", "cube.tif", "-o", tmp_path / "map.tif").returncode == 0
+    done = subprocess.run([CLI, "plot", "-q", "--map", tmp_path / "map.tif", "--band", "chlorophyllContent",
+                           "-o", tmp_path / "map.png"], capture_output=True, text=True, env=dict(
+                               os.environ, QT_QPA_PLATFORM="offscreen"))
+    assert done.returncode == 0, done.stderr
+    picture = matplotlib.image.imread(tmp_path / "map.png")[:, :, :3]
+    # The map's pixels are enlarged 23 times from (30, 70); chlorophyll rises along x.
+    def pixel(x, y):
+        return picture[70 + 23 * y + 11, 30 + 23 * x + 11]
+    low, high, dead = pixel(0, 8), pixel(23, 8), pixel(10, DEAD_LINE)
+    assert low.sum() < 1.0 and high.sum() > 2.0
+    np.testing.assert_allclose(dead, [176 / 255] * 3, atol=0.01)
+
+
+def test_a_band_the_map_has_not_is_refused_naming_those_it_has(cubes, tmp_path):
+    assert fit(cubes, "--image", "cube.tif", "-o", tmp_path / "map.tif").returncode == 0
+    done = subprocess.run([CLI, "plot", "-q", "--map", tmp_path / "map.tif", "--band", "chlorophyll", "-o",
+                           tmp_path / "m.png"], capture_output=True, text=True)
+    assert done.returncode == 2
+    assert "has no band of that name (it has leafThickness, chlorophyllContent," in done.stderr
+    assert not (tmp_path / "m.png").exists()
