@@ -48,6 +48,7 @@ bench: build
 	  $(if $(BASELINE_CLI),--baseline $(BASELINE_CLI)) --csv
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/python_bench.py
 	/usr/bin/python3 bench/calibration_bench.py --cli $(BUILD)/cli/foliara-cli
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/image_bench.py --cli $(BUILD)/cli/foliara-cli
 
 # foliara_<version>_<arch>.deb in the build folder, installed under /usr.
 package: build

@@ -2,7 +2,7 @@
 """Make synthetic image cubes of leaves from known parameter maps.
 
 Usage:
-    python3 tools/make_image_cube.py OUT_DIR [--size WxH] [--bands N] [--only NAME,...]
+    python3 tools/make_image_cube.py OUT_DIR [--size WxH] [--bands N] [--only NAME,...] [--no-fwhm]
 
 Writes into OUT_DIR (the generated files are never committed):
     params.tif        the true maps: one float32 band a parameter, named by
@@ -25,8 +25,10 @@ spectra come from foliara.simulate_batch on the model's 5 nm grid and are
 taken into N Gaussian bands of 10 nm FWHM between 412 and 2488 nm with the
 weights foliara's band sets use (the response integrated against the grid's
 linear interpolation), so that a fit in those bands finds the maps again.
-Large cubes (--size 1000x1000 --only cube.tif, the benchmark's) are written
-a strip of rows at a time.
+With --no-fwhm the GeoTIFFs' bands say only their centres, so that they
+are fitted as point samples, as a table of wavelengths is (the benchmark
+compares the two). Large cubes (--size 1000x1000 --only cube.tif, the
+benchmark's) are written a strip of rows at a time.
 """
 
 import argparse
@@ -121,9 +123,10 @@ def geotiff_profile(width, height, count, dtype, nodata=None):
     return profile
 
 
-def band_tags(dataset, centres, fwhm):
+def band_tags(dataset, centres, fwhm, with_fwhm):
     for b, (c, w) in enumerate(zip(centres, fwhm), start=1):
-        dataset.update_tags(b, wavelength=f"{c:.4f}", fwhm=f"{w:.4f}", wavelength_units="nm")
+        widths = {"fwhm": f"{w:.4f}"} if with_fwhm else {}
+        dataset.update_tags(b, wavelength=f"{c:.4f}", wavelength_units="nm", **widths)
         dataset.set_band_description(b, f"reflectance {c:.1f} nm")
 
 
@@ -133,6 +136,7 @@ def main():
     parser.add_argument("--size", default="24x16", help="WIDTHxHEIGHT in pixels (default 24x16)")
     parser.add_argument("--bands", type=int, default=224)
     parser.add_argument("--only", default=",".join(FILES), help="the files to write, comma-separated")
+    parser.add_argument("--no-fwhm", action="store_true", help="the GeoTIFFs' bands as point samples")
     args = parser.parse_args()
     import rasterio
     from rasterio.windows import Window
@@ -164,11 +168,11 @@ def main():
         if "cube.tif" in only:
             opened["cube"] = rasterio.open(out("cube.tif"), "w",
                                            **geotiff_profile(width, height, args.bands, "float32", -9999.0))
-            band_tags(opened["cube"], centres, fwhm)
+            band_tags(opened["cube"], centres, fwhm, not args.no_fwhm)
         if "transmittance.tif" in only:
             opened["t"] = rasterio.open(out("transmittance.tif"), "w",
                                         **geotiff_profile(width, height, args.bands, "float32", -9999.0))
-            band_tags(opened["t"], centres, fwhm)
+            band_tags(opened["t"], centres, fwhm, not args.no_fwhm)
         envi = np.zeros((height, width, args.bands), dtype=np.float32) if "cube.img" in only else None
         needs_spectra = envi is not None or "cube" in opened or "t" in opened
         for first in range(0, height, strip):
