@@ -92,13 +92,12 @@ std::string mapPicturePng(const MapPicture& picture) {
 
     // The colour bar, low at the bottom, as the scale's values rise.
     const int barLeft = left + mapWidth + barGap, barHeight = std::max(mapHeight, 200);
-    for (int y = 0; y < barHeight; ++y) {
-        painter.setPen(QColor(colourAt(1.0 - double(y) / (barHeight - 1))));
-        painter.drawLine(barLeft, top + y, barLeft + barWidth, top + y);
-    }
+    QImage bar(1, barHeight, QImage::Format_RGB32);
+    for (int y = 0; y < barHeight; ++y) bar.setPixel(0, y, colourAt(1.0 - double(y) / (barHeight - 1)));
+    painter.drawImage(QRect(barLeft, top, barWidth, barHeight), bar);
     painter.setPen(Qt::black);
     painter.drawRect(barLeft, top, barWidth, barHeight);
-    const double step = tickStep(low, high, 5);
+    const double step = tickStep(low, high, 7);
     for (double tick = std::ceil(low / step) * step; tick <= high + step * 1e-9; tick += step) {
         const int y =
             top + static_cast<int>(std::lround((high - tick) / (high - low) * (barHeight - 1)));
