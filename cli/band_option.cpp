@@ -15,11 +15,15 @@ std::string bandsOptionHelp() {
            "band,center_nm,fwhm_nm, or an ENVI header";
 }
 
-BandSet bandSetOption(const std::string& sensorOrPath, const std::string& command) {
-    BandSet set = readBandSet(sensorOrPath);
+void warnRefusedBands(const BandSet& set, const std::string& command) {
     for (const RefusedBand& refused : set.refused)
         std::fprintf(stderr, "foliara-cli %s: %s: %s; left out\n", command.c_str(), set.source.c_str(),
                      refused.reason.c_str());
+}
+
+BandSet bandSetOption(const std::string& sensorOrPath, const std::string& command) {
+    BandSet set = readBandSet(sensorOrPath);
+    warnRefusedBands(set, command);
     return set;
 }
 

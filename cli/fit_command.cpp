@@ -25,6 +25,7 @@
 #include "report/fit_report.h"
 #include "report/fits_table.h"
 #include "res/version.h"
+#include "settings/measured_bands_from.h"
 #include "settings/option_values.h"
 #include "text/quoted_input.h"
 
@@ -42,9 +43,7 @@ struct FitState {
     std::string format;
     std::string fitted;
     std::string json;
-    OptionRecorder choice;  // --use, --free, --exclude, --fix, --percent, --threads
-    double fwhm = 0;
-    std::string bands;
+    OptionRecorder choice;  // --use, --free, --exclude, --fix, --percent, --threads, --bands, --fwhm
     std::string image, transmittance, mask;  // fit --image
     int threads = 0;
     bool percent = false;
@@ -240,8 +239,10 @@ std::string unidentifiableHint(const FitsOutput& out) {
 // fit --image: the options that go with it, and the inputs it must not overwrite.
 void fitImageOf(const FitState& state, const FitSettings& settings) {
     const OptionRecord given = state.choice.record();
+    const OptionValue* bands = given.find(Option::Bands);
+    const std::string bandsText = bands ? textOf(*bands, Option::Bands) : std::string();
     if (!state.spectra.empty() || !state.rows.empty() || !state.fitted.empty() || !state.json.empty() ||
-        !state.format.empty() || state.fwhm != 0 || state.percent)
+        !state.format.empty() || given.find(Option::Fwhm) || state.percent)
         throw UsageError{"--image fits a cube into a map: -m, --rows, --fitted, --json, --format, --fwhm and "
                          "--percent do not go with it (--scale says how its values are stored)"};
     if (state.output == "-") throw UsageError{"--image writes a map: give -o MAP.tif (or .img, .nc)"};
@@ -250,7 +251,7 @@ void fitImageOf(const FitState& state, const FitSettings& settings) {
     request.transmittance = state.transmittance;
     request.mask = state.mask;
     request.output = state.output;
-    request.bands = state.bands;
+    request.bands = bandsText;
     request.scale = worded(commandLineWords(), [&] { return scaleFrom(given); });
     request.threads = state.threads;
     request.quiet = state.options.quiet;
@@ -259,7 +260,7 @@ void fitImageOf(const FitState& state, const FitSettings& settings) {
     rasterFormatOf(state.output);
     std::vector<CommandFile> inputs = coefficientInputs(state.options);
     for (const auto& [option, path] : {std::pair{"--image", state.image}, {"--transmittance", state.transmittance},
-                                       {"--mask", state.mask}, {"--bands", state.bands}})
+                                       {"--mask", state.mask}, {"--bands", bandsText}})
         inputs.push_back({option, path});
     refuseOutputsOverInputs(inputs, {{"-o", state.output}});
     CoefficientSpectra coefficients = loadSpectra(state.options);
@@ -314,11 +315,10 @@ void runFit(FitState& state) {
     SpectrumReadOptions readOptions{state.percent, "--percent"};
     readOptions.bandsHint = "--bands SENSOR";
     readOptions.acceptNoData = true;
-    if (state.fwhm < 0 || (state.fwhm > 0 && !state.bands.empty()))
-        throw UsageError{state.fwhm < 0 ? "--fwhm must be a positive number of nm"
-                                        : "--fwhm and --bands cannot be combined: the bands have their widths"};
-    readOptions.fwhm = state.fwhm;
-    if (!state.bands.empty()) readOptions.bands = std::make_shared<const BandSet>(bandSetOption(state.bands, "fit"));
+    const MeasuredBands measured = worded(commandLineWords(), [&] { return measuredBandsFrom(state.choice.record()); });
+    readOptions.fwhm = measured.fwhm;
+    readOptions.bands = measured.bands;
+    if (measured.bands) warnRefusedBands(*measured.bands, "fit");
     worded(commandLineWords(), [&] {
         SpectrumFitter fitter(coefficients, settings, state.threads);
         if (state.rows.empty()) fitFiles(state, fitter, readOptions, showProgress, out);
@@ -390,15 +390,15 @@ void addFitCommand(CLI::App& app) {
                        "error) or a value from 0 to 1 held (0: none). The leaf's parameters, and --fitted "
                        "apart, every simulation of them, stay without it",
                        "free|VALUE");
-    fit->add_option("--fwhm", state->fwhm,
-                    "Each measured wavelength is the centre of a Gaussian band of this full width at "
-                    "half maximum (nm), as an imaging spectrometer's")
-        ->type_name("NM");
-    fit->add_option("--bands", state->bands,
-                    "The measured values are these bands: each row of -m is the band whose centre "
-                    "lies nearest its wavelength, the columns of --rows are R_<band>, T_<band>. " +
-                        bandsOptionHelp())
-        ->type_name("SENSOR|FILE");
+    state->choice.number(*fit, Option::Fwhm,
+                         "Each measured wavelength is the centre of a Gaussian band of this full width at "
+                         "half maximum (nm), as an imaging spectrometer's",
+                         "NM");
+    state->choice.text(*fit, Option::Bands,
+                       "The measured values are these bands: each row of -m is the band whose centre "
+                       "lies nearest its wavelength, the columns of --rows are R_<band>, T_<band>. " +
+                           bandsOptionHelp(),
+                       "SENSOR|FILE");
     fit->add_option("--image", state->image,
                     "Fit every pixel of an image cube of reflectance (any raster GDAL reads: ENVI, GeoTIFF, "
                     "netCDF, ...) into a map, -o MAP.tif (.img: ENVI, .nc: netCDF): a band for each free "

@@ -40,6 +40,8 @@ inline constexpr OptionWords kCommandLineFlags = optionWords({{
     {Option::Units, "--units"},
     {Option::Scale, "--scale"},
     {Option::SurfaceReflectance, "--surface-reflectance"},
+    {Option::Bands, "--bands"},
+    {Option::Fwhm, "--fwhm"},
 }});
 
 // The command line's words for refusals: --fix NAME=VALUE, windows FIRST:LAST.

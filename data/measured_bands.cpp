@@ -81,6 +81,12 @@ MeasuredSpectrumError noData(const std::string& where) { return MeasuredSpectrum
 
 }  // namespace
 
+BandSet centredBandSet(std::span<const double> nm, std::span<const double> fwhm, const std::string& source) {
+    std::vector<BandCentre> centres;
+    for (std::size_t k = 0; k < nm.size(); ++k) centres.push_back({shortestText(nm[k]), nm[k], fwhm[k]});
+    return gaussianBandSet(centres, source);
+}
+
 std::string noDataText(const std::string& where) {
     return where + ": no data: not one measured reflectance or transmittance value";
 }
@@ -127,15 +133,14 @@ void setMeasuredBands(MeasuredSpectrum& spectrum, const MeasuredRows& rows, cons
     BandSet set;
     try {
         if (widths) {
-            std::vector<BandCentre> centres;
+            std::vector<double> fwhm;
             for (std::size_t k : used) {
-                double fwhm = options.fwhm > 0 ? options.fwhm : rows.fwhm[k];
-                if (std::isnan(fwhm))
+                fwhm.push_back(options.fwhm > 0 ? options.fwhm : rows.fwhm[k]);
+                if (std::isnan(fwhm.back()))
                     throw MeasuredSpectrumError{lineOf(name, rows.line[k]) + ": no FWHM for " +
                                                 shortestText(rows.wavelength[k]) + " nm"};
-                centres.push_back({shortestText(rows.wavelength[k]), rows.wavelength[k], fwhm});
             }
-            set = gaussianBandSet(centres, name);
+            set = centredBandSet(nm, fwhm, name);
         } else {
             set = pointBandSet(nm, name);
         }

@@ -5,6 +5,7 @@
 // each row is the band whose centre lies nearest its wavelength).
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct MeasuredRows {
 // MeasuredSpectrumError naming `name` and the line.
 void setMeasuredBands(MeasuredSpectrum& spectrum, const MeasuredRows& rows, const SpectrumReadOptions& options,
                       const std::string& name);
+
+// Gaussian bands centred on nm[k] of full widths fwhm[k], each named by the
+// shortest text of its centre ("402.5"), as the rows of a table with widths
+// are read. Throws BandSetError.
+BandSet centredBandSet(std::span<const double> nm, std::span<const double> fwhm, const std::string& source);
 
 // Band values of a row of a wide table: value[b] of the band set's band b.
 // Refuses a row without one value as no data (unless options.acceptNoData)

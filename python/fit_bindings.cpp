@@ -9,6 +9,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numeric>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,10 +19,13 @@
 #include "data/measured_spectrum_reader.h"
 #include "inversion/fit_columns.h"
 #include "inversion/spectrum_fit.h"
+#include "model/leaf_optics.h"
+#include "python/band_bindings.h"
 #include "python/module_arguments.h"
 #include "python/option_keywords.h"
 #include "report/report_fields.h"
 #include "settings/fit_settings_from.h"
+#include "settings/measured_bands_from.h"
 #include "settings/option_values.h"
 #include "settings/option_table.h"
 
@@ -135,6 +140,85 @@ py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra, const
 
 SpectrumReadOptions readOptions(bool percent) { return {percent, "percent=True"}; }
 
+// What the measured values are, from bands= and fwhm=: fwhm one width
+// through the settings layer, as --fwhm, or one width a wavelength.
+struct MeasuredArguments {
+    SpectrumReadOptions options;
+    std::optional<Array> widths;  // one a wavelength
+    Array wavelength;
+    // Without wavelengths, the set's bands by increasing centre, as a
+    // table's rows come: value k of a spectrum is its value order[k].
+    std::vector<std::size_t> order;
+};
+
+bool isScalar(const py::object& value) { return py::array(value).ndim() == 0; }
+
+// wavelength=None with bands= stands for the bands' centres: one value a
+// band, in the set's order, `values` of them in each spectrum.
+MeasuredArguments measuredArguments(const py::object& wavelength, const py::object& bands, const py::object& fwhm,
+                                    bool percent, py::ssize_t values) {
+    MeasuredArguments measured{readOptions(percent), std::nullopt, Array(), {}};
+    const bool perWavelength = !fwhm.is_none() && !isScalar(fwhm);
+    if (perWavelength) {
+        if (!bands.is_none()) throw OptionError(Option::Fwhm, OptionRule::BandsWithWidths, "", "");
+        measured.widths = fwhm.cast<Array>();
+    }
+    const py::object width = perWavelength || fwhm.is_none() ? py::object(py::none()) : py::object(py::float_(fwhm));
+    const MeasuredBands given = measuredBandsFrom(recordOf({{Option::Bands, bands}, {Option::Fwhm, width}}));
+    measured.options.fwhm = given.fwhm;
+    measured.options.bands = given.bands;
+    if (!wavelength.is_none()) {
+        measured.wavelength = wavelength.cast<Array>();
+        return measured;
+    }
+    if (!given.bands)
+        throw py::value_error("wavelength is None: give the measured wavelengths, or bands= with one value a band");
+    const BandSet& set = *given.bands;
+    if (values != static_cast<py::ssize_t>(set.size()))
+        throw py::value_error("the spectra have " + std::to_string(values) + " values for the " +
+                              std::to_string(set.size()) + " bands of " + set.source +
+                              ": with wavelength=None, one value a band in the set's order (or give their wavelengths)");
+    measured.order.resize(set.size());
+    std::iota(measured.order.begin(), measured.order.end(), std::size_t{0});
+    std::stable_sort(measured.order.begin(), measured.order.end(),
+                     [&](std::size_t a, std::size_t b) { return set.bands[a].centerNm < set.bands[b].centerNm; });
+    measured.wavelength = Array(static_cast<py::ssize_t>(set.size()));
+    for (std::size_t k = 0; k < set.size(); ++k) measured.wavelength.mutable_data()[k] = set.bands[measured.order[k]].centerNm;
+    return measured;
+}
+
+// The values of each spectrum (the last axis) in `order`; as given without one.
+void reorder(std::optional<Array>& values, const std::vector<std::size_t>& order) {
+    if (!values || order.empty()) return;
+    const py::ssize_t n = values->shape(values->ndim() - 1);
+    if (n != static_cast<py::ssize_t>(order.size())) return;  // refused by the reader, naming its length
+    Array sorted(std::vector<py::ssize_t>(values->shape(), values->shape() + values->ndim()));
+    for (py::ssize_t row = 0; row < values->size() / std::max<py::ssize_t>(n, 1); ++row)
+        for (std::size_t k = 0; k < order.size(); ++k)
+            sorted.mutable_data()[row * n + static_cast<py::ssize_t>(k)] = values->data()[row * n + static_cast<py::ssize_t>(order[k])];
+    values = std::move(sorted);
+}
+
+// The values in a spectrum of the arrays given (the last axis of the first one).
+py::ssize_t valuesPerSpectrum(std::initializer_list<const std::optional<Array>*> arrays) {
+    for (const auto* a : arrays)
+        if (*a && (*a)->ndim() >= 1) return (*a)->shape((*a)->ndim() - 1);
+    return 0;
+}
+
+// The measurement's bands with the fitted leaf's values in each.
+py::dict fittedBands(const BandSet& set, const FitResult& result, const CoefficientSpectra& spectra) {
+    py::dict bands = bandDict(set);
+    const LeafSpectra leaf = computeLeafSpectra(result.parameters, spectra);
+    for (const auto& [name, values] : {std::pair{"fitted_reflectance", &leaf.reflectance},
+                                       std::pair{"fitted_transmittance", &leaf.transmittance}}) {
+        Array band(static_cast<py::ssize_t>(set.size()));
+        set.apply(values->data(), band.mutable_data());
+        bands[name] = band;
+    }
+    return bands;
+}
+
 // The fitter of the last fit() call, kept for the next: its start table
 // costs some 1024 leaves, which a loop of fit() over many spectra with the
 // same settings and coefficients then computes once. Read and replaced with
@@ -156,18 +240,21 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
              const py::object& exclude, const py::object& sigmaReflectance,
              const py::object& sigmaTransmittance, const py::object& coefficients,
              bool checkRanges, bool percent, const py::object& use, const py::object& bounds,
-             const py::object& units, const py::object& surfaceReflectance) {
-    Array w = wavelength.cast<Array>();
+             const py::object& units, const py::object& surfaceReflectance, const py::object& bands,
+             const py::object& fwhm) {
     auto R = arrayOf(reflectance), T = arrayOf(transmittance);
     auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
     for (const auto* a : {&R, &T, &sR, &sT})
         if (*a && (*a)->ndim() != 1) throw py::value_error("fit takes one spectrum: 1-D arrays (fit_batch takes many)");
+    const MeasuredArguments measured = measuredArguments(wavelength, bands, fwhm, percent, valuesPerSpectrum({&R, &T}));
+    for (auto* a : {&R, &T, &sR, &sT}) reorder(*a, measured.order);
+    const Array& w = measured.wavelength;
     FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units, surfaceReflectance}, coefficients,
                                       R.has_value(), T.has_value());
     const ContentUnits given = unitsOf(units);
     CoefficientSpectra spectra = spectraOf(coefficients);
-    const MeasuredSpectrum spectrum = spectrumFromArrays({spanOf(w), spanOf(R), spanOf(T), spanOf(sR), spanOf(sT)},
-                                                         "spectrum", readOptions(percent));
+    const MeasuredSpectrum spectrum = spectrumFromArrays(
+        {spanOf(w), spanOf(R), spanOf(T), spanOf(sR), spanOf(sT), spanOf(measured.widths)}, "spectrum", measured.options);
     FitResult result;
     CachedFitter& last = lastFitter();
     std::shared_ptr<const SpectrumFitter> fitter;
@@ -178,7 +265,9 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
         result = fitter->fit(spectrum);
     }
     if (last.fitter != fitter) last = {settings, spectra, fitter};
-    return resultDict(result, spectra, settings, given);
+    py::dict dict = resultDict(result, spectra, settings, given);
+    dict["bands"] = fittedBands(spectrum.bands ? *spectrum.bands : gridBandSet(), result, spectra);
+    return dict;
 }
 
 // The name of spectrum k of a batch in messages and statuses: names[k]
@@ -194,11 +283,14 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
                   const py::object& sigmaTransmittance, const py::object& coefficients,
                   bool checkRanges, bool percent, const py::object& threads, const py::object& use,
                   const py::object& bounds, const py::object& units, long long firstSpectrum,
-                  const py::object& names, const py::object& surfaceReflectance) {
-    Array w = wavelength.cast<Array>();
+                  const py::object& names, const py::object& surfaceReflectance, const py::object& bands,
+                  const py::object& fwhm) {
     auto R = arrayOf(reflectance), T = arrayOf(transmittance);
     auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
     if (!R && !T) throw py::value_error("neither reflectance nor transmittance given");
+    const MeasuredArguments measured = measuredArguments(wavelength, bands, fwhm, percent, valuesPerSpectrum({&R, &T}));
+    for (auto* a : {&R, &T, &sR, &sT}) reorder(*a, measured.order);
+    const Array& w = measured.wavelength;
     const py::ssize_t count = R ? R->shape(0) : T->shape(0);
     for (const auto* a : {&R, &T, &sR, &sT})
         if (*a && ((*a)->ndim() != 2 || (*a)->shape(0) != count || (*a)->shape(1) != w.size()))
@@ -227,19 +319,20 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
     {
         // The arrays stay referenced above; their data needs no lock to read.
         py::gil_scoped_release unlocked;
-        std::vector<MeasuredSpectrum> measured(static_cast<std::size_t>(count));
+        std::vector<MeasuredSpectrum> spectraRead(static_cast<std::size_t>(count));
         // A row that is refused, or holds no data, stops no other: it gets
         // its status and NaN values.
         std::vector<std::string> refusals(static_cast<std::size_t>(count));
-        SpectrumReadOptions options = readOptions(percent);
+        SpectrumReadOptions options = measured.options;
         options.acceptNoData = true;
         for (py::ssize_t k = 0; k < count && complete; ++k) {
             const auto index = static_cast<std::size_t>(k);
             try {
-                measured[index] = spectrumFromArrays(
-                    {spanOf(w), spanOf(R, k), spanOf(T, k), spanOf(sR, k), spanOf(sT, k)}, spectrumNames[index], options);
+                spectraRead[index] = spectrumFromArrays(
+                    {spanOf(w), spanOf(R, k), spanOf(T, k), spanOf(sR, k), spanOf(sT, k), spanOf(measured.widths)},
+                    spectrumNames[index], options);
             } catch (const MeasuredSpectrumError& error) {
-                measured[index].source = spectrumNames[index];
+                spectraRead[index].source = spectrumNames[index];
                 refusals[index] = error.what();
             }
             // Reading many spectra takes a while too.
@@ -247,7 +340,7 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
         }
         if (complete) {
             SpectrumFitter fitter(spectra, settings, threadCount);
-            complete = fitter.fitAll(measured, results, threadCount, {}, signalled,
+            complete = fitter.fitAll(spectraRead, results, threadCount, {}, signalled,
                                      [](const FitSettingsError& e) { return fitRefusal(e, keywordWords()); });
         }
         for (std::size_t k = 0; k < refusals.size(); ++k)
@@ -344,7 +437,8 @@ void addFitFunctions(py::module_& m) {
           py::arg("sigma_reflectance") = py::none(), py::arg("sigma_transmittance") = py::none(),
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
           py::arg("percent") = false, py::arg("use") = py::none(), py::arg("bounds") = py::none(),
-          py::arg("units") = py::none(), py::arg("surface_reflectance") = py::none(),
+          py::arg("units") = py::none(), py::arg("surface_reflectance") = py::none(), py::arg("bands") = py::none(),
+          py::arg("fwhm") = py::none(),
           "Leaf parameters from one measured spectrum. wavelength in nm (increasing), "
           "reflectance and/or transmittance as fractions (percent=True for percentages), "
           "optional sigmas to weight the samples. free: names to estimate (default all but "
@@ -368,7 +462,8 @@ void addFitFunctions(py::module_& m) {
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
           py::arg("percent") = false, py::arg("threads") = py::none(), py::arg("use") = py::none(),
           py::arg("bounds") = py::none(), py::arg("units") = py::none(), py::arg("first_spectrum") = 0,
-          py::arg("names") = py::none(), py::arg("surface_reflectance") = py::none(),
+          py::arg("names") = py::none(), py::arg("surface_reflectance") = py::none(), py::arg("bands") = py::none(),
+          py::arg("fwhm") = py::none(),
           "Many spectra at once, on all cores (threads=N for fewer), without the GIL: "
           "reflectance and/or transmittance of shape (spectra, bands), such as an image cube "
           "reshaped to (pixels, bands). The other arguments as for fit. Returns a dict of 1-D "

@@ -24,6 +24,7 @@
 #include "data/table_provenance.h"
 #include "data/table_shape.h"
 #include "python/error_translator.h"
+#include "python/band_bindings.h"
 #include "python/module_arguments.h"
 
 namespace py = pybind11;
@@ -207,8 +208,29 @@ double contentInModelUnits(std::size_t k, double value, ContentUnits units, bool
     return modelValue(k, value, units);
 }
 
+// A leaf's values in bands: the band, its centre (wavelength) and width
+// (fwhm), then Rinf, R and T, as the table of foliara-cli run --bands.
+py::dict bandSpectraDict(const LeafParameters& leaf, const CoefficientSpectra& spectra, const BandSet& set) {
+    const LeafSpectra spectrum = computeLeafSpectra(leaf, spectra);
+    py::dict bands = bandDict(set);
+    py::dict result;
+    result["band"] = bands["band"];
+    result["wavelength"] = bands["center_nm"];
+    result["fwhm"] = bands["fwhm_nm"];
+    for (const auto& [name, values] : {std::pair{"infinite_reflectance", &spectrum.infiniteReflectance},
+                                       std::pair{"reflectance", &spectrum.reflectance},
+                                       std::pair{"transmittance", &spectrum.transmittance}}) {
+        Array band(static_cast<py::ssize_t>(set.size()));
+        set.apply(values->data(), band.mutable_data());
+        result[name] = band;
+    }
+    return result;
+}
+
 py::dict simulate(const py::object& coefficients, bool checkRanges, const py::object& units,
+                  const py::object& bands, const py::object& wavelength, const py::object& fwhm,
                   const py::kwargs& parameters) {
+    const std::shared_ptr<const BandSet> set = simulatedBands(bands, wavelength, fwhm);
     const ContentUnits given = contentUnitsOf(units);
     LeafParameters leaf;
     for (auto [key, value] : parameters) {
@@ -220,6 +242,7 @@ py::dict simulate(const py::object& coefficients, bool checkRanges, const py::ob
     if (checkRanges)
         if (auto violation = firstRangeViolation(leaf))
             throw py::value_error(*violation + " (check_ranges=False accepts it)");
+    if (set) return bandSpectraDict(leaf, spectraOf(coefficients), *set);
     return leafSpectraDict(leaf, spectraOf(coefficients));
 }
 
@@ -275,10 +298,10 @@ bool wantsFloat32(const py::object& dtype, const py::object& out) {
 
 // The caller's array, if it can hold the results as they are computed, else ValueError.
 template <class Value>
-py::array_t<Value> resultArray(const py::object& out, std::size_t leaves) {
+py::array_t<Value> resultArray(const py::object& out, std::size_t leaves, std::size_t samples) {
     const std::vector<py::ssize_t> shape = {static_cast<py::ssize_t>(leaves),
                                             static_cast<py::ssize_t>(kBatchQuantities),
-                                            static_cast<py::ssize_t>(kSampleCount)};
+                                            static_cast<py::ssize_t>(samples)};
     if (out.is_none()) return py::array_t<Value>(shape);
     const std::string type = std::is_same_v<Value, float> ? "float32" : "float64";
     if (!py::isinstance<py::array>(out))
@@ -292,14 +315,36 @@ py::array_t<Value> resultArray(const py::object& out, std::size_t leaves) {
     if (array.ndim() != 3 || !std::equal(shape.begin(), shape.end(), array.shape()))
         throw py::value_error("out must have shape (" + std::to_string(leaves) + ", " +
                               std::to_string(kBatchQuantities) + ", " +
-                              std::to_string(kSampleCount) + ")");
+                              std::to_string(samples) + ")");
     return py::reinterpret_borrow<py::array_t<Value>>(array);
+}
+
+// Leaves computed a part at a time, each part's spectra then taken into
+// the bands: the memory of the 421 samples is that of one part.
+constexpr std::size_t kLeavesInBandsAtOnce = 4096;
+
+template <class Value>
+bool computeInBands(const BatchEngine& engine, const std::vector<LeafParameters>& leaves, Value* values,
+                    int threads, const StopRequest& stopRequested, const BandSet& set) {
+    std::vector<double> part;
+    const std::size_t bands = set.size();
+    std::vector<double> banded(bands);
+    for (std::size_t first = 0; first < leaves.size(); first += kLeavesInBandsAtOnce) {
+        const std::size_t count = std::min(kLeavesInBandsAtOnce, leaves.size() - first);
+        part.resize(count * kBatchValuesPerLeaf);
+        if (!engine.compute(std::span(leaves).subspan(first, count), part.data(), threads, stopRequested)) return false;
+        for (std::size_t k = 0; k < count * kBatchQuantities; ++k) {
+            set.apply(part.data() + k * kSampleCount, banded.data());
+            for (std::size_t b = 0; b < bands; ++b) values[(first * kBatchQuantities + k) * bands + b] = static_cast<Value>(banded[b]);
+        }
+    }
+    return true;
 }
 
 template <class Value>
 py::array computeInto(const BatchEngine& engine, const std::vector<LeafParameters>& leaves,
-                      const py::object& out, int threads) {
-    py::array_t<Value> results = resultArray<Value>(out, leaves.size());
+                      const py::object& out, int threads, const BandSet* set) {
+    py::array_t<Value> results = resultArray<Value>(out, leaves.size(), set ? set->size() : kSampleCount);
     Value* values = results.mutable_data();
     // Ctrl-C and other signals are taken as the interpreter would, by the
     // calling thread between two of its leaves while the others compute.
@@ -310,7 +355,8 @@ py::array computeInto(const BatchEngine& engine, const std::vector<LeafParameter
     bool complete;
     {
         py::gil_scoped_release unlocked;
-        complete = engine.compute(leaves, values, threads, signalled);
+        complete = set ? computeInBands(engine, leaves, values, threads, signalled, *set)
+                       : engine.compute(leaves, values, threads, signalled);
     }
     if (!complete) throw py::error_already_set();
     return results;
@@ -319,7 +365,9 @@ py::array computeInto(const BatchEngine& engine, const std::vector<LeafParameter
 // firstLeaf numbers the leaves in messages, for a table computed in parts.
 py::array simulateBatch(const py::object& table, const py::object& coefficients, bool checkRanges,
                         const py::object& threads, long long firstLeaf, const py::object& out,
-                        const py::object& dtype, const py::object& units) {
+                        const py::object& dtype, const py::object& units, const py::object& bands,
+                        const py::object& wavelength, const py::object& fwhm) {
+    const std::shared_ptr<const BandSet> set = simulatedBands(bands, wavelength, fwhm);
     std::array<bool, kParameterCount> columns{};
     std::vector<LeafParameters> leaves = leavesOf(table, columns);
     const ContentUnits given = contentUnitsOf(units);
@@ -357,8 +405,8 @@ py::array simulateBatch(const py::object& table, const py::object& coefficients,
     int threadCount = threadsArgument(threads);
     bool float32 = wantsFloat32(dtype, out);
     BatchEngine engine(spectraOf(coefficients));
-    return float32 ? computeInto<float>(engine, leaves, out, threadCount)
-                   : computeInto<double>(engine, leaves, out, threadCount);
+    return float32 ? computeInto<float>(engine, leaves, out, threadCount, set.get())
+                   : computeInto<double>(engine, leaves, out, threadCount, set.get());
 }
 
 }  // namespace
@@ -423,14 +471,17 @@ PYBIND11_MODULE(_foliara, m) {
     m.attr("CONVENTIONS") = kConventions;
 
     m.def("simulate", &simulate, py::kw_only(), py::arg("coefficients") = py::none(),
-          py::arg("check_ranges") = true, py::arg("units") = py::none(),
+          py::arg("check_ranges") = true, py::arg("units") = py::none(), py::arg("bands") = py::none(),
+          py::arg("wavelength") = py::none(), py::arg("fwhm") = py::none(),
           "simulate(**parameters, coefficients=None, check_ranges=True): one leaf. "
           "Returns a dict of arrays wavelength, infinite_reflectance, reflectance and "
-          "transmittance (421 samples, 400 to 2500 nm).");
+          "transmittance (421 samples, 400 to 2500 nm); in bands (bands=, or wavelength= with "
+          "fwhm=) band, wavelength (the centres), fwhm and the three quantities, one value a band.");
     m.def("simulate_batch", &simulateBatch, py::arg("table"), py::kw_only(),
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
           py::arg("threads") = py::none(), py::arg("first_leaf") = 0,
           py::arg("out") = py::none(), py::arg("dtype") = py::none(), py::arg("units") = py::none(),
+          py::arg("bands") = py::none(), py::arg("wavelength") = py::none(), py::arg("fwhm") = py::none(),
           "Many leaves: table is a mapping of field name to 1-D array (missing fields take "
           "their defaults) or a 2-D array with the columns of FIELDS. Returns an array of "
           "shape (leaves, 3, 421): infinite reflectance, reflectance, transmittance. "
@@ -451,4 +502,5 @@ PYBIND11_MODULE(_foliara, m) {
            "one whose content is refused.").c_str());
     addFitFunctions(m);
     addCalibrateFunction(m);
+    addBandFunctions(m);
 }

@@ -25,5 +25,6 @@ int threadsArgument(pybind11::handle value);
 // Adds fit and fit_batch to the module.
 void addFitFunctions(pybind11::module_& module);
 void addCalibrateFunction(pybind11::module_& module);
+void addBandFunctions(pybind11::module_& module);
 
 }  // namespace foliara

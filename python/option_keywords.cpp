@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/leaf_parameters.h"
+#include "python/band_bindings.h"
 
 namespace py = pybind11;
 
@@ -34,6 +35,7 @@ constexpr bool takesNames(Option option) {
 }
 
 OptionValue valueOf(Option option, py::handle value) {
+    if (py::isinstance<PyBandSet>(value)) return value.cast<const PyBandSet&>().set;
     if (py::isinstance<py::bool_>(value)) {
         bool flag = value.cast<bool>();
         return invertedKeyword(option) ? !flag : flag;

@@ -38,6 +38,8 @@ inline constexpr OptionWords kKeywords = optionWords({{
     {Option::Units, "units"},
     {Option::Scale, "scale"},
     {Option::SurfaceReflectance, "surface_reflectance"},
+    {Option::Bands, "bands"},
+    {Option::Fwhm, "fwhm"},
 }});
 
 const FrontEndWords& keywordWords();

@@ -64,6 +64,8 @@ std::string optionReason(const OptionError& error) {
                                   {"units field", "units model"})
             .value_or("");
     case OptionRule::WrongKind: return "a value of the wrong kind";
+    case OptionRule::NotWidth: return "a band's width must be a positive number of nm";
+    case OptionRule::BandsWithWidths: return "the bands have their widths";
     }
     return "refused";
 }

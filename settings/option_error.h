@@ -32,6 +32,8 @@ enum class OptionRule {
     NotSurfaceReflectance,  // `part` is neither free nor a reflectance from 0 to 1
     ImplausibleContent, // `content`: a value no leaf holds, in the units given
     WrongKind,          // a value of a kind the option does not take
+    NotWidth,           // a band width that is not a positive number of nm
+    BandsWithWidths,    // Fwhm with Bands, whose bands have their widths
 };
 
 struct OptionError : Error {

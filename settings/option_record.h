@@ -10,6 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include <memory>
+
+#include "model/band_set.h"
 #include "model/wavelength_window.h"
 #include "settings/option_table.h"
 
@@ -26,11 +29,12 @@ struct NamedText {
 };
 
 // A text (std::string) is read by the option's rule: a comma-separated
-// list, NAME=VALUE, a number, windows FIRST:LAST. The other kinds are taken
-// as they are: a list of names is names, not texts to split.
+// list, NAME=VALUE, a number, windows FIRST:LAST, a sensor or a file of
+// bands. The other kinds are taken as they are: a list of names is names,
+// not texts to split; a band set is the bands.
 using OptionValue = std::variant<bool, long long, double, std::string, std::vector<std::string>,
                                  std::vector<NamedNumber>, std::vector<NamedText>,
-                                 std::vector<WavelengthWindow>>;
+                                 std::vector<WavelengthWindow>, std::shared_ptr<const BandSet>>;
 
 class OptionRecord {
 public:

@@ -41,6 +41,8 @@ enum class Option {
     Units,         // the units contents are given and written in: model or field
     Scale,         // what an image's stored values are divided by to be fractions
     SurfaceReflectance,  // the fit's surface reflectance: free or a value
+    Bands,         // what the measured values are: a sensor's or a file's bands
+    Fwhm,          // or Gaussian bands of this width at every measured wavelength
 };
 
 // The commands an option belongs to.
@@ -78,6 +80,8 @@ inline constexpr std::array kOptionTable = {
     OptionInfo{Option::Units, "units", kFitOption | kCalibrateOption},
     OptionInfo{Option::Scale, "scale", kImageFitOption},
     OptionInfo{Option::SurfaceReflectance, "surface_reflectance", kFitOption},
+    OptionInfo{Option::Bands, "bands", kFitOption},
+    OptionInfo{Option::Fwhm, "fwhm", kFitOption},
 };
 
 inline constexpr std::size_t kOptionCount = kOptionTable.size();
@@ -91,7 +95,7 @@ static_assert([] {
         if (optionIndex(kOptionTable[k].option) != k) return false;
     return true;
 }());
-static_assert(optionIndex(Option::SurfaceReflectance) + 1 == kOptionCount, "every option has its row");
+static_assert(optionIndex(Option::Fwhm) + 1 == kOptionCount, "every option has its row");
 
 // A front end's words for every option, in table order.
 using OptionWords = std::array<std::string_view, kOptionCount>;

@@ -20,6 +20,8 @@ std::string optionRefusal(const OptionError& error, const FrontEndWords& words) 
                implausibleContent(error.content.parameter, error.content.value, error.content.units, {field, model})
                    .value_or("");
     }
+    if (error.rule == OptionRule::BandsWithWidths)
+        return name + " and " + nameOf(words, Option::Bands) + " cannot be combined: " + optionReason(error);
     const std::string option = error.given.empty() ? name : words.givenValue(name, error.given, error.givenAsText);
     return option + ": " + optionReason(error);
 }

@@ -15,21 +15,22 @@ lookup tables and fits image cubes on a Dask cluster.
 
 from __future__ import annotations
 
+import os
 from typing import TYPE_CHECKING, Any, Literal, Mapping, Optional, Union, overload
 
 import numpy as np
 
 from . import _foliara
-from ._foliara import DEFAULTS, FIELD_FACTORS, FIELD_UNITS, FIELDS, LONG_NAMES, RANGES, UNITS, WAVELENGTHS
+from ._foliara import DEFAULTS, FIELD_FACTORS, FIELD_UNITS, FIELDS, LONG_NAMES, RANGES, UNITS, WAVELENGTHS, BandSet
 from ._progress import pieces, progress_bar
-from ._results import CalibrationResult, FitResult, LeafSpectra
+from ._results import BandSpectra, CalibrationResult, FitResult, LeafSpectra
 
 if TYPE_CHECKING:
     import xarray
 
 __version__: str = _foliara.VERSION
 __all__ = ["simulate", "simulate_batch", "fit", "fit_batch", "calibrate", "builtin_spectra",
-           "read_coefficient_files",
+           "read_coefficient_files", "bands", "BandSet", "BandSpectra",
            "FIELDS", "DEFAULTS", "RANGES", "UNITS", "FIELD_UNITS", "FIELD_FACTORS", "LONG_NAMES", "WAVELENGTHS",
            "LeafSpectra", "FitResult", "CalibrationResult"]
 
@@ -40,10 +41,31 @@ def __dir__() -> list[str]:
 
 Spectra = Mapping[str, Any]
 Table = Union[Mapping[str, Any], np.ndarray]
+Bands = Union[str, "os.PathLike[str]", BandSet]
+
+
+def bands() -> dict[str, BandSet]:
+    """The shipped sensors by name, as `foliara-cli bands --list` lists them:
+    {"sentinel-2a": BandSet, ...}, each band Gaussian from its published
+    centre and width (BandSet.names, .centers, .fwhm in nm). bands= of
+    simulate, simulate_batch, fit and fit_batch takes these names, a file of
+    bands or a BandSet."""
+    return _foliara.bands()
+
+
+@overload
+def simulate(*, coefficients: Optional[Spectra] = ..., check_ranges: bool = ...,
+             units: Optional[str] = ..., bands: None = ..., wavelength: None = ..., fwhm: None = ...,
+             **parameters: float) -> LeafSpectra: ...
+@overload
+def simulate(*, coefficients: Optional[Spectra] = ..., check_ranges: bool = ...,
+             units: Optional[str] = ..., bands: Optional[Bands] = ..., wavelength: Any = ...,
+             fwhm: Any = ..., **parameters: float) -> BandSpectra: ...
 
 
 def simulate(*, coefficients: Optional[Spectra] = None, check_ranges: bool = True,
-             units: Optional[str] = None, **parameters: float) -> LeafSpectra:
+             units: Optional[str] = None, bands: Optional[Bands] = None, wavelength: Any = None,
+             fwhm: Any = None, **parameters: float) -> Union[LeafSpectra, BandSpectra]:
     """One leaf.
 
     parameters: any of the nine parameters by field name, those not given
@@ -72,31 +94,46 @@ def simulate(*, coefficients: Optional[Spectra] = None, check_ranges: bool = Tru
         contents in µg/cm² (chlorophyll) and g/cm² (water, also cm of water;
         lignin-cellulose and nitrogen); 1 µg/cm² = 10 mg/m², 1 g/cm² =
         10,000 g/m².
+    bands: the leaf in a sensor's bands: a shipped sensor's name (bands()
+        lists them), a file of bands (a tabulated response, a table
+        band,center_nm,fwhm_nm or an ENVI header) or a BandSet, as
+        `foliara-cli run --bands`.
+    wavelength, fwhm: instead of bands, Gaussian bands centred at wavelength
+        (nm) of full width at half maximum fwhm (nm, one for all or one a
+        band); wavelength alone: the spectrum at those wavelengths. fwhm
+        without wavelength raises ValueError.
 
     Returns a dict of four arrays of 421 samples: "wavelength" (nm, int),
     "infinite_reflectance", "reflectance" and "transmittance" (fractions,
-    0 to 1). Raises ValueError for an unknown parameter name.
+    0 to 1); in bands, "band" (names), "wavelength" (the centres, nm),
+    "fwhm" (nm) and the three quantities, one value a band, the numbers of
+    `foliara-cli run --bands`. Raises ValueError for an unknown parameter
+    name, OSError for a sensor or file of bands that cannot be opened.
     """
-    return _foliara.simulate(coefficients=coefficients, check_ranges=check_ranges, units=units, **parameters)
+    return _foliara.simulate(coefficients=coefficients, check_ranges=check_ranges, units=units,
+                             bands=bands, wavelength=wavelength, fwhm=fwhm, **parameters)
 
 
 @overload
 def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = ..., check_ranges: bool = ...,
                    threads: Optional[int] = ..., out: Optional[Any] = ..., dtype: Optional[Any] = ...,
                    as_xarray: Literal[False] = ..., progress: bool = ...,
-                   units: Optional[str] = ...) -> np.ndarray: ...
+                   units: Optional[str] = ..., bands: Optional[Bands] = ..., wavelength: Any = ...,
+                   fwhm: Any = ...) -> np.ndarray: ...
 @overload
 def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = ..., check_ranges: bool = ...,
                    threads: Optional[int] = ..., out: Optional[Any] = ..., dtype: Optional[Any] = ...,
                    as_xarray: Literal[True], progress: bool = ...,
-                   units: Optional[str] = ...) -> xarray.Dataset: ...
+                   units: Optional[str] = ..., bands: Optional[Bands] = ..., wavelength: Any = ...,
+                   fwhm: Any = ...) -> xarray.Dataset: ...
 
 
 def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
                    check_ranges: bool = True, threads: Optional[int] = None,
                    out: Optional[Any] = None, dtype: Optional[Any] = None,
                    as_xarray: bool = False, progress: bool = False,
-                   units: Optional[str] = None) -> Union[np.ndarray, xarray.Dataset]:
+                   units: Optional[str] = None, bands: Optional[Bands] = None, wavelength: Any = None,
+                   fwhm: Any = None) -> Union[np.ndarray, xarray.Dataset]:
     """Many leaves at once, on all cores, other Python threads running meanwhile.
 
     table: a mapping of field name to a 1-D array, one value per leaf (the
@@ -126,27 +163,34 @@ def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
         the leaves are computed, when that is a terminal; never otherwise.
     units: as for simulate(): the table's contents in "field" units (the
         dataset's units attributes then say so) or "model" ones (None).
+    bands, wavelength, fwhm: as for simulate(): each leaf's values in those
+        bands, shape (leaves, 3, bands), as `foliara-cli batch --bands`; the
+        dataset is then over (leaf, band) with the coordinates center_nm,
+        band_name and fwhm_nm.
     """
+    band_set = _foliara.band_set(bands, wavelength=wavelength, fwhm=fwhm)
+    in_bands = dict(bands=band_set)
     leaves = _table_leaves(table)
     bar = progress_bar(progress, leaves or 0, "leaf")
     if bar is None:
         results = _foliara.simulate_batch(table, coefficients=coefficients,
                                           check_ranges=check_ranges, threads=threads, out=out,
-                                          dtype=dtype, units=units)
+                                          dtype=dtype, units=units, **in_bands)
     else:
         with bar:
+            samples = len(WAVELENGTHS) if band_set is None else len(band_set)
             results = out if out is not None else np.empty(
-                (leaves, 3, len(WAVELENGTHS)), dtype=np.float64 if dtype is None else dtype)
+                (leaves, 3, samples), dtype=np.float64 if dtype is None else dtype)
             for start, stop in pieces(leaves, smallest=20_000):
                 _foliara.simulate_batch(_table_rows(table, start, stop), coefficients=coefficients,
                                         check_ranges=check_ranges, threads=threads,
                                         out=results[start:stop], dtype=dtype, first_leaf=start,
-                                        units=units)
+                                        units=units, **in_bands)
                 bar.update(stop - start)
     if not as_xarray:
         return results
     from ._dataset import batch_dataset
-    return batch_dataset(table, results, coefficients, units)
+    return batch_dataset(table, results, coefficients, units, band_set)
 
 
 def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
@@ -155,11 +199,13 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         sigma_transmittance: Any = None, coefficients: Optional[Spectra] = None,
         check_ranges: bool = True, percent: bool = False,
         use: Optional[str] = None, bounds: Optional[Any] = None,
-        units: Optional[str] = None, surface_reflectance: Optional[Any] = None) -> FitResult:
+        units: Optional[str] = None, surface_reflectance: Optional[Any] = None,
+        bands: Optional[Bands] = None, fwhm: Any = None) -> FitResult:
     """Leaf parameters from one measured spectrum, by bounded least squares.
 
-    wavelength: the measured wavelengths in nm, increasing or decreasing (any step; each
-        model wavelength inside the range gets the linear interpolation).
+    wavelength: the measured wavelengths in nm, increasing (any step); each
+        value is the model's at its wavelength, or in its band with bands= or
+        fwhm=. None with bands=: one value a band, in the set's order.
     reflectance, transmittance: 1-D arrays over wavelength, fractions 0 to 1
         (percentages with percent=True); either or both; NaN samples skipped.
     free: names of the parameters to estimate (default all but cellDiameter).
@@ -188,6 +234,13 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         every wavelength (never to T), wherever R is fitted; a number from 0
         to 1 holds it there (0: none). The parameters, and simulate() of
         them, stay without it; fitted has it.
+    bands: the values are a sensor's bands, fitted as bands: a shipped
+        sensor's name (bands() lists them), a file of bands or a BandSet, as
+        `foliara-cli fit --bands`; each value is the band whose centre lies
+        nearest its wavelength (or, without wavelength, the bands in order).
+    fwhm: each wavelength is the centre of a Gaussian band of this full
+        width at half maximum (nm; one for all, as --fwhm, or one a
+        wavelength); not with bands=, whose bands have their widths.
 
     Returns a dict: parameters, standard_errors (same units; NaN at a bound or
     where not identifiable), covariance and correlation (free x free, in the
@@ -198,13 +251,16 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
     leaf), and, named as in a spectrum of `foliara-cli fit --json`: status,
     reflectance_samples, transmittance_samples, rmse_R, rmse_T, cost,
     evaluations, iterations, surface_reflectance and surface_reflectance_se
-    (NaN where it was not estimated).
+    (NaN where it was not estimated); and bands: the measurement's bands as
+    fitted ({band, center_nm, fwhm_nm, fitted_reflectance,
+    fitted_transmittance}: names, centres and widths in nm, the fitted
+    leaf's values in each).
     """
     return _foliara.fit(wavelength, reflectance, transmittance, free=free, fixed=fixed,
                         exclude=exclude, sigma_reflectance=sigma_reflectance,
                         sigma_transmittance=sigma_transmittance, coefficients=coefficients,
                         check_ranges=check_ranges, percent=percent, use=use, bounds=bounds,
-                        units=units, surface_reflectance=surface_reflectance)
+                        units=units, surface_reflectance=surface_reflectance, bands=bands, fwhm=fwhm)
 
 
 @overload
@@ -214,7 +270,8 @@ def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ...,
               coefficients: Optional[Spectra] = ..., check_ranges: bool = ..., percent: bool = ...,
               threads: Optional[int] = ..., as_xarray: Literal[False] = ..., progress: bool = ...,
               use: Optional[str] = ..., bounds: Optional[Any] = ...,
-              units: Optional[str] = ..., surface_reflectance: Optional[Any] = ...) -> dict[str, np.ndarray]: ...
+              units: Optional[str] = ..., surface_reflectance: Optional[Any] = ...,
+              bands: Optional[Bands] = ..., fwhm: Any = ...) -> dict[str, np.ndarray]: ...
 @overload
 def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ..., *,
               free: Optional[Any] = ..., fixed: Optional[Mapping[str, float]] = ...,
@@ -222,7 +279,8 @@ def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ...,
               coefficients: Optional[Spectra] = ..., check_ranges: bool = ..., percent: bool = ...,
               threads: Optional[int] = ..., as_xarray: Literal[True], progress: bool = ...,
               use: Optional[str] = ..., bounds: Optional[Any] = ...,
-              units: Optional[str] = ..., surface_reflectance: Optional[Any] = ...) -> xarray.Dataset: ...
+              units: Optional[str] = ..., surface_reflectance: Optional[Any] = ...,
+              bands: Optional[Bands] = ..., fwhm: Any = ...) -> xarray.Dataset: ...
 
 
 def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
@@ -232,7 +290,8 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
               check_ranges: bool = True, percent: bool = False, threads: Optional[int] = None,
               as_xarray: bool = False, progress: bool = False,
               use: Optional[str] = None, bounds: Optional[Any] = None,
-              units: Optional[str] = None, surface_reflectance: Optional[Any] = None
+              units: Optional[str] = None, surface_reflectance: Optional[Any] = None,
+              bands: Optional[Bands] = None, fwhm: Any = None
               ) -> Union[dict[str, np.ndarray], xarray.Dataset]:
     """Many measured spectra at once, on all cores, other Python threads running.
 
@@ -241,8 +300,8 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
         image cube reshaped to (pixels, bands); fractions 0 to 1 (percent=True
         for per cent); either or both.
     free, fixed, exclude, sigma_reflectance, sigma_transmittance,
-    coefficients, check_ranges, percent, use, bounds, units, surface_reflectance: as for fit(); the sigmas of shape
-        (spectra, bands).
+    coefficients, check_ranges, percent, use, bounds, units, surface_reflectance,
+        bands, fwhm: as for fit(); the sigmas of shape (spectra, bands).
     threads: threads to fit on, 1 or more; None for all cores.
     A spectrum that cannot be fitted stops no other: one without a single
     value (all NaN) has the status "no data", one refused (a value out of
@@ -256,7 +315,9 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
         over the dimension spectrum, with units and long_name for each column
         and the fit's free parameters, use, excluded windows and bounds as
         global attributes, named as in the netCDF file of `foliara-cli fit
-        -o fits.nc` (xarray must then be installed).
+        -o fits.nc` (xarray must then be installed); with bands= or fwhm=
+        the bands fitted in as the coordinates center_nm, band_name and
+        fwhm_nm over the dimension band.
     progress: True shows a progress bar (tqdm) on the standard error while
         the spectra are fitted, when that is a terminal; never otherwise.
     """
@@ -270,7 +331,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
                                   coefficients=coefficients, check_ranges=check_ranges,
                                   percent=percent, threads=threads, use=use, bounds=bounds,
                                   units=units, first_spectrum=rows.start or 0,
-                                  surface_reflectance=surface_reflectance)
+                                  surface_reflectance=surface_reflectance, bands=bands, fwhm=fwhm)
 
     given = reflectance if reflectance is not None else transmittance
     spectra = np.shape(given)[0] if given is not None and np.ndim(given) == 2 else 0
@@ -291,7 +352,18 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
                                             free=free, fixed=fixed, exclude=exclude,
                                             check_ranges=check_ranges, use=use, bounds=bounds,
                                             units=units, surface_reflectance=surface_reflectance)
-    return fit_dataset(columns, configuration, coefficients, units=units)
+    return fit_dataset(columns, configuration, coefficients, units=units,
+                       bands=measurement_bands(wavelength, bands, fwhm))
+
+
+def measurement_bands(wavelength: Any, bands: Optional[Bands], fwhm: Any) -> Optional[BandSet]:
+    """The bands a fit's measurement is in: those of bands=, or Gaussian ones
+    of fwhm= at wavelength; None for point samples."""
+    if bands is not None:
+        return _foliara.band_set(bands)
+    if fwhm is not None:
+        return _foliara.band_set(wavelength=wavelength, fwhm=fwhm)
+    return None
 
 
 def _table_leaves(table: Any) -> Optional[int]:

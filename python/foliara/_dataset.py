@@ -69,29 +69,51 @@ def parameter_units(units: Optional[str]) -> Mapping[str, str]:
 
 
 def batch_dataset(table: Any, results: np.ndarray,
-                  coefficients: Optional[Mapping[str, Any]], units: Optional[str] = None) -> Any:
+                  coefficients: Optional[Mapping[str, Any]], units: Optional[str] = None,
+                  bands: Any = None) -> Any:
     return lut_dataset(results, parameter_columns(table, results.shape[0], units), coefficients,
-                       "foliara.simulate_batch", units)
+                       "foliara.simulate_batch", units, bands)
+
+
+def band_coordinates(bands: Any) -> tuple[str, dict[str, Any], dict[str, str]]:
+    """The dimension, coordinates and attributes of a BandSet, as the
+    command line's netCDF tables lay out a band axis."""
+    import xarray
+
+    axis = _foliara.band_axis(bands)
+    dimension = axis["dimension"]
+    name, values, attributes = axis["coordinate"]
+    coords = {name: xarray.Variable(dimension, values, attributes)}
+    label, names = axis["labels"]
+    coords[label] = xarray.Variable(dimension, np.array(names, dtype=object))
+    for name, values, attributes in axis["variables"]:
+        coords[name] = xarray.Variable(dimension, values, attributes)
+    return dimension, coords, axis["attributes"]
 
 
 def lut_dataset(results: Any, parameters: Mapping[str, Any],
                 coefficients: Optional[Mapping[str, Any]], function: str,
-                units: Optional[str] = None) -> Any:
-    """results: (leaves, 3, 421); parameters: all nine fields over the same leaves."""
+                units: Optional[str] = None, bands: Any = None) -> Any:
+    """results: (leaves, 3, 421), or (leaves, 3, bands) in a BandSet's bands;
+    parameters: all nine fields over the same leaves."""
     import xarray
 
-    variables = {name: (("leaf", "wavelength"), results[:, k, :],
+    spectral = "wavelength" if bands is None else band_coordinates(bands)[0]
+    variables = {name: (("leaf", spectral), results[:, k, :],
                         {"units": "1", "long_name": long_name})
                  for k, (name, long_name) in enumerate(QUANTITIES)}
     for name, column in parameters.items():
         variables[name] = ("leaf", column,
                            {"units": parameter_units(units)[name], "long_name": _foliara.LONG_NAMES[name]})
-    wavelength = xarray.Variable("wavelength", _foliara.WAVELENGTHS,
-                                 {"units": "nm", "long_name": "wavelength",
-                                  "standard_name": "radiation_wavelength"})
-    dataset = xarray.Dataset(variables, coords={"wavelength": wavelength},
-                             attrs=global_attributes("FOLIARA lookup table", function,
-                                                     coefficients))
+    attributes = global_attributes("FOLIARA lookup table", function, coefficients)
+    if bands is None:
+        coords = {"wavelength": xarray.Variable("wavelength", _foliara.WAVELENGTHS,
+                                                {"units": "nm", "long_name": "wavelength",
+                                                 "standard_name": "radiation_wavelength"})}
+    else:
+        _, coords, band_attributes = band_coordinates(bands)
+        attributes.update(band_attributes)
+    dataset = xarray.Dataset(variables, coords=coords, attrs=attributes)
     # As in the netCDF tables, leaf grows as the chunks are written.
     dataset.encoding["unlimited_dims"] = {"leaf"}
     return dataset
@@ -100,7 +122,8 @@ def lut_dataset(results: Any, parameters: Mapping[str, Any],
 def fit_dataset(columns: Mapping[str, Any], configuration: Mapping[str, str],
                 coefficients: Optional[Mapping[str, Any]], dims: tuple = ("spectrum",),
                 coords: Optional[Mapping[str, Any]] = None,
-                function: str = "foliara.fit_batch", units: Optional[str] = None) -> Any:
+                function: str = "foliara.fit_batch", units: Optional[str] = None,
+                bands: Any = None) -> Any:
     """The fits as `foliara-cli fit -o fits.nc` lays them out, without its
     source and carried columns. columns: fit_batch's results, each over dims
     (an image's y and x for foliara.distributed.fit_cube), with coords over
@@ -121,6 +144,11 @@ def fit_dataset(columns: Mapping[str, Any], configuration: Mapping[str, str],
         variables[name] = (dims, values, attributes)
     attributes = global_attributes("FOLIARA fits", function, coefficients)
     attributes.update(configuration)
+    coords = dict(coords or {})
+    if bands is not None:  # the bands fitted in, over a dimension of their own
+        _, band_coords, band_attributes = band_coordinates(bands)
+        coords.update(band_coords)
+        attributes.update(band_attributes)
     dataset = xarray.Dataset(variables, coords=coords, attrs=attributes)
     if dims == ("spectrum",):  # as in fits.nc, which is written a row at a time
         dataset.encoding["unlimited_dims"] = {"spectrum"}

@@ -3,7 +3,7 @@ from typing import Any, Mapping, Optional, Sequence
 
 import numpy as np
 
-from ._results import CalibrationResult, FitResult, LeafSpectra
+from ._results import BandSpectra, CalibrationResult, FitResult, LeafSpectra
 
 VERSION: str
 FIELDS: tuple[str, ...]
@@ -19,18 +19,41 @@ OPTIONS: tuple[tuple[str, str, tuple[str, ...]], ...]
 QUANTITIES: tuple[tuple[str, str], ...]
 CONVENTIONS: str
 
+class BandSet:
+    def __init__(self, source: Any) -> None: ...
+    @staticmethod
+    def gaussian(centers: Any, fwhm: Any, names: Optional[Sequence[str]] = None) -> BandSet: ...
+    @property
+    def names(self) -> list[str]: ...
+    @property
+    def centers(self) -> np.ndarray: ...
+    @property
+    def fwhm(self) -> np.ndarray: ...
+    @property
+    def source(self) -> str: ...
+    @property
+    def refused(self) -> list[tuple[str, str]]: ...
+    def __len__(self) -> int: ...
+
+def bands() -> dict[str, BandSet]: ...
+def band_set(bands: Any = None, *, wavelength: Any = None, fwhm: Any = None) -> Optional[BandSet]: ...
+def band_axis(bands: BandSet) -> dict[str, Any]: ...
+
 def simulate(*, coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
-             units: Optional[str] = None, **parameters: float) -> LeafSpectra: ...
+             units: Optional[str] = None, bands: Any = None, wavelength: Any = None,
+             fwhm: Any = None, **parameters: float) -> LeafSpectra | BandSpectra: ...
 def simulate_batch(table: Any, *, coefficients: Optional[Mapping[str, Any]] = None,
                    check_ranges: bool = True, threads: Optional[int] = None,
                    first_leaf: int = 0, out: Any = None, dtype: Any = None,
-                   units: Optional[str] = None) -> np.ndarray: ...
+                   units: Optional[str] = None, bands: Any = None, wavelength: Any = None,
+                   fwhm: Any = None) -> np.ndarray: ...
 def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         free: Any = None, fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
         sigma_reflectance: Any = None, sigma_transmittance: Any = None,
         coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
         percent: bool = False, use: Optional[str] = None, bounds: Any = None,
-        units: Optional[str] = None, surface_reflectance: Any = None) -> FitResult: ...
+        units: Optional[str] = None, surface_reflectance: Any = None, bands: Any = None,
+        fwhm: Any = None) -> FitResult: ...
 def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
               free: Any = None, fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
               sigma_reflectance: Any = None, sigma_transmittance: Any = None,
@@ -39,7 +62,8 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
               use: Optional[str] = None, bounds: Any = None,
               units: Optional[str] = None, first_spectrum: int = 0,
               names: Optional[Sequence[str]] = None,
-              surface_reflectance: Any = None) -> dict[str, np.ndarray]: ...
+              surface_reflectance: Any = None, bands: Any = None,
+              fwhm: Any = None) -> dict[str, np.ndarray]: ...
 def fit_attributes(has_reflectance: bool, has_transmittance: bool, *, free: Any = None,
                    fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
                    check_ranges: bool = True, use: Optional[str] = None,

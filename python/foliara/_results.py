@@ -16,6 +16,26 @@ class LeafSpectra(TypedDict):
     transmittance: np.ndarray
 
 
+class BandSpectra(TypedDict):
+    """simulate(bands=...): the leaf in bands, as `foliara-cli run --bands`
+    writes it: each band's name, centre and width (nm), then its values."""
+    band: list[str]
+    wavelength: np.ndarray
+    fwhm: np.ndarray
+    infinite_reflectance: np.ndarray
+    reflectance: np.ndarray
+    transmittance: np.ndarray
+
+
+class FittedBands(TypedDict):
+    """fit(): the measurement's bands and the fitted leaf's values in them."""
+    band: list[str]
+    center_nm: np.ndarray
+    fwhm_nm: np.ndarray
+    fitted_reflectance: np.ndarray
+    fitted_transmittance: np.ndarray
+
+
 class Rmse(TypedDict):
     reflectance: float
     transmittance: float
@@ -44,6 +64,7 @@ FitResult = TypedDict("FitResult", {
     "iterations": int,
     "surface_reflectance": float,
     "surface_reflectance_se": float,
+    "bands": FittedBands,
 })
 
 CrossValidationPoint = TypedDict("CrossValidationPoint", {

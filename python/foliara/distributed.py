@@ -30,7 +30,8 @@ ENGINE_THREADS_PER_TASK = 1
 
 
 def simulate_lut(table, *, chunk_leaves=DEFAULT_CHUNK_LEAVES, coefficients=None,
-                 check_ranges=True, client=None, as_xarray=False):
+                 check_ranges=True, client=None, as_xarray=False, bands=None, wavelength=None,
+                 fwhm=None):
     """A lookup table of the leaves of `table`, computed lazily on the workers.
 
     table: a mapping of field name to 1-D numpy or dask array (the fields left
@@ -40,6 +41,11 @@ def simulate_lut(table, *, chunk_leaves=DEFAULT_CHUNK_LEAVES, coefficients=None,
     (None: the built-in ones). client: the distributed client to send them to
     (None: the current one, if any; without one, Dask's local scheduler).
 
+    bands, wavelength, fwhm: the leaves in bands, as for foliara.simulate_batch
+    (the set read here, sent to the workers with the spectra): shape
+    (leaves, 3, bands), the dataset over (leaf, band) with the coordinates
+    center_nm, band_name and fwhm_nm.
+
     Returns a dask array of shape (leaves, 3, 421), infinite reflectance,
     reflectance and transmittance, the doubles of foliara.simulate_batch; or
     with as_xarray=True an xarray Dataset with the layout of FOLIARA's netCDF
@@ -47,23 +53,25 @@ def simulate_lut(table, *, chunk_leaves=DEFAULT_CHUNK_LEAVES, coefficients=None,
     """
     columns = table_columns(table, chunk_leaves)
     spectra = coefficient_arrays(coefficients)
+    band_set = _foliara.band_set(bands, wavelength=wavelength, fwhm=fwhm)
+    samples = len(foliara.WAVELENGTHS) if band_set is None else len(band_set)
     lut = da.map_blocks(
         simulate_block, *columns.values(),
-        fields=tuple(columns), spectra=on_every_worker(spectra, client),
+        fields=tuple(columns), spectra=on_every_worker({"spectra": spectra, "bands": band_set}, client),
         check_ranges=check_ranges,
-        chunks=(columns[foliara.FIELDS[0]].chunks[0], (3,), (len(foliara.WAVELENGTHS),)),
+        chunks=(columns[foliara.FIELDS[0]].chunks[0], (3,), (samples,)),
         new_axis=[1, 2], meta=np.empty((0, 0, 0)), name="simulate_lut")
     if not as_xarray:
         return lut
     from foliara._dataset import lut_dataset
-    return lut_dataset(lut, columns, coefficients, "foliara.distributed.simulate_lut")
+    return lut_dataset(lut, columns, coefficients, "foliara.distributed.simulate_lut", bands=band_set)
 
 
 def simulate_block(*columns, fields, spectra, check_ranges, block_info=None):
     first_leaf = block_info[0]["array-location"][0][0] if block_info else 0
-    return _foliara.simulate_batch(dict(zip(fields, columns)), coefficients=spectra,
+    return _foliara.simulate_batch(dict(zip(fields, columns)), coefficients=spectra["spectra"],
                                    check_ranges=check_ranges, threads=ENGINE_THREADS_PER_TASK,
-                                   first_leaf=first_leaf)
+                                   first_leaf=first_leaf, bands=spectra["bands"])
 
 
 def table_columns(table, chunk_leaves):
@@ -141,15 +149,19 @@ STATUS_DTYPE = np.dtype("U128")
 
 
 def fit_cube(cube, wavelength, *, transmittance=None, free=None, fixed=None, exclude=None,
-             coefficients=None, check_ranges=True, percent=False, client=None):
+             coefficients=None, check_ranges=True, percent=False, client=None, bands=None,
+             fwhm=None):
     """The leaf parameters of every pixel of an image cube, fitted block by
     block on the workers with foliara.fit_batch.
 
     cube: reflectance of shape (y, x, band), a dask, xarray or numpy array
     (None when only transmittance is given); transmittance: the same shape,
-    or None. wavelength: the bands' wavelengths in nm. free, fixed, exclude,
-    coefficients, check_ranges and percent: as for foliara.fit_batch, whose
-    settings go to every worker once. A dask or xarray cube keeps its blocks
+    or None. wavelength: the bands' wavelengths in nm (None with bands=: the
+    cube's bands are the set's, in order). free, fixed, exclude,
+    coefficients, check_ranges, percent, bands and fwhm: as for
+    foliara.fit_batch, whose settings go to every worker once (a sensor or
+    file of bands read here); the dataset then carries the bands as
+    coordinates center_nm, band_name and fwhm_nm. A dask or xarray cube keeps its blocks
     in y and x (its bands are joined into one); a numpy cube is cut into
     blocks of 64 x 64 pixels.
 
@@ -170,13 +182,19 @@ def fit_cube(cube, wavelength, *, transmittance=None, free=None, fixed=None, exc
     if any(b.shape != blocks[0].shape for b in blocks):
         raise ValueError(f"the reflectance cube is {blocks[0].shape}, the transmittance cube "
                          f"{blocks[-1].shape}: they must have the same shape")
+    if bands is not None:
+        bands = _foliara.band_set(bands)
+        if wavelength is None:
+            wavelength = bands.centers
+    if wavelength is None:
+        raise ValueError("wavelength is None: give the cube's wavelengths, or bands= with one value a band")
     if len(wavelength) != blocks[0].shape[2]:
         raise ValueError(f"wavelength has {len(wavelength)} values, the cube "
                          f"{blocks[0].shape[2]} bands")
     blocks = [b.rechunk(blocks[0].chunks) for b in blocks]
     settings = {"wavelength": np.asarray(wavelength, dtype=np.float64), "free": free,
                 "fixed": fixed, "exclude": exclude, "check_ranges": check_ranges,
-                "percent": percent,
+                "percent": percent, "bands": bands, "fwhm": fwhm,
                 "coefficients": None if coefficients is None else coefficient_arrays(coefficients)}
     uses = {"reflectance": cube is not None, "transmittance": transmittance is not None}
     # No pixel at all: the settings are checked and the names of the results
@@ -198,7 +216,8 @@ def fit_cube(cube, wavelength, *, transmittance=None, free=None, fixed=None, exc
                                             fixed=fixed, exclude=exclude,
                                             check_ranges=check_ranges)
     return fit_dataset(maps, configuration, settings["coefficients"], spatial_dims,
-                       spatial_coords, "foliara.distributed.fit_cube")
+                       spatial_coords, "foliara.distributed.fit_cube",
+                       bands=foliara.measurement_bands(wavelength, bands, fwhm))
 
 
 def spatial_layout(cube):
@@ -235,7 +254,8 @@ def fit_pixels(blocks, uses, settings, origin=(0, 0)):
                               free=settings["free"], fixed=settings["fixed"],
                               exclude=settings["exclude"], coefficients=settings["coefficients"],
                               check_ranges=settings["check_ranges"], percent=settings["percent"],
-                              threads=ENGINE_THREADS_PER_TASK, names=names)
+                              threads=ENGINE_THREADS_PER_TASK, names=names, bands=settings["bands"],
+                              fwhm=settings["fwhm"])
 
 
 def fit_block(*blocks, uses, settings, block_info=None):

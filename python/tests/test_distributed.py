@@ -288,3 +288,21 @@ def test_an_empty_pixel_and_a_refused_one_stop_no_other_block(cluster):
     assert set(status[fitted]) <= {"converged", "at bound"}
     assert np.isnan(maps["chlorophyllContent"].values[~fitted]).all()
     assert not np.isnan(maps["chlorophyllContent"].values[fitted]).any()
+
+
+def test_a_table_and_a_cube_in_a_sensors_bands_have_the_doubles_of_one_process(cluster):
+    client, _ = cluster
+    table = {"chlorophyllContent": np.linspace(50, 500, 300), "waterContent": np.linspace(40, 400, 300)}
+    bands = foliara.BandSet("sentinel-2a")
+    lut = fd.simulate_lut(table, chunk_leaves=70, bands="sentinel-2a", client=client, as_xarray=True).compute()
+    expected = foliara.simulate_batch(table, bands=bands)
+    np.testing.assert_array_equal(lut["reflectance"].values, expected[:, 1, :])
+    assert list(lut["band_name"].values) == bands.names
+    cube = expected[:, 1, :].reshape(15, 20, -1)
+    free = ["chlorophyllContent", "waterContent"]
+    maps = fd.fit_cube(da.from_array(cube, chunks=(8, 8, -1)), None, bands=bands, free=free,
+                       client=client).compute()
+    fits = foliara.fit_batch(None, cube.reshape(-1, len(bands)), bands=bands, free=free)
+    for name in ("chlorophyllContent", "status"):
+        np.testing.assert_array_equal(maps[name].values.ravel(), fits[name], err_msg=name)
+    np.testing.assert_array_equal(maps["center_nm"].values, bands.centers)

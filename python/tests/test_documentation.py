@@ -46,8 +46,9 @@ def test_stubs_of_the_compiled_module_match_it():
     stub = ast.parse((Path(_foliara.__file__).parent / "_foliara.pyi").read_text())
     functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
     constants = {node.target.id for node in stub.body if isinstance(node, ast.AnnAssign)}
+    classes = {node.name for node in stub.body if isinstance(node, ast.ClassDef)}
     public = {name for name in dir(_foliara) if not name.startswith("_")}
-    assert set(functions) | constants == public
+    assert set(functions) | constants | classes == public
     for name, node in functions.items():
         arguments = node.args
         stubbed = [a.arg for a in arguments.args + arguments.kwonlyargs]
@@ -67,11 +68,14 @@ def test_the_package_shows_what_it_offers_and_not_what_it_imports():
 def test_the_result_types_have_the_keys_the_functions_return():
     leaf = foliara.simulate()
     assert set(leaf) == set(foliara.LeafSpectra.__annotations__)
+    assert set(foliara.simulate(bands="landsat-8")) == set(foliara.BandSpectra.__annotations__)
     fitted = foliara.fit(leaf["wavelength"], leaf["reflectance"], leaf["transmittance"])
     assert set(fitted) == set(foliara.FitResult.__annotations__)
+    assert set(fitted["bands"]) == set(foliara.FitResult.__annotations__["bands"].__annotations__)
     assert set(fitted["rmse"]) == {"reflectance", "transmittance"}
     for name in ("parameters", "free", "fitted"):
         assert fitted[name], name
     return_types = {name: inspect.signature(getattr(foliara, name)).return_annotation
                     for name in ("simulate", "fit", "calibrate")}
-    assert return_types == {"simulate": "LeafSpectra", "fit": "FitResult", "calibrate": "CalibrationResult"}
+    assert return_types == {"simulate": "Union[LeafSpectra, BandSpectra]", "fit": "FitResult",
+                            "calibrate": "CalibrationResult"}
