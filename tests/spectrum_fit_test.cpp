@@ -577,5 +577,34 @@ TEST(SpectrumFit, FitAllGivesWhatFitGivesOnEveryThread) {
     }
 }
 
+// A spectrum without data and one the settings refuse (no transmittance
+// where both are fitted) stop no other: each gets its status and NaN, the
+// others the very fits of fit(); without words for a refusal it throws.
+TEST(SpectrumFit, FitAllGivesNoDataAndRefusedTheirStatusAndFitsTheOthers) {
+    std::vector<MeasuredSpectrum> spectra{spectrumOf(leafWith({{"waterContent", 140.0}}), kRT), MeasuredSpectrum{},
+                                          spectrumOf(leafWith({{"waterContent", 140.0}}), kR),
+                                          spectrumOf(leafWith({{"waterContent", 380.0}}), kRT)};
+    spectra[1].source = "empty";
+    spectra[2].source = "reflectance only";
+    std::vector<FitResult> results(spectra.size());
+    fitterFor(kRT).fitAll(spectra, results, 2, {}, {},
+                          [](const FitSettingsError& e) { return e.source + ": refused as it should be"; });
+    EXPECT_EQ(statusText(results[1]), "no data");
+    EXPECT_EQ(statusText(results[2]), "refused: reflectance only: refused as it should be");
+    for (std::size_t s : {1u, 2u}) {
+        EXPECT_FALSE(fitted(results[s])) << s;
+        EXPECT_TRUE(std::isnan(results[s].parameters.waterContent)) << s;
+        EXPECT_TRUE(std::isnan(results[s].estimates[4].standardError)) << s;
+        EXPECT_EQ(results[s].reflectanceSamples + results[s].evaluations, 0) << s;
+    }
+    for (std::size_t s : {0u, 3u}) {
+        const FitResult alone = fitterFor(kRT).fit(spectra[s]);
+        EXPECT_EQ(results[s].cost, alone.cost) << s;
+        EXPECT_EQ(results[s].parameters.waterContent, alone.parameters.waterContent) << s;
+    }
+    EXPECT_EQ(fitterFor(kRT).fit(spectra[1]).status, FitStatus::NoData);
+    EXPECT_THROW(fitterFor(kRT).fitAll(spectra, results, 2), FitSettingsError);
+}
+
 }  // namespace
 }  // namespace foliara
