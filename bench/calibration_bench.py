@@ -6,6 +6,14 @@
    wall and processor time of the whole process, one run (goal: under 60 s).
 2. foliara-cli fit of every leaf of validation/ with the specified tables and
    with --coefficients calibrated: the median of five runs each, and their ratio.
+3. The validation table (species the calibration never saw), one row a step
+   from the specified tables to the shipped set: the specified tables; a
+   calibration as it was made before (the albino spectrum estimated), fitted
+   without the surface reflectance; the calibration of step 1 (albino held);
+   the same fitted with the surface reflectance (the default); the shipped
+   set; and the last two with R alone. Made by
+   `/usr/bin/python3 bench/calibration_bench.py --cli build/cli/foliara-cli`
+   (or `make bench`).
 
 Skipped (status 0, a note) where ../shared is absent.
 """
@@ -18,6 +26,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import make_calibrated_tables as calibrated_tables  # noqa: E402
 
 SHARED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "leaf-spectra")
 
@@ -53,6 +64,22 @@ def main():
             times[label] = statistics.median(runs)
             print("fit %d validation leaves, %s: %.3f s (median of 5)" % (len(leaves), label, times[label]))
         print("fit time calibrated / specified: %.2f" % (times["calibrated set"] / times["specified tables"]))
+        before = os.path.join(work, "albino-estimated")
+        subprocess.run([args.cli, "calibrate", "-q", "--contents", os.path.join(args.shared, "calibration", "contents.csv"),
+                        "-o", before, "--spectra", "pigment,water,albino,ligcell,protein"], check=True)
+        none = ["--surface-reflectance", "0"]
+        rows = [("specified tables", None, none),
+                ("calibrated before (albino estimated)", before, none),
+                ("+ albino held", os.path.join(work, "set"), none),
+                ("+ surface reflectance", os.path.join(work, "set"), []),
+                ("shipped (--coefficients calibrated)", "calibrated", []),
+                ("+ albino held, R only", os.path.join(work, "set"), ["--use", "R"] + none),
+                ("+ surface reflectance, R only", os.path.join(work, "set"), ["--use", "R"]),
+                ("shipped, R only", "calibrated", ["--use", "R"])]
+        calibrated_tables.SHARED = args.shared
+        results = [(label, calibrated_tables.validate(args.cli, folder, work, extra)) for label, folder, extra in rows]
+        print("validation/ (%d leaves of species calibration/ never saw):" % results[0][1]["leaves"])
+        sys.stdout.write(calibrated_tables.table_text(results))
     return 0
 
 

@@ -101,14 +101,16 @@ def median(values):
     return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
 
 
-def validate(cli, folder, work):
-    """The validation table of one coefficient folder (None: the specified tables)."""
+def validate(cli, folder, work, extra=()):
+    """The validation table of one coefficient folder (None: the specified tables;
+    "calibrated": the shipped set); `extra`: more options of the fits."""
     table = os.path.join(SHARED, "validation", "contents.csv")
     rows = list(csv.DictReader(open(table, newline="")))
     report = os.path.join(work, "validation.json")
     command = [cli, "fit", "-q", "-o", os.path.join(work, "fits.csv"), "--json", report]
     if folder:
         command += ["--coefficients", folder]
+    command += list(extra)
     for row in rows:
         command += ["-m", os.path.join(SHARED, "validation", row["file"])]
     subprocess.run(command, check=True)
