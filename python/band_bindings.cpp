@@ -66,7 +66,15 @@ py::dict bandAxisDict(const PyBandSet& bands) {
 }  // namespace
 
 std::shared_ptr<const BandSet> bandsArgument(const py::object& bands) {
-    return bandSetFrom(recordOf({{Option::Bands, bands}}));
+    std::shared_ptr<const BandSet> set = bandSetFrom(recordOf({{Option::Bands, bands}}));
+    // A set read now says which bands it left out, as the command line does
+    // on its standard error; a BandSet given said so when it was read.
+    if (set && !py::isinstance<PyBandSet>(bands))
+        for (const RefusedBand& refused : set->refused) {
+            const std::string message = set->source + ": " + refused.reason + "; left out";
+            if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+        }
+    return set;
 }
 
 std::shared_ptr<const BandSet> simulatedBands(const py::object& bands, const py::object& wavelength,

@@ -199,6 +199,16 @@ def test_the_command_line_refuses_alike(tmp_path):
         assert done.returncode != 0 and message in done.stderr, done.stderr
 
 
+def test_a_band_left_out_is_said_as_the_command_line_says_it(tmp_path):
+    done = cli(tmp_path, "run", "-q", "-o", "leaf.out", "--bands", "landsat-7")
+    said = done.stderr.strip().removeprefix("foliara-cli run: ")
+    assert "band B8 has 2.4 % of its response outside 400 to 2500 nm" in said
+    with pytest.warns(UserWarning) as warned:
+        bands = foliara.BandSet("landsat-7")
+    assert [str(w.message) for w in warned] == [said]
+    assert [name for name, _ in bands.refused] == ["B8"] and "B8" not in bands.names
+
+
 def test_a_band_set_goes_whole_to_another_process():
     import pickle
     bands = foliara.BandSet("sentinel-2a")
