@@ -12,6 +12,7 @@
 
 #include "cli/band_option.h"
 #include "cli/commands.h"
+#include "cli/option_words.h"
 #include "cli/progress_bar.h"
 #include "cli/raster_driver.h"
 #include "cli/raster_output.h"
@@ -160,8 +161,30 @@ void refuseWrongScale(double median, double scale, const RasterInfo& info) {
                          "): is --scale right, or is the cube stored as fractions already?"};
 }
 
+// The pixel's place in the whole cube, row by row.
+std::size_t pixelIndex(const RasterWindow& window, std::size_t pixel, int width) {
+    const auto w = static_cast<std::size_t>(window.width);
+    return (static_cast<std::size_t>(window.y) + pixel / w) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(window.x) + pixel % w;
+}
+
 struct PixelCounts {
     std::atomic<std::size_t> fitted{0}, noData{0}, refused{0};
+    // The first refused pixel, in the order of the tiles, and why: what a
+    // user needs to mend the rest.
+    std::size_t firstRefused = std::numeric_limits<std::size_t>::max();
+    std::string why;
+
+    void refuse(std::size_t index, const std::string& reason) {
+#pragma omp critical(foliara_first_refused)
+        if (index < firstRefused) firstRefused = index, why = reason;
+    }
+    std::string first(int width) const {
+        if (why.empty()) return {};
+        return "; the first at pixel (x " +
+               std::to_string(firstRefused % static_cast<std::size_t>(width)) + ", y " +
+               std::to_string(firstRefused / static_cast<std::size_t>(width)) + "): " + why;
+    }
 };
 
 }  // namespace
@@ -191,6 +214,10 @@ void fitImage(const ImageFitRequest& request, const FitSettings& settings,
     mapBands.rmseR = settings.use != FitQuantities::Transmittance;
     mapBands.rmseT = transmittance && settings.use != FitQuantities::Reflectance;
     const std::size_t out = mapBands.count();
+    if (!transmittance &&
+        (settings.use == FitQuantities::Transmittance || settings.use == FitQuantities::Both))
+        throw UsageError{"--use " + std::string(settings.use == FitQuantities::Both ? "RT" : "T") +
+                         " needs the transmittance: give --transmittance CUBE2"};
 
     SpectrumFitter fitter(coefficients, settings, request.threads);
     RasterOutput map(request.output, format, mapLayout(mapBands, info, request, settings));
@@ -256,13 +283,21 @@ void fitImage(const ImageFitRequest& request, const FitSettings& settings,
                             kind = tKind;
                         spectrum.bandReflectance.sigma.assign(bands.set->size(), std::nan(""));
                         spectrum.bandTransmittance.sigma.assign(bands.set->size(), std::nan(""));
+                        if (kind == PixelKind::Refused)
+                            counts.refuse(
+                                pixelIndex(window, pixel, info.width),
+                                "a value above " + shortNumber(kLargestFraction) +
+                                    " or not finite, which no leaf has (after dividing by " +
+                                    shortNumber(scale) + ")");
                     }
                     FitResult result;
                     if (kind == PixelKind::Fit) {
                         try {
                             result = fitter.fit(spectrum);
-                        } catch (const FitSettingsError&) {
+                        } catch (const FitSettingsError& e) {
                             kind = PixelKind::Refused;
+                            counts.refuse(pixelIndex(window, pixel, info.width),
+                                          fitRefusal(e, commandLineWords()));
                         }
                     }
                     if (kind == PixelKind::Fit) {
@@ -302,8 +337,15 @@ void fitImage(const ImageFitRequest& request, const FitSettings& settings,
     if (counts.fitted == 0)
         throw UsageError{"no pixel of " + info.path + " could be fitted (" +
                          std::to_string(counts.noData) + " without data, " +
-                         std::to_string(counts.refused) + " refused): no map written"};
+                         std::to_string(counts.refused) + " refused" + counts.first(info.width) +
+                         "): no map written"};
     map.commit();
+    // Masked pixels are the common case; refused ones are what a user must hear of.
+    if (counts.refused > 0)
+        std::fprintf(stderr,
+                     "foliara-cli fit: %zu of %zu pixels were refused (status %d in the map)%s\n",
+                     counts.refused.load(), total, pixelStatusCode(FitStatus::Refused),
+                     terminalText(counts.first(info.width)).c_str());
     if (!request.quiet) {
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

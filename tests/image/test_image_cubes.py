@@ -125,7 +125,11 @@ def test_a_pixel_that_cannot_be_fitted_stops_no_other(cubes, tmp_path):
         hot.write(values)
         for b in range(1, profile["count"] + 1):
             hot.update_tags(b, **rasterio.open(cubes / "cube.tif").tags(b))
-    got = fitted_and_status(tmp_path, ["--image", "hot.tif"], "map.tif")
+    done = fit(tmp_path, "--image", "hot.tif", "-o", "map.tif")
+    assert done.returncode == 0, done.stderr
+    assert "1 of 384 pixels were refused (status 5 in the map); the first at pixel (x 7, y 5): a value above 1.05" \
+        in done.stderr
+    got = bands_of(tmp_path / "map.tif")[0]
     assert got["status"][5, 7] == REFUSED
     assert np.isnan(got["chlorophyllContent"][5, 7])
     fitted = got["status"] == CONVERGED
@@ -149,6 +153,8 @@ REFUSALS = [
     ("a mask of another size", "small", ["--image", "cube.tif", "--mask", "small.tif"], 2, "--mask small.tif is"),
     ("--bands of another count", "no wavelengths", ["--image", "bare.tif", "--bands", "sentinel-2a"], 2,
      "bare.tif has 5 bands, where sentinel-2a has"),
+    ("transmittance used without its cube", None, ["--image", "cube.tif", "--use", "T"], 2,
+     "--use T needs the transmittance: give --transmittance CUBE2"),
     ("an unreadable file", "text", ["--image", "bands.csv"], 1, "bands.csv: cannot read it as a raster"),
     ("a missing file", None, ["--image", "missing.img"], 1, "missing.img"),
 ]
