@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/measured_bands.h"
+#include "data/raster_bands.h"
 #include "data/table_shape.h"
 #include "data/tables/shipped_sensors.h"
 #include "python/option_keywords.h"
@@ -196,6 +197,28 @@ void addBandFunctions(py::module_& m) {
         },
         py::arg("bands") = py::none(), py::kw_only(), py::arg("wavelength") = py::none(), py::arg("fwhm") = py::none(),
         "The BandSet of simulate's bands=, or wavelength= with fwhm=; None for neither.");
+    m.def(
+        "cube_bands",
+        [](const std::string& path, const py::list& bands, const py::dict& items) {
+            RasterInfo info;
+            info.path = path;
+            for (py::handle band : bands) {
+                auto entry = band.cast<py::dict>();
+                auto text = [&](const char* key) {
+                    return entry.contains(key) ? py::str(entry[key]).cast<std::string>() : std::string();
+                };
+                info.bands.push_back({text("description"), "", text("wavelength"), text("fwhm"),
+                                      text("wavelength_units"), false});
+            }
+            for (auto [key, value] : items)
+                info.metadata.emplace_back(py::str(key).cast<std::string>(), py::str(value).cast<std::string>());
+            CubeBands cube = cubeBands(info, "bands=");
+            return py::make_tuple(PyBandSet{cube.set}, py::cast(cube.rasterBand));
+        },
+        py::arg("path"), py::arg("bands"), py::arg("items"),
+        "The band set of an image cube's metadata, as foliara-cli fit --image reads it: (BandSet, the cube's "
+        "band (0-based) of each of its bands). bands: one dict a band (wavelength, fwhm, wavelength_units); "
+        "items: the whole-image items (ENVI's wavelength, fwhm, wavelength_units, bbl).");
     m.def("band_axis", &bandAxisDict, py::arg("bands"),
           "The netCDF layout of a band set's axis, as the command line's tables have it.");
 }

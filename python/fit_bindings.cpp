@@ -411,6 +411,10 @@ py::dict fitColumns() {
 
 void addFitFunctions(py::module_& m) {
     m.attr("FIT_COLUMNS") = fitColumns();
+    // The fit's statuses in the order of their codes in a map's status band.
+    py::list statuses;
+    for (const FitStatusInfo& row : kFitStatusTable) statuses.append(std::string(row.text));
+    m.attr("FIT_STATUSES") = py::tuple(statuses);
     // The options of the settings layer: (name, keyword, commands), commands
     // a tuple of "fit", "calibrate" and "fit_image" (an image cube's fit alone);
     // every row is a keyword of those functions.

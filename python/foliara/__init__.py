@@ -29,7 +29,7 @@ if TYPE_CHECKING:
     import xarray
 
 __version__: str = _foliara.VERSION
-__all__ = ["simulate", "simulate_batch", "fit", "fit_batch", "calibrate", "builtin_spectra",
+__all__ = ["simulate", "simulate_batch", "fit", "fit_batch", "fit_cube", "calibrate", "builtin_spectra",
            "read_coefficient_files", "bands", "BandSet", "BandSpectra",
            "FIELDS", "DEFAULTS", "RANGES", "UNITS", "FIELD_UNITS", "FIELD_FACTORS", "LONG_NAMES", "WAVELENGTHS",
            "LeafSpectra", "FitResult", "CalibrationResult"]
@@ -410,6 +410,76 @@ def read_coefficient_files(directory: Optional[str] = None, *, pigment: Optional
     """
     return _foliara.read_coefficient_files(directory, pigment=pigment, water=water,
                                            albino=albino, ligcell=ligcell, protein=protein)
+
+
+def fit_cube(cube: Any, *, transmittance: Any = None, mask: Any = None, scale: Optional[float] = None,
+             bands: Optional[Bands] = None, free: Optional[Any] = None,
+             fixed: Optional[Mapping[str, float]] = None, exclude: Optional[Any] = None,
+             coefficients: Optional[Spectra] = None, check_ranges: bool = True,
+             threads: Optional[int] = None, use: Optional[str] = None, bounds: Optional[Any] = None,
+             units: Optional[str] = None, rows: int = 64) -> xarray.Dataset:
+    """Every pixel of an image cube fitted, as `foliara-cli fit --image` fits it.
+
+    cube: a path (any raster GDAL reads: ENVI, GeoTIFF, netCDF) or a DataArray
+        of rioxarray.open_rasterio (its own (band, y, x) order) of reflectance.
+        Its bands are the Gaussian bands of the file's own centres and widths
+        (ENVI wavelength, fwhm, wavelength units and bbl, or each band's
+        wavelength and fwhm items), as the command line reads them; nodata is
+        NaN. A cube of (y, x, band) values in memory goes to
+        foliara.distributed.fit_cube or fit_batch instead.
+    transmittance: a cube of transmittance of the same pixels and bands, or None.
+    mask: a raster (path or DataArray) of the same pixels, 0 where a pixel is
+        left out, or None.
+    scale: what the stored values are divided by (None: the file's
+        reflectance scale factor, else 1).
+    bands: for a cube that says nothing of its wavelengths: its bands, a
+        shipped sensor, a file of bands or a BandSet, one a cube band.
+    free, fixed, exclude, coefficients, check_ranges, threads, use, bounds,
+        units: as for fit_batch.
+    rows: the rows of the cube read and fitted at a time.
+
+    Returns an xarray.Dataset over the cube's y and x, with their coordinates
+    and its CRS and transform (rio.to_raster writes its float variables as a
+    map): the fit_batch results of each pixel, and status_code, the codes of
+    the command line's status band (FIT_STATUSES order: 0 converged ... 4 no
+    data, 5 refused). A pixel that cannot be fitted stops no other.
+    """
+    import xarray
+
+    from ._dataset import fit_dataset
+    from ._raster import georeferenced, masked, raster_cube, status_codes
+
+    reflectance, band_set = raster_cube(cube, bands=bands, scale=scale)
+    reflectance = masked(reflectance, mask, None)
+    given_t = None
+    if transmittance is not None:
+        given_t, t_bands = raster_cube(transmittance, bands=bands, scale=scale)
+        if given_t.shape != reflectance.shape or not np.allclose(t_bands.centers, band_set.centers):
+            raise ValueError(f"the transmittance cube is {given_t.shape} over other bands than the "
+                             f"reflectance cube's {reflectance.shape}: they must have the same pixels and bands")
+    height, width, count = reflectance.shape
+    columns: dict[str, list[np.ndarray]] = {}
+    for first in range(0, height, rows):
+        part = slice(first, min(height, first + rows))
+        r = np.asarray(reflectance[part]).reshape(-1, count)
+        t = None if given_t is None else np.asarray(given_t[part]).reshape(-1, count)
+        fitted = _foliara.fit_batch(band_set.centers, r, t, free=free, fixed=fixed, exclude=exclude,
+                                    coefficients=coefficients, check_ranges=check_ranges, threads=threads,
+                                    use=use, bounds=bounds, units=units, first_spectrum=first * width,
+                                    bands=band_set)
+        for name, values in fitted.items():
+            columns.setdefault(name, []).append(values.reshape(-1, width))
+    maps = {name: np.concatenate(parts) for name, parts in columns.items()}
+    maps["status_code"] = status_codes(maps["status"])
+    dims = tuple(reflectance.dims[:2])
+    coords = {name: coord.variable for name, coord in reflectance.coords.items() if set(coord.dims) <= set(dims)}
+    configuration = _foliara.fit_attributes(True, given_t is not None, free=free, fixed=fixed, exclude=exclude,
+                                            check_ranges=check_ranges)
+    dataset = fit_dataset({k: v for k, v in maps.items() if k != "status_code"}, configuration, coefficients,
+                          dims, coords, "foliara.fit_cube", units=units, bands=band_set)
+    dataset["status_code"] = xarray.DataArray(maps["status_code"], dims=dims, attrs={
+        "long_name": "; ".join(f"{code} {text}" for code, text in enumerate(_foliara.FIT_STATUSES))})
+    return georeferenced(dataset, reflectance)
 
 
 def calibrate(contents: Any, **options: Any) -> CalibrationResult:

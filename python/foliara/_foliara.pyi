@@ -15,6 +15,7 @@ FIELD_FACTORS: dict[str, float]
 LONG_NAMES: dict[str, str]
 WAVELENGTHS: np.ndarray
 FIT_COLUMNS: dict[str, tuple[Optional[str], str]]
+FIT_STATUSES: tuple[str, ...]
 OPTIONS: tuple[tuple[str, str, tuple[str, ...]], ...]
 QUANTITIES: tuple[tuple[str, str], ...]
 CONVENTIONS: str
@@ -37,6 +38,7 @@ class BandSet:
 
 def bands() -> dict[str, BandSet]: ...
 def band_set(bands: Any = None, *, wavelength: Any = None, fwhm: Any = None) -> Optional[BandSet]: ...
+def cube_bands(path: str, bands: list[dict[str, str]], items: dict[str, str]) -> tuple[BandSet, list[int]]: ...
 def band_axis(bands: BandSet) -> dict[str, Any]: ...
 
 def simulate(*, coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,

@@ -148,9 +148,9 @@ DEFAULT_BLOCK_PIXELS = 64
 STATUS_DTYPE = np.dtype("U128")
 
 
-def fit_cube(cube, wavelength, *, transmittance=None, free=None, fixed=None, exclude=None,
+def fit_cube(cube, wavelength=None, *, transmittance=None, free=None, fixed=None, exclude=None,
              coefficients=None, check_ranges=True, percent=False, client=None, bands=None,
-             fwhm=None):
+             fwhm=None, mask=None, scale=None):
     """The leaf parameters of every pixel of an image cube, fitted block by
     block on the workers with foliara.fit_batch.
 
@@ -165,6 +165,16 @@ def fit_cube(cube, wavelength, *, transmittance=None, free=None, fixed=None, exc
     in y and x (its bands are joined into one); a numpy cube is cut into
     blocks of 64 x 64 pixels.
 
+    cube and transmittance may also be rasters, as for foliara.fit_cube: a
+    path (ENVI, GeoTIFF, a zarr store opened with xarray, ...) or a DataArray
+    of rioxarray.open_rasterio in its (band, y, x) order; the workers then
+    read them chunk by chunk (blocks of 64 x 64 pixels), their band set
+    comes from the file's metadata (or bands=), mask (a raster, 0 to leave a
+    pixel out) and scale (what stored values are divided by; None: the
+    file's reflectance scale factor) apply, and the dataset carries the
+    cube's CRS and transform. Written with to_zarr, the maps go chunk by
+    chunk from the workers to the store.
+
     Returns an xarray Dataset over the cube's two spatial dimensions, with
     their coordinates: the nine parameters, <name>_se for the free ones,
     status, samples, rmse_R, rmse_T, cost and evaluations, as fit_batch names
@@ -174,6 +184,19 @@ def fit_cube(cube, wavelength, *, transmittance=None, free=None, fixed=None, exc
     "refused: pixel (y Y, x X): REASON" with its place in the whole cube (cut
     at 128 characters); both have NaN values.
     """
+    from foliara._raster import georeferenced, is_raster, masked, raster_cube
+    raster = next((values for values in (cube, transmittance) if values is not None and is_raster(values)), None)
+    if raster is not None:
+        chunks = {"x": DEFAULT_BLOCK_PIXELS, "y": DEFAULT_BLOCK_PIXELS}
+        read = [None if values is None else raster_cube(values, bands=bands, scale=scale, chunks=chunks)
+                for values in (cube, transmittance)]
+        cube, transmittance = (None if r is None else r[0] for r in read)
+        bands = next(r[1] for r in read if r is not None)
+        wavelength = None
+        if cube is not None:
+            cube = masked(cube, mask, chunks)
+    elif mask is not None or scale is not None:
+        raise ValueError("mask= and scale= are for a cube read from a raster (a path or rioxarray's DataArray)")
     given = [values for values in (cube, transmittance) if values is not None]
     if not given:
         raise ValueError("neither reflectance nor transmittance given")
@@ -215,9 +238,10 @@ def fit_cube(cube, wavelength, *, transmittance=None, free=None, fixed=None, exc
     configuration = _foliara.fit_attributes(uses["reflectance"], uses["transmittance"], free=free,
                                             fixed=fixed, exclude=exclude,
                                             check_ranges=check_ranges)
-    return fit_dataset(maps, configuration, settings["coefficients"], spatial_dims,
+    dataset = fit_dataset(maps, configuration, settings["coefficients"], spatial_dims,
                        spatial_coords, "foliara.distributed.fit_cube",
                        bands=foliara.measurement_bands(wavelength, bands, fwhm))
+    return georeferenced(dataset, given[0]) if raster is not None else dataset
 
 
 def spatial_layout(cube):

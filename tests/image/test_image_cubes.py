@@ -263,3 +263,46 @@ def test_a_band_the_map_has_not_is_refused_naming_those_it_has(cubes, tmp_path):
     assert done.returncode == 2
     assert "has no band of that name (it has leafThickness, chlorophyllContent," in done.stderr
     assert not (tmp_path / "m.png").exists()
+
+
+def opened_as_data_array(path):
+    import rioxarray
+    return rioxarray.open_rasterio(path)
+
+
+# (case, how the cube is given to foliara.fit_cube)
+PYTHON_CUBES = [("a path", str), ("a rioxarray DataArray", opened_as_data_array)]
+
+
+@pytest.mark.parametrize("given", [c[1] for c in PYTHON_CUBES], ids=[c[0] for c in PYTHON_CUBES])
+def test_python_fit_cube_agrees_with_the_command_line(cubes, tmp_path, given):
+    sys.path.insert(0, str(BUILD / "python"))
+    import foliara
+    free = FREE[1].split(",")
+    fitted = foliara.fit_cube(given(cubes / "cube.img"), mask=str(cubes / "mask.tif"), free=free)
+    done = fit(cubes, "--image", "cube.img", "--mask", "mask.tif", "-o", tmp_path / "map.tif")
+    assert done.returncode == 0, done.stderr
+    cli, _ = bands_of(tmp_path / "map.tif")
+    np.testing.assert_array_equal(fitted["status_code"].values, cli["status"])
+    for name in MAPPED:
+        np.testing.assert_allclose(fitted[name].values, cli[name], rtol=1e-5, err_msg=name)
+    fitted[list(MAPPED)].astype("float32").rio.to_raster(tmp_path / "python.tif")
+    with rasterio.open(tmp_path / "python.tif") as written, rasterio.open(tmp_path / "map.tif") as map_:
+        assert written.crs == map_.crs and written.transform.almost_equals(map_.transform)
+
+
+def test_distributed_fit_cube_reads_a_raster_and_writes_zarr_chunk_by_chunk(cubes, tmp_path):
+    sys.path.insert(0, str(BUILD / "python"))
+    import foliara.distributed as fd
+    import xarray
+    from distributed import Client, LocalCluster
+    done = fit(cubes, "--image", "cube.tif", "-o", tmp_path / "map.tif")
+    assert done.returncode == 0, done.stderr
+    with LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, Client(cluster):
+        fd.fit_cube(str(cubes / "cube.tif"), free=FREE[1].split(",")).to_zarr(tmp_path / "map.zarr")
+    with xarray.open_zarr(tmp_path / "map.zarr", decode_coords="all") as stored:
+        cli, map_ = bands_of(tmp_path / "map.tif")
+        assert stored.rio.crs == map_.crs and stored.rio.transform().almost_equals(map_.transform)
+        assert (stored["status"].values[DEAD_LINE] == "no data").all()
+        for name in MAPPED:
+            np.testing.assert_allclose(stored[name].values, cli[name], rtol=1e-5, err_msg=name)
