@@ -2,14 +2,16 @@
 its peak memory, beside foliara.fit_batch of the same pixels in one array
 and foliara.distributed.fit_cube on a local cluster of the same cores.
 
-The cube comes from tools/make_image_cube.py: 224 bands of reflectance as a
-float32 GeoTIFF, its bands given by their centres alone, so that every path
-fits the same point samples with the default free parameters. It is made in
+The cube comes from tools/make_image_cube.py: 224 Gaussian bands of
+reflectance as a float32 GeoTIFF, whose centres and widths every path fits
+in (fit_batch given their band set), with the default free
+parameters. It is made in
 a temporary folder and removed afterwards. The default size is small;
 IMAGE_SIZE=1000x1000 (or --size) runs the full one, whose peak memory should
 stay below 2 GB: the command line holds a tile of 256 x 256 pixels, not the
-cube. fit_batch and the Dask path hold the whole cube in memory, so for them
---python-rows limits the rows timed (the pixels per second are theirs).
+cube. fit_batch holds its pixels in memory, so --python-rows limits the rows
+it fits; the Dask path fits the first --python-rows rows of the file,
+read chunk by chunk by the workers and written to zarr.
 
 Run: PYTHONPATH=build/python python3 bench/image_bench.py --cli build/cli/foliara-cli
 """
@@ -43,9 +45,10 @@ def read_cube(path, rows):
     from rasterio.windows import Window
     with rasterio.open(path) as cube:
         wavelength = np.array([float(cube.tags(b)["wavelength"]) for b in range(1, cube.count + 1)])
+        fwhm = np.array([float(cube.tags(b)["fwhm"]) for b in range(1, cube.count + 1)])
         values = cube.read(window=Window(0, 0, cube.width, min(rows, cube.height))).astype(float)
         values[values == cube.nodata] = np.nan
-    return wavelength, np.ascontiguousarray(values.transpose(1, 2, 0))  # (y, x, band)
+    return wavelength, fwhm, np.ascontiguousarray(values.transpose(1, 2, 0))  # (y, x, band)
 
 
 def main():
@@ -65,7 +68,7 @@ def main():
         cube = folder / "cube.tif"
         env = dict(os.environ, PYTHONPATH=os.environ.get("PYTHONPATH", ""))
         subprocess.run([sys.executable, SOURCE / "tools" / "make_image_cube.py", folder, "--size", options.size,
-                        "--only", "cube.tif", "--no-fwhm"], check=True, env=env)
+                        "--only", "cube.tif"], check=True, env=env)
         width, height = (int(v) for v in options.size.lower().split("x"))
         seconds, peak = run_measured([options.cli, "fit", "-q", "--image", cube, "-o", folder / "map.tif"])
         print(f"cube {width} x {height} x 224, {cores} cores, default free parameters, R only")
@@ -73,10 +76,12 @@ def main():
         print(f"{'foliara-cli fit --image':<44} {width * height:>9} {seconds:>8.1f} "
               f"{width * height / seconds:>9.0f} {peak:>8.0f}")
 
-        wavelength, values = read_cube(cube, options.python_rows)
+        wavelength, fwhm, values = read_cube(cube, options.python_rows)
         pixels = values.shape[0] * values.shape[1]
         start = time.perf_counter()
-        foliara.fit_batch(wavelength, values.reshape(pixels, -1))
+        # The band set made once, as the command line makes it (fwhm= makes it for each spectrum).
+        bands = foliara._foliara.band_set(wavelength=wavelength, fwhm=fwhm)
+        foliara.fit_batch(wavelength, values.reshape(pixels, -1), bands=bands)
         seconds = time.perf_counter() - start
         print(f"{'foliara.fit_batch, the same pixels':<44} {pixels:>9} {seconds:>8.1f} {pixels / seconds:>9.0f}")
 
@@ -86,8 +91,11 @@ def main():
             threads = max(1, cores // options.workers)
             with LocalCluster(n_workers=options.workers, threads_per_worker=threads, processes=True,
                               dashboard_address=None) as cluster, Client(cluster) as client:
+                import rioxarray
+                rows = rioxarray.open_rasterio(cube, chunks={"x": 64, "y": 64})[:, :options.python_rows]
+                rows.encoding["source"] = str(cube)
                 start = time.perf_counter()
-                fd.fit_cube(values, wavelength, client=client).to_zarr(folder / "map.zarr")
+                fd.fit_cube(rows, client=client).to_zarr(folder / "map.zarr")
                 seconds = time.perf_counter() - start
             label = f"distributed.fit_cube, {options.workers} x {threads} threads"
             print(f"{label:<44} {pixels:>9} {seconds:>8.1f} {pixels / seconds:>9.0f}")
