@@ -172,7 +172,10 @@ def test_every_option_of_the_settings_table_is_a_keyword_of_its_functions():
                 for name in ("fit", "fit_batch", "calibrate")}
     wrappers = {name: inspect.signature(getattr(foliara, name)).parameters for name in ("fit", "fit_batch")}
     assert len(foliara._foliara.OPTIONS) >= 20
+    cube = inspect.signature(foliara.fit_cube).parameters
     for name, keyword, commands in foliara._foliara.OPTIONS:
+        if "fit_image" in commands:  # the fit of an image cube alone
+            assert keyword in cube, (name, keyword, "fit_cube")
         functions = (["fit_batch"] + (["fit"] if name != "threads" else []) if "fit" in commands else []) + \
             (["calibrate"] if "calibrate" in commands else [])
         for function in functions:
