@@ -146,6 +146,50 @@ TEST(CliFit, ValuesSlightlyBelowZeroAndAboveOneAreFittedAsMeasured) {
     EXPECT_NEAR(numberIn(records[0], "leafThickness"), 6, 0.2);
 }
 
+// A glossy leaf: the model's R plus 0.03 at every wavelength. The fit finds
+// the surface reflectance (or holds it where told) and the leaf beneath it;
+// --fitted writes the spectrum with it, the report its value.
+TEST(CliFit, TheSurfaceReflectanceIsFoundOrHeldAndTheFittedSpectrumHasIt) {
+    TempDir dir;
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out", "--set", "chlorophyllContent=330"}).status, 0);
+    std::string table = "nm,R,T\n";
+    std::vector<double> measuredR;
+    auto rows = lines(readFile(dir.file("leaf.out")));
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        std::istringstream in(rows[k]);
+        int nm;
+        double rinf, r, t;
+        in >> nm >> rinf >> r >> t;
+        measuredR.push_back(r + 0.03);
+        table += std::to_string(nm) + "," + std::to_string(r + 0.03) + "," + std::to_string(t) + "\n";
+    }
+    writeFile(dir.file("glossy.csv"), table);
+    struct Case {
+        std::vector<std::string> options;
+        bool estimated;
+    };
+    for (const Case& c : {Case{{}, true}, Case{{"--surface-reflectance", "0.03"}, false}}) {
+        std::vector<std::string> args{"fit", "-q", "-m", "glossy.csv", "--fitted", "fitted.out", "--json", "report.json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ProcessResult r = cli(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto records = csvRecords(r.out);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_NEAR(numberIn(records[0], "surface_reflectance"), 0.03, 1e-5) << c.estimated;
+        EXPECT_EQ(std::isfinite(numberIn(records[0], "surface_reflectance_se")), c.estimated);
+        EXPECT_NEAR(numberIn(records[0], "chlorophyllContent"), 330, 0.1) << c.estimated;
+        EXPECT_THAT(readFile(dir.file("report.json")), HasSubstr("\"surface_reflectance\": 0.0"));
+        auto fitted = lines(readFile(dir.file("fitted.out")));
+        ASSERT_EQ(fitted.size(), measuredR.size() + 1);
+        for (std::size_t k = 0; k < measuredR.size(); k += 40) {
+            std::istringstream in(fitted[k + 1]);
+            double nm, rinf, reflectance;
+            in >> nm >> rinf >> reflectance;
+            EXPECT_NEAR(reflectance, measuredR[k], 2e-6) << fitted[k + 1];
+        }
+    }
+}
+
 TEST(CliFit, HelpListsEveryOption) {
     TempDir dir;
     ProcessResult r = cli(dir, {"fit", "--help"});
