@@ -121,23 +121,43 @@ TEST(CliFit, OneMeasuredFileGivesItsFittedLeafAndTheReport) {
     EXPECT_THAT(report, HasSubstr("\"covariance\": [["));
 }
 
+// The R and T of a result file of run (W Rinf R T), as a measured table holds them.
+struct MeasuredRow {
+    int nm;
+    double r, t;
+};
+
+std::vector<MeasuredRow> measuredRowsOf(const std::string& runFile) {
+    std::vector<MeasuredRow> rows;
+    const auto text = lines(runFile);
+    for (std::size_t k = 1; k < text.size(); ++k) {
+        std::istringstream in(text[k]);
+        MeasuredRow row{};
+        double rinf;
+        in >> row.nm >> rinf >> row.r >> row.t;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string measuredTable(const std::vector<MeasuredRow>& rows) {
+    std::string table = "nm,R,T\n";
+    for (const MeasuredRow& row : rows)
+        table += std::to_string(row.nm) + "," + std::to_string(row.r) + "," + std::to_string(row.t) + "\n";
+    return table;
+}
+
 // A dark-corrected instrument: transmittance a little below 0 in the water
 // bands of a thick leaf, reflectance a little above 1 near its reference.
 TEST(CliFit, ValuesSlightlyBelowZeroAndAboveOneAreFittedAsMeasured) {
     TempDir dir;
     ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out", "--set", "leafThickness=6"}).status, 0);
-    std::string table = "nm,R,T\n";
-    auto rows = lines(readFile(dir.file("leaf.out")));
-    for (std::size_t k = 1; k < rows.size(); ++k) {
-        std::istringstream in(rows[k]);
-        int nm;
-        double rinf, r, t;
-        in >> nm >> rinf >> r >> t;
-        if (nm >= 1900 && nm <= 1950) t = -0.001;
-        if (nm == 800) r = 1.002;
-        table += std::to_string(nm) + "," + std::to_string(r) + "," + std::to_string(t) + "\n";
+    std::vector<MeasuredRow> rows = measuredRowsOf(readFile(dir.file("leaf.out")));
+    for (MeasuredRow& row : rows) {
+        if (row.nm >= 1900 && row.nm <= 1950) row.t = -0.001;
+        if (row.nm == 800) row.r = 1.002;
     }
-    writeFile(dir.file("dark.csv"), table);
+    writeFile(dir.file("dark.csv"), measuredTable(rows));
     ProcessResult r = cli(dir, {"fit", "-q", "-m", "dark.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     auto records = csvRecords(r.out);
@@ -152,18 +172,9 @@ TEST(CliFit, ValuesSlightlyBelowZeroAndAboveOneAreFittedAsMeasured) {
 TEST(CliFit, TheSurfaceReflectanceIsFoundOrHeldAndTheFittedSpectrumHasIt) {
     TempDir dir;
     ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out", "--set", "chlorophyllContent=330"}).status, 0);
-    std::string table = "nm,R,T\n";
-    std::vector<double> measuredR;
-    auto rows = lines(readFile(dir.file("leaf.out")));
-    for (std::size_t k = 1; k < rows.size(); ++k) {
-        std::istringstream in(rows[k]);
-        int nm;
-        double rinf, r, t;
-        in >> nm >> rinf >> r >> t;
-        measuredR.push_back(r + 0.03);
-        table += std::to_string(nm) + "," + std::to_string(r + 0.03) + "," + std::to_string(t) + "\n";
-    }
-    writeFile(dir.file("glossy.csv"), table);
+    std::vector<MeasuredRow> rows = measuredRowsOf(readFile(dir.file("leaf.out")));
+    for (MeasuredRow& row : rows) row.r += 0.03;
+    writeFile(dir.file("glossy.csv"), measuredTable(rows));
     struct Case {
         std::vector<std::string> options;
         bool estimated;
@@ -179,14 +190,9 @@ TEST(CliFit, TheSurfaceReflectanceIsFoundOrHeldAndTheFittedSpectrumHasIt) {
         EXPECT_EQ(std::isfinite(numberIn(records[0], "surface_reflectance_se")), c.estimated);
         EXPECT_NEAR(numberIn(records[0], "chlorophyllContent"), 330, 0.1) << c.estimated;
         EXPECT_THAT(readFile(dir.file("report.json")), HasSubstr("\"surface_reflectance\": 0.0"));
-        auto fitted = lines(readFile(dir.file("fitted.out")));
-        ASSERT_EQ(fitted.size(), measuredR.size() + 1);
-        for (std::size_t k = 0; k < measuredR.size(); k += 40) {
-            std::istringstream in(fitted[k + 1]);
-            double nm, rinf, reflectance;
-            in >> nm >> rinf >> reflectance;
-            EXPECT_NEAR(reflectance, measuredR[k], 2e-6) << fitted[k + 1];
-        }
+        const std::vector<MeasuredRow> fitted = measuredRowsOf(readFile(dir.file("fitted.out")));
+        ASSERT_EQ(fitted.size(), rows.size());
+        for (std::size_t k = 0; k < rows.size(); k += 40) EXPECT_NEAR(fitted[k].r, rows[k].r, 2e-6) << rows[k].nm;
     }
 }
 
