@@ -178,22 +178,30 @@ def test_a_refused_cube_leaves_no_map(cubes, tmp_path, prepare, arguments, statu
     assert no_outputs(tmp_path) == []
 
 
-def test_an_interrupted_fit_leaves_the_earlier_map(tmp_path):
+# (the map, the files of an earlier map of that name): an ENVI map's header
+# is a temporary of its own until the map is whole.
+INTERRUPTED = [("m.tif", ["m.tif"]), ("m.img", ["m.hdr", "m.img"])]
+
+
+@pytest.mark.parametrize("target, earlier", INTERRUPTED, ids=["geotiff", "envi"])
+def test_an_interrupted_fit_leaves_the_earlier_map(tmp_path, target, earlier):
     make_cubes(tmp_path, "--size", "160x160", "--only", "cube.tif")
-    (tmp_path / "m.tif").write_bytes(b"the earlier map")
+    for name in earlier:
+        (tmp_path / name).write_bytes(b"the earlier map")
     # All eight default parameters free: slow enough to be interrupted.
-    run = subprocess.Popen([CLI, "fit", "-q", "--image", "cube.tif", "-o", "m.tif"], cwd=tmp_path,
+    run = subprocess.Popen([CLI, "fit", "-q", "--image", "cube.tif", "-o", target], cwd=tmp_path,
                            stderr=subprocess.PIPE, text=True)
     deadline = time.monotonic() + 60
-    while not any(name.startswith(".m.tif.") for name in os.listdir(tmp_path)):
+    while not any(name.startswith("." + target + ".") for name in os.listdir(tmp_path)):
         assert run.poll() is None and time.monotonic() < deadline, "the map's temporary never appeared"
         time.sleep(0.01)
     time.sleep(0.3)
     run.send_signal(signal.SIGINT)
     run.wait(timeout=60)
     assert run.returncode == 128 + signal.SIGINT, run.stderr.read()
-    assert (tmp_path / "m.tif").read_bytes() == b"the earlier map"
-    assert no_outputs(tmp_path) == ["m.tif"]
+    for name in earlier:
+        assert (tmp_path / name).read_bytes() == b"the earlier map"
+    assert no_outputs(tmp_path) == earlier
 
 
 def test_only_the_image_commands_load_gdal(cubes, tmp_path):
