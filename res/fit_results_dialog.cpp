@@ -13,7 +13,7 @@ namespace {
 using platform::ControlKind;
 using platform::ControlTemplate;
 
-constexpr int kRows = 9;
+constexpr int kRows = kFitResultRows;
 constexpr int kRowHeight = 12;
 constexpr int kTop = 8;
 // x and width of the four cells of a row: name, value, standard error, unit.

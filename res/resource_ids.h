@@ -78,6 +78,7 @@ inline constexpr int IDC_CALIBRATED_SET = 1046;
 // row; then the two RMSE rows, the status and the button that takes the
 // values.
 inline constexpr int IDC_RESULT_CELLS = 1080;
+inline constexpr int kFitResultRows = 9;
 inline constexpr int IDC_RMSE_R_LABEL = 1120;
 inline constexpr int IDC_RMSE_R = 1121;
 inline constexpr int IDC_RMSE_T_LABEL = 1122;

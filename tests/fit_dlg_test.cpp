@@ -9,12 +9,16 @@
 #include <cstdlib>
 #include <map>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 
+#include "data/coefficient_spectra.h"
+#include "model/leaf_optics.h"
+#include "platform/c_format.h"
 #include "platform/clipboard.h"
 #include "platform/menu.h"
 #include "tests/main_window_fixture.h"
@@ -336,21 +340,23 @@ TEST_F(FitWindow, AWholeFitTakesTheLeafIntoTheWindowAndTheNextSimulation) {
     EXPECT_EQ(keptWindows, "1340:1460");
     ASSERT_EQ(platform::seams::pendingModalActions(), 0);
     EXPECT_TRUE(messages.empty()) << messages.front();
-    // Eight free rows, cellDiameter not among them, and the ninth empty.
+    // Eight free rows, cellDiameter not among them, and the ninth the
+    // surface reflectance, which the fit estimates wherever R is fitted.
     EXPECT_EQ(names.front(), "Intercellular air space determinant");
-    EXPECT_EQ(names[8], "");
+    EXPECT_EQ(names[8], "Surface reflectance");
     EXPECT_EQ(status, "Fit: converged");
     EXPECT_LT(std::stod(rmseR), 1e-4);
     EXPECT_THAT(panelWhileOpen, ElementsAre("  2.5", "350.0"));
     // Copy: the box's table, tab-separated; leaf thickness in layers, the
     // other units in their names.
     std::vector<std::string> rows = lines(copied);
-    ASSERT_EQ(rows.size(), 10u) << copied;
+    ASSERT_EQ(rows.size(), 11u) << copied;
     EXPECT_EQ(rows[0].rfind("Intercellular air space determinant\t0.045", 0), 0u) << rows[0];
     EXPECT_THAT(rows[1], testing::MatchesRegex("Leaf thickness \t2\\.5[0-9]*\t\u00b1 [0-9.e-]+\tlayers"));
     EXPECT_THAT(rows[2], testing::StartsWith("Leaf chlorophyll content (mg.m-2)\t350"));
     EXPECT_THAT(rows[2], testing::EndsWith("\t"));
-    EXPECT_THAT(rows[8], testing::StartsWith("RMSE of reflectance\t0.0000"));
+    EXPECT_THAT(rows[8], testing::StartsWith("Surface reflectance\t"));
+    EXPECT_THAT(rows[9], testing::StartsWith("RMSE of reflectance\t0.0000"));
 
     EXPECT_NEAR(window.parameters.leafThickness, 2.5, 1e-3);
     EXPECT_NEAR(window.parameters.chlorophyllContent, 350, 0.1);
@@ -463,6 +469,43 @@ TEST_F(FitWindow, TheCalibratedBoxFitsWithTheCalibratedSetAndTheResultsBoxSaysWh
     EXPECT_NEAR(calibrated.chlorophyll, 420, 1);
     EXPECT_GT(builtin.rmse, 10 * calibrated.rmse);
     EXPECT_TRUE(window.fitChoice.calibratedSet) << "the window keeps the choice for the next opening";
+}
+
+// A glossy leaf: its R lifted by 0.03 at every wavelength. The results box
+// has the surface reflectance's row, and the plot shows R as the fit met it,
+// the leaf's own plus that reflectance.
+TEST_F(FitWindow, TheSurfaceReflectanceHasItsRowAndThePlotsFittedRCarriesIt) {
+    std::string leaf = readFile(measuredLeaf({"leafThickness=2"}));
+    std::stringstream in(leaf);
+    std::string glossy, line;
+    std::getline(in, line);
+    glossy = line + "\n";  // W R refl trans: refl is the leaf's R
+    for (double w, rinf, r, t; in >> w >> rinf >> r >> t;)
+        glossy += platform::FormatC("%g %.8f %.8f %.8f\n", w, rinf, r + 0.03, t);
+    writeFile(folder.file("glossy.out"), glossy);
+    chooseFiles({folder.file("glossy.out")});
+    platform::seams::whenModal([&](CDialog& d) {
+        click(*d.GetDlgItem(res::IDC_MEASURED_FILE));
+        click(*d.GetDlgItem(IDOK));
+    });
+    std::vector<std::string> lastRow;
+    double plottedR = 0, leafR = 0;
+    platform::seams::whenModal([&](CDialog& box) {
+        // Under the free parameters' rows.
+        const auto row = static_cast<int>(std::count(window.fitChoice.free.begin(), window.fitChoice.free.end(), true));
+        for (int cell = 0; cell < 4; ++cell)
+            lastRow.push_back(box.GetDlgItem(res::IDC_RESULT_CELLS + 4 * row + cell)->GetWindowText());
+        plottedR = window.results.reflectance[200];
+        leafR = computeLeafSpectra(window.parameters, builtinSpectra()).reflectance[200];
+        click(*box.GetDlgItem(IDCANCEL));
+    });
+    chooseFit();
+    ASSERT_EQ(platform::seams::pendingModalActions(), 0);
+    ASSERT_EQ(lastRow.size(), 4u);
+    EXPECT_EQ(lastRow[0], "Surface reflectance");
+    EXPECT_NEAR(std::stod(lastRow[1]), 0.03, 1e-4);
+    EXPECT_THAT(lastRow[2], testing::StartsWith("\u00b1 "));
+    EXPECT_NEAR(plottedR - leafR, 0.03, 1e-4);
 }
 
 // While the results box is open the plot shows the fitted leaf, says so in

@@ -58,6 +58,18 @@ ResultRow resultRow(const foliara::FitResult& result, std::size_t k, bool french
     return row;
 }
 
+std::vector<ResultRow> resultRows(const foliara::FitResult& result, bool french) {
+    std::vector<ResultRow> rows;
+    for (int k : result.freeIndices) rows.push_back(resultRow(result, static_cast<std::size_t>(k), french));
+    const foliara::ParameterEstimate& surface = result.surfaceReflectance;
+    if (surface.free)
+        rows.push_back({ui::text(TextId::SurfaceReflectance, french), foliara::shownValue(surface.value),
+                        std::isnan(surface.standardError) ? ui::text(TextId::NotIdentifiable, french)
+                                                          : "\u00b1 " + foliara::shownStandardError(surface.standardError),
+                        {}});
+    return rows;
+}
+
 std::string boundsReached(const foliara::FitResult& result, const foliara::FitSettings& settings, bool french) {
     std::string text;
     for (int k : result.freeIndices) {
@@ -100,10 +112,12 @@ const platform::MessageMap& CFitResultsDlg::messageMap() {
 BOOL CFitResultsDlg::OnInitDialog() {
     const bool french = frenchLanguage != FALSE;
     SetWindowText(ui::text(TextId::FitResultsCaption, french));
-    // The free parameters from the top, in table order; the rows below stay empty.
+    // The free parameters from the top, in table order, then the surface
+    // reflectance; the rows below stay empty. Nine parameters free (cell
+    // diameter too) fill every row: the surface reflectance is left to Copy.
     int row = 0;
-    for (int k : result.freeIndices) {
-        ui::ResultRow cells = ui::resultRow(result, static_cast<std::size_t>(k), french);
+    for (const ui::ResultRow& cells : ui::resultRows(result, french)) {
+        if (row == res::kFitResultRows) break;
         const std::string* texts[] = {&cells.name, &cells.value, &cells.error, &cells.unit};
         for (int cell = 0; cell < 4; ++cell)
             GetDlgItem(res::IDC_RESULT_CELLS + 4 * row + cell)->SetWindowText(*texts[cell]);
@@ -173,8 +187,7 @@ std::optional<SaveFailure> saveFits(const std::string& tablePath, const foliara:
 
 std::string resultsTable(const foliara::FitResult& result, bool french) {
     std::string table;
-    for (int k : result.freeIndices) {
-        ResultRow row = resultRow(result, static_cast<std::size_t>(k), french);
+    for (const ResultRow& row : resultRows(result, french)) {
         table += row.name + '\t' + row.value + '\t' + row.error + '\t' + row.unit + '\n';
     }
     table += text(TextId::RmseReflectance, french) + '\t' + rmseText(result.rmseReflectance) + '\n';

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/table_shape.h"
 #include "inversion/spectrum_fit.h"
@@ -49,6 +50,10 @@ struct ResultRow {
     std::string name, value, error, unit;
 };
 ResultRow resultRow(const foliara::FitResult& result, std::size_t k, bool french);
+
+// The box's rows: the free parameters' in table order, then the surface
+// reflectance's where the fit estimated it.
+std::vector<ResultRow> resultRows(const foliara::FitResult& result, bool french);
 
 // After the status "at bound": ": chlorophyllContent upper, leafThickness
 // lower", each free parameter on a bound of `settings` with the end it

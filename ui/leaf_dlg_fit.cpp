@@ -108,7 +108,8 @@ void CLeafDlg::fitMeasuredSpectrum() {
     const bool currentShowsFit = plotShowsFit;
     const std::vector<foliara::WavelengthWindow> currentExclusions = plottedExclusions;
     spectra = coefficients;
-    results = foliara::computeLeafSpectra(fitted.parameters, coefficients);
+    // The fitted spectra as the fit met the measurement: R with its surface reflectance.
+    results = foliara::fittedSpectra(fitted, coefficients);
     plotMaximum = ui::plotMaximumAfter(foliara::RunStatus::Completed, results);
     plotShowsFit = true;
     plottedExclusions = settings.exclude;

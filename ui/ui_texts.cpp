@@ -134,6 +134,7 @@ constexpr Bilingual kTexts[] = {
     {TextId::RmseReflectance, "RMSE of reflectance", "RMSE de la r\u00e9flectance"},
     {TextId::RmseTransmittance, "RMSE of transmittance", "RMSE de la transmittance"},
     {TextId::FitStatus, "Fit: ", "Ajustement : "},
+    {TextId::SurfaceReflectance, "Surface reflectance", "R\u00e9flectance de surface"},
     {TextId::FitUsed, "Coefficients: %1; bounds: %2", "Coefficients : %1 ; bornes : %2"},
     {TextId::CalibratedSetUsed, "calibrated set", "jeu calibr\u00e9"},
     {TextId::BuiltinTablesUsed, "built-in tables", "tables int\u00e9gr\u00e9es"},

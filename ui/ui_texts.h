@@ -94,6 +94,7 @@ enum class TextId {
     RmseTransmittance,
     FitStatus,
     FitUsed,                 // %1 the coefficients, %2 the bounds
+    SurfaceReflectance,      // the results box's row of the measurement model's surface term
     CalibratedSetUsed,
     BuiltinTablesUsed,
     WindowFilesUsed,
