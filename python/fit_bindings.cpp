@@ -199,6 +199,28 @@ void reorder(std::optional<Array>& values, const std::vector<std::size_t>& order
     values = std::move(sorted);
 }
 
+// One width a wavelength makes the same Gaussian bands in every spectrum of a
+// batch: made once, they spare each row its own band set, the larger part of
+// a row's reading. Nothing where a width is no positive number or a band is
+// refused at the grid's ends: each row then reads its widths itself, and
+// names what it refuses.
+std::shared_ptr<const BandSet> sharedGaussianBands(const Array& wavelength, const std::optional<Array>& widths) {
+    if (!widths || widths->ndim() != 1 || widths->size() != wavelength.size()) return nullptr;
+    std::vector<BandCentre> centres;
+    for (py::ssize_t k = 0; k < wavelength.size(); ++k) {
+        const double nm = wavelength.data()[k], fwhm = widths->data()[k];
+        if (!std::isfinite(nm) || !std::isfinite(fwhm) || !(fwhm > 0)) return nullptr;
+        centres.push_back({shortestText(nm), nm, fwhm});
+    }
+    try {
+        BandSet set = gaussianBandSet(centres, "fwhm");
+        if (!set.refused.empty()) return nullptr;
+        return std::make_shared<const BandSet>(std::move(set));
+    } catch (const BandSetError&) {
+        return nullptr;
+    }
+}
+
 // The values in a spectrum of the arrays given (the last axis of the first one).
 py::ssize_t valuesPerSpectrum(std::initializer_list<const std::optional<Array>*> arrays) {
     for (const auto* a : arrays)
@@ -325,11 +347,16 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
         std::vector<std::string> refusals(static_cast<std::size_t>(count));
         SpectrumReadOptions options = measured.options;
         options.acceptNoData = true;
+        std::span<const double> widths = spanOf(measured.widths);
+        if (std::shared_ptr<const BandSet> shared = sharedGaussianBands(w, measured.widths)) {
+            options.bands = std::move(shared);
+            widths = {};
+        }
         for (py::ssize_t k = 0; k < count && complete; ++k) {
             const auto index = static_cast<std::size_t>(k);
             try {
                 spectraRead[index] = spectrumFromArrays(
-                    {spanOf(w), spanOf(R, k), spanOf(T, k), spanOf(sR, k), spanOf(sT, k), spanOf(measured.widths)},
+                    {spanOf(w), spanOf(R, k), spanOf(T, k), spanOf(sR, k), spanOf(sT, k), widths},
                     spectrumNames[index], options);
             } catch (const MeasuredSpectrumError& error) {
                 spectraRead[index].source = spectrumNames[index];

@@ -161,6 +161,23 @@ def test_one_width_for_every_wavelength_gives_what_fit_fwhm_gives(tmp_path):
             assert python["parameters"][name] == pytest.approx(report["parameters"][name]["value"], rel=1e-9)
 
 
+def test_fit_batch_with_a_width_a_wavelength_fits_each_row_as_fit_does():
+    # The batch makes its bands once for all rows; a row with a value missing,
+    # and widths whose edge bands the grid refuses, still fit as fit() fits them.
+    for wavelength in (np.arange(420.0, 2400.0, 9.4), np.arange(400.0, 2501.0, 10.0)):
+        widths = np.full(wavelength.size, 10.0)
+        leaves = [foliara.simulate(wavelength=wavelength, fwhm=widths, chlorophyllContent=c, waterContent=w)
+                  for c, w in ((80, 250), (420, 120), (250, 60))]
+        r = np.array([np.interp(wavelength, leaf["wavelength"], leaf["reflectance"]) for leaf in leaves])
+        r[1, 7] = np.nan
+        batch = foliara.fit_batch(wavelength, r, fwhm=widths, free=FREE)
+        for k in range(len(leaves)):
+            one = foliara.fit(wavelength, r[k], fwhm=widths, free=FREE)
+            assert batch["status"][k] == one["status"]
+            for name in FREE:
+                assert batch[name][k] == one["parameters"][name], (k, name)
+
+
 # What cannot be done in bands, with the command line's words where it has them.
 REFUSALS = {
     "unknown_sensor": (lambda: foliara.simulate(bands="sentinel-9"), OSError,
