@@ -15,6 +15,7 @@
 #include "data/measured_bands.h"
 #include "data/tables/shipped_sensors.h"
 #include "model/leaf_parameters.h"
+#include "text/band_key.h"
 #include "text/number_text.h"
 #include "text/quoted_input.h"
 #include "text/trimmed_text.h"
@@ -363,19 +364,6 @@ SpectrumColumns columnsOf(const std::vector<std::string_view>& names, const std:
 
 ErrorPlace columnPlace(const std::string& name, std::size_t line, std::string_view column) {
     return {name, line, std::string(column)};
-}
-
-// A band's name as products write it, for matching: lower case, and a run
-// of digits without its leading zeros ("B04" and "b4" are "b4", "B8A" "b8a").
-std::string bandKey(std::string_view name) {
-    std::string key;
-    for (std::size_t k = 0; k < name.size(); ++k) {
-        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(name[k])));
-        bool leadingZero = c == '0' && k + 1 < name.size() && std::isdigit(static_cast<unsigned char>(name[k + 1])) &&
-                           (key.empty() || !std::isdigit(static_cast<unsigned char>(key.back())));
-        if (!leadingZero) key += c;
-    }
-    return key;
 }
 
 std::string bandNames(const BandSet& set) {

@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <span>
 
+#include "data/tables/shipped_sensors.h"
+#include "text/band_key.h"
 #include "text/list_items.h"
 
 namespace foliara {
@@ -64,9 +67,20 @@ struct Wavelengths {
     bool any = false;
 };
 
+// A header's list of one value a band: one of another length would shift
+// every band after the gap onto another's wavelength.
+std::vector<std::string> bandList(const RasterInfo& info, const char* key) {
+    std::vector<std::string> list = listOf(info.item(key));
+    if (!list.empty() && list.size() != info.bands.size())
+        throw RasterBandsError{info.path + ": its " + key + " lists " +
+                               std::to_string(list.size()) + " values for its " +
+                               std::to_string(info.bands.size()) + " bands"};
+    return list;
+}
+
 Wavelengths wavelengthsOf(const RasterInfo& info) {
-    const std::vector<std::string> wavelengths = listOf(info.item("wavelength"));
-    const std::vector<std::string> widths = listOf(info.item("fwhm"));
+    const std::vector<std::string> wavelengths = bandList(info, "wavelength");
+    const std::vector<std::string> widths = bandList(info, "fwhm");
     const std::size_t count = info.bands.size();
     Wavelengths nm{std::vector<double>(count, kNaN), std::vector<double>(count, kNaN), false};
     std::string unit;
@@ -84,6 +98,8 @@ Wavelengths wavelengthsOf(const RasterInfo& info) {
     }
     if (!nm.any) return nm;
     if (unit.empty()) unit = info.item("wavelength_units");
+    // "Unknown" is the unit a header writes when it has none.
+    if (lowerCase(trimmed(unit)) == "unknown") unit.clear();
     double scale = 1;
     if (!trimmed(unit).empty()) {
         std::optional<double> per = nanometresPer(unit);
@@ -115,7 +131,6 @@ CubeBands cubeBands(const RasterInfo& info, const std::string& option) {
     const std::vector<double>& width = nm.width;
     const bool gaussian = std::any_of(width.begin(), width.end(), [](double w) { return w > 0; });
     std::vector<BandCentre> centres;
-    std::vector<double> points;
     CubeBands cube;
     for (std::size_t b = 0; b < count; ++b) {
         const bool bad = info.bands[b].bad || (b < bbl.size() && numberIn(bbl[b]) == 0);
@@ -133,15 +148,22 @@ CubeBands cubeBands(const RasterInfo& info, const std::string& option) {
         if (gaussian) {
             set = gaussianBandSet(centres, info.path);
         } else {
-            // Point samples are named by their wavelength.
-            std::vector<BandCentre> inside;
-            for (const BandCentre& c : centres)
-                if (c.centerNm >= kFirstWavelength && c.centerNm <= wavelengthOf(kSampleCount - 1))
-                    inside.push_back(c);
-            for (const BandCentre& c : inside) points.push_back(c.centerNm);
-            set = pointBandSet(points, info.path);
-            for (std::size_t b = 0; b < set.size(); ++b) set.bands[b].name = inside[b].name;
-            cube.leftOut += centres.size() - inside.size();
+            // Each band a sample of its own, named by its place in the cube:
+            // detectors that overlap give a wavelength twice.
+            set = BandSet{{}, BandShape::PointSamples, info.path, {}};
+            for (const BandCentre& c : centres) {
+                if (!(c.centerNm >= kFirstWavelength &&
+                      c.centerNm <= wavelengthOf(kSampleCount - 1))) {
+                    ++cube.leftOut;
+                    continue;
+                }
+                set.bands.push_back(
+                    pointBandSet(std::span(&c.centerNm, 1), info.path).bands.front());
+                set.bands.back().name = c.name;
+            }
+            if (set.bands.empty())
+                throw RasterBandsError{info.path +
+                                       ": none of its bands lies within 400 to 2500 nm"};
         }
     } catch (const BandSetError& error) {
         throw RasterBandsError{info.path + ": " + error.what()};
@@ -153,12 +175,51 @@ CubeBands cubeBands(const RasterInfo& info, const std::string& option) {
     return cube;
 }
 
+namespace {
+
+// The band of `set` that a cube's band description names ("B02" for B2),
+// or set.size().
+std::size_t bandNamed(const BandSet& set, const std::string& description) {
+    const std::string key = bandKey(trimmed(description));
+    for (std::size_t b = 0; b < set.size(); ++b)
+        if (bandKey(set.bands[b].name) == key) return b;
+    return set.size();
+}
+
+}  // namespace
+
 CubeBands cubeBandsOf(const RasterInfo& info, const BandSet& given) {
+    // A product ships some of a sensor's bands, each named by its
+    // description: those are read by name, in the product's order.
+    std::vector<std::size_t> named;
+    for (const RasterBand& band : info.bands) named.push_back(bandNamed(given, band.description));
+    const auto unnamed = std::find(named.begin(), named.end(), given.size());
+    CubeBands cube;
+    if (unnamed == named.end()) {
+        BandSet set{{}, given.shape, given.source, {}};
+        for (std::size_t k = 0; k < named.size(); ++k) {
+            for (std::size_t j = 0; j < k; ++j)
+                if (named[j] == named[k])
+                    throw RasterBandsError{info.path + ": bands " + std::to_string(j + 1) +
+                                           " and " + std::to_string(k + 1) + " both are " +
+                                           given.bands[named[k]].name + " of " + given.source};
+            set.bands.push_back(given.bands[named[k]]);
+            cube.rasterBand.push_back(k);
+        }
+        cube.set = std::make_shared<const BandSet>(std::move(set));
+        return cube;
+    }
+    if (std::count(named.begin(), named.end(), given.size()) < std::ssize(named)) {
+        const auto b = static_cast<std::size_t>(unnamed - named.begin());
+        throw RasterBandsError{info.path + ": band " + std::to_string(b + 1) + "'s description \"" +
+                               info.bands[b].description + "\" names no band of " + given.source +
+                               ", where others name theirs" + unshippedBandsNote(given.source)};
+    }
     if (given.size() != info.bands.size())
         throw RasterBandsError{info.path + " has " + std::to_string(info.bands.size()) +
                                " bands, where " + given.source + " has " +
-                               std::to_string(given.size())};
-    CubeBands cube;
+                               std::to_string(given.size()) +
+                               ", and its bands' descriptions name none of those"};
     for (std::size_t b = 0; b < given.size(); ++b) cube.rasterBand.push_back(b);
     cube.set = std::make_shared<const BandSet>(given);
     return cube;

@@ -44,8 +44,10 @@ std::optional<double> nanometresPer(const std::string& unit);
 // numbers, or in a unit that is no length.
 CubeBands cubeBands(const RasterInfo& info, const std::string& option);
 
-// The cube's bands are the bands of `given`, one for one in order; throws
-// RasterBandsError unless the cube has as many bands.
+// The cube's bands are bands of `given`: those its bands' descriptions name
+// ("B02" or "b2" for B2, in any order and number), else all of them one for
+// one in order. Throws RasterBandsError when only some descriptions name
+// bands, when two name one band, or when none does and the counts differ.
 CubeBands cubeBandsOf(const RasterInfo& info, const BandSet& given);
 
 // The same wavelengths (to a hundredth of a nanometre): a transmittance

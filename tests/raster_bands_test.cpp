@@ -94,7 +94,21 @@ INSTANTIATE_TEST_SUITE_P(
                               {500, 600},
                               {1, 2},
                               BandShape::PointSamples,
-                              1}),
+                              1},
+                    // Two detectors that overlap: a wavelength twice.
+                    BandsCase{"PointSamplesOfOneWavelengthTwice",
+                              cubeOf(4, {{"wavelength", "950, 960.7, 960.7, 970"}}),
+                              {950, 960.7, 960.7, 970},
+                              {0, 1, 2, 3},
+                              BandShape::PointSamples,
+                              0},
+                    BandsCase{
+                        "UnknownUnitReadAsNone",
+                        cubeOf(2, {{"wavelength", "0.5, 0.6"}, {"wavelength_units", "Unknown"}}),
+                        {500, 600},
+                        {0, 1},
+                        BandShape::PointSamples,
+                        0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct RefusedCase {
@@ -125,8 +139,20 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"NotANumber", cubeOf(2, {{"wavelength", "500, x"}}),
                                 "band 2's wavelength \"x\""},
                     RefusedCase{"SomeWithoutWidth",
+                                cubeOf(2, {},
+                                       {RasterBand{"", "", "500", "10", "nm", false},
+                                        RasterBand{"", "", "600", "", "nm", false}}),
+                                "band 2 has no FWHM"},
+                    // Read in order, a short list would put the bands after
+                    // its gap on their neighbours' wavelengths.
+                    RefusedCase{"WavelengthListOfOtherLength",
+                                cubeOf(3, {{"wavelength", "500, 600"}}),
+                                "its wavelength lists 2 values for its 3 bands"},
+                    RefusedCase{"WidthListOfOtherLength",
                                 cubeOf(2, {{"wavelength", "500, 600"}, {"fwhm", "10"}}),
-                                "band 2 has no FWHM"}),
+                                "its fwhm lists 1 values for its 2 bands"},
+                    RefusedCase{"NoBandInsideTheModel", cubeOf(2, {{"wavelength", "350, 2600"}}),
+                                "none of its bands lies within 400 to 2500 nm"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CubeBandsOfASet, NeedsOneCubeBandABand) {
@@ -135,6 +161,79 @@ TEST(CubeBandsOfASet, NeedsOneCubeBandABand) {
     EXPECT_EQ(cubeBandsOf(cubeOf(2, {}), set).rasterBand, (std::vector<std::size_t>{0, 1}));
     EXPECT_THROW(cubeBandsOf(cubeOf(3, {}), set), RasterBandsError);
 }
+
+// A cube of bands described by these names (an empty list: no descriptions).
+RasterInfo describedCube(std::size_t count, std::vector<std::string> descriptions) {
+    RasterInfo info = cubeOf(count, {});
+    for (std::size_t b = 0; b < descriptions.size(); ++b)
+        info.bands[b].description = descriptions[b];
+    return info;
+}
+
+BandSet fourBands() {
+    const BandCentre centres[] = {
+        {"B1", 443, 20}, {"B2", 490, 65}, {"B8A", 865, 20}, {"B11", 1610, 90}};
+    return gaussianBandSet(centres, "four-band");
+}
+
+struct NamedCase {
+    const char* name;
+    RasterInfo cube;
+    std::vector<std::string> bands;  // of the set, in the cube's order
+};
+void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.name; }
+
+class CubeBandsOfNames : public testing::TestWithParam<NamedCase> {};
+
+TEST_P(CubeBandsOfNames, ReadsTheBandsItsDescriptionsName) {
+    const NamedCase& c = GetParam();
+    const CubeBands bands = cubeBandsOf(c.cube, fourBands());
+    std::vector<std::string> names;
+    for (const Band& band : bands.set->bands) names.push_back(band.name);
+    EXPECT_EQ(names, c.bands);
+    std::vector<std::size_t> inOrder(c.bands.size());
+    for (std::size_t b = 0; b < inOrder.size(); ++b) inOrder[b] = b;
+    EXPECT_EQ(bands.rasterBand, inOrder);
+    EXPECT_EQ(bands.set->source, "four-band");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cubes, CubeBandsOfNames,
+    testing::Values(
+        NamedCase{"UndescribedInOrder", describedCube(4, {}), {"B1", "B2", "B8A", "B11"}},
+        // A surface reflectance product's bands: some of the sensor's,
+        // named with a leading zero.
+        NamedCase{"SomeNamedWithLeadingZeros",
+                  describedCube(3, {"B02", "B8A", "B11"}),
+                  {"B2", "B8A", "B11"}},
+        NamedCase{"NamedInAnotherOrder", describedCube(2, {"b11", " B01 "}), {"B11", "B1"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+class CubeBandsOfNamesRefused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(CubeBandsOfNamesRefused, NamesTheCubeAndWhy) {
+    try {
+        cubeBandsOf(GetParam().cube, fourBands());
+        FAIL() << "accepted";
+    } catch (const RasterBandsError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("cube.img"));
+        EXPECT_THAT(e.what(), HasSubstr(GetParam().words));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cubes, CubeBandsOfNamesRefused,
+    testing::Values(
+        RefusedCase{"UndescribedOfAnotherCount", describedCube(3, {}),
+                    "has 3 bands, where four-band has 4, and its bands' descriptions name none"},
+        RefusedCase{"OneDescriptionNamesNoBand", describedCube(2, {"B02", "SCL"}),
+                    "band 2's description \"SCL\" names no band of four-band"},
+        RefusedCase{
+            "FirstDescriptionNamesNoBand", describedCube(2, {"B05", "B02"}),
+            "band 1's description \"B05\" names no band of four-band, where others name theirs"},
+        RefusedCase{"TwoNameOneBand", describedCube(2, {"B02", "B2"}),
+                    "bands 1 and 2 both are B2 of four-band"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace foliara

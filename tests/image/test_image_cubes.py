@@ -228,6 +228,37 @@ def test_maps_simulated_into_a_cube_are_fitted_back(cubes, tmp_path):
         np.testing.assert_allclose(got[name], values, rtol=1e-4, err_msg=name)
 
 
+# A surface reflectance product ships some of a sensor's bands, named by
+# their descriptions, stored as integers, without wavelengths.
+PRODUCT_BANDS = ["B02", "B03", "B04", "B05", "B06", "B07", "B08", "B8A", "B11", "B12"]
+
+
+def test_a_products_bands_named_by_their_descriptions_are_fitted_back(cubes, tmp_path):
+    done = subprocess.run([CLI, "batch", "-q", "--image", cubes / "params.tif", "-o", tmp_path / "s2.tif",
+                           "--bands", "sentinel-2a"], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    sensor = ["B01", "B02", "B03", "B04", "B05", "B06", "B07", "B08", "B8A", "B09", "B10", "B11", "B12"]
+    with rasterio.open(tmp_path / "s2.tif") as simulated:
+        values, profile = simulated.read(), simulated.profile
+    kept = [sensor.index(name) for name in PRODUCT_BANDS]
+    stored = np.round(values[kept] * 10000).astype("uint16")
+    stored[:, 2, 5] = 0  # the product's nodata
+    with rasterio.open(tmp_path / "product.tif", "w", **dict(profile, count=len(kept), dtype="uint16",
+                                                                nodata=0)) as product:
+        product.write(stored)
+        for b, name in enumerate(PRODUCT_BANDS, start=1):
+            product.set_band_description(b, name)
+    got = fitted_and_status(tmp_path, ["--image", "product.tif", "--bands", "sentinel-2a", "--scale", "10000"],
+                            "map.tif")
+    no_data = np.zeros(stored.shape[1:], bool)
+    no_data[2, 5] = True
+    np.testing.assert_array_equal(got["status"] == NO_DATA, no_data)
+    assert (got["status"][~no_data] == CONVERGED).all()
+    for name, expected in truth(cubes).items():
+        # Ten bands stored to 1e-4 hold the parameters less tightly than the spectrometer's.
+        np.testing.assert_allclose(got[name][~no_data], expected[~no_data], rtol=2e-2, err_msg=name)
+
+
 def test_a_fitted_map_is_simulated_again_without_its_other_bands(cubes, tmp_path):
     assert fit(cubes, "--image", "cube.tif", "-o", tmp_path / "map.tif").returncode == 0
     done = subprocess.run([CLI, "batch", "-q", "--image", tmp_path / "map.tif", "-o", tmp_path / "r.tif"],
