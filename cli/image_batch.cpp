@@ -32,7 +32,8 @@ std::vector<std::optional<std::size_t>> parameterBands(const RasterInfo& info) {
         for (std::size_t p = 0; p < kParameterCount; ++p)
             if (kParameterTable[p].field == name) k = p;
         const bool fitted =
-            name.ends_with("_se") || name == "rmse_R" || name == "rmse_T" || name == "status";
+            name.ends_with("_se") || name == "surface_reflectance" || name == "rmse_R" || name == "rmse_T" ||
+            name == "status";
         if (!k && !fitted) {
             std::string names;
             for (const ParameterInfo& p : kParameterTable)

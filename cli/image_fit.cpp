@@ -67,8 +67,9 @@ void requireSameGrid(const RasterInfo& cube, const RasterInfo& other, const char
 
 struct MapBands {
     std::vector<std::size_t> free;  // table indices
+    bool surface = false;           // the surface reflectance and its standard error
     bool rmseR = false, rmseT = false;
-    std::size_t count() const { return 2 * free.size() + rmseR + rmseT + 1; }
+    std::size_t count() const { return 2 * free.size() + 2 * surface + rmseR + rmseT + 1; }
 };
 
 RasterLayout mapLayout(const MapBands& bands, const RasterInfo& cube,
@@ -89,6 +90,10 @@ RasterLayout mapLayout(const MapBands& bands, const RasterInfo& cube,
                                 {},
                                 {},
                                 false});
+    if (bands.surface) {
+        layout.bands.push_back({"surface_reflectance", "1", {}, {}, {}, false});
+        layout.bands.push_back({"surface_reflectance_se", "1", {}, {}, {}, false});
+    }
     if (bands.rmseR) layout.bands.push_back({"rmse_R", "1", {}, {}, {}, false});
     if (bands.rmseT) layout.bands.push_back({"rmse_T", "1", {}, {}, {}, false});
     layout.bands.push_back({pixelStatusDescription(), "", {}, {}, {}, false});
@@ -212,6 +217,8 @@ void fitImage(const ImageFitRequest& request, const FitSettings& settings,
     for (std::size_t k = 0; k < kParameterCount; ++k)
         if (settings.free[k]) mapBands.free.push_back(k);
     mapBands.rmseR = settings.use != FitQuantities::Transmittance;
+    // Estimated wherever R is fitted, as in every other fit.
+    mapBands.surface = settings.surface.free && mapBands.rmseR;
     mapBands.rmseT = transmittance && settings.use != FitQuantities::Reflectance;
     const std::size_t out = mapBands.count();
     if (!transmittance &&
@@ -308,6 +315,10 @@ void fitImage(const ImageFitRequest& request, const FitSettings& settings,
                         for (std::size_t k : mapBands.free)
                             row[c++] = static_cast<float>(
                                 givenValue(k, result.estimates[k].standardError, request.units));
+                        if (mapBands.surface) {
+                            row[c++] = static_cast<float>(result.surfaceReflectance.value);
+                            row[c++] = static_cast<float>(result.surfaceReflectance.standardError);
+                        }
                         if (mapBands.rmseR) row[c++] = static_cast<float>(result.rmseReflectance);
                         if (mapBands.rmseT) row[c++] = static_cast<float>(result.rmseTransmittance);
                         row[c] = static_cast<float>(pixelStatusCode(result.status));

@@ -417,7 +417,8 @@ def fit_cube(cube: Any, *, transmittance: Any = None, mask: Any = None, scale: O
              fixed: Optional[Mapping[str, float]] = None, exclude: Optional[Any] = None,
              coefficients: Optional[Spectra] = None, check_ranges: bool = True,
              threads: Optional[int] = None, use: Optional[str] = None, bounds: Optional[Any] = None,
-             units: Optional[str] = None, rows: int = 64) -> xarray.Dataset:
+             units: Optional[str] = None, surface_reflectance: Optional[Any] = None,
+             rows: int = 64) -> xarray.Dataset:
     """Every pixel of an image cube fitted, as `foliara-cli fit --image` fits it.
 
     cube: a path (any raster GDAL reads: ENVI, GeoTIFF, netCDF) or a DataArray
@@ -435,7 +436,7 @@ def fit_cube(cube: Any, *, transmittance: Any = None, mask: Any = None, scale: O
     bands: for a cube that says nothing of its wavelengths: its bands, a
         shipped sensor, a file of bands or a BandSet, one a cube band.
     free, fixed, exclude, coefficients, check_ranges, threads, use, bounds,
-        units: as for fit_batch.
+        units, surface_reflectance: as for fit_batch.
     rows: the rows of the cube read and fitted at a time.
 
     Returns an xarray.Dataset over the cube's y and x, with their coordinates
@@ -466,7 +467,7 @@ def fit_cube(cube: Any, *, transmittance: Any = None, mask: Any = None, scale: O
         fitted = _foliara.fit_batch(band_set.centers, r, t, free=free, fixed=fixed, exclude=exclude,
                                     coefficients=coefficients, check_ranges=check_ranges, threads=threads,
                                     use=use, bounds=bounds, units=units, first_spectrum=first * width,
-                                    bands=band_set)
+                                    surface_reflectance=surface_reflectance, bands=band_set)
         for name, values in fitted.items():
             columns.setdefault(name, []).append(values.reshape(-1, width))
     maps = {name: np.concatenate(parts) for name, parts in columns.items()}

@@ -108,7 +108,7 @@ def test_the_georeference_and_band_descriptions_are_carried(cubes, tmp_path):
         assert fitted.transform.almost_equals(cube.transform)
         assert fitted.descriptions == (
             "leafThickness", "chlorophyllContent", "waterContent", "leafThickness_se", "chlorophyllContent_se",
-            "waterContent_se", "rmse_R", "rmse_T",
+            "waterContent_se", "surface_reflectance", "surface_reflectance_se", "rmse_R", "rmse_T",
             "status: 0 converged; 1 at bound; 2 not converged; 3 not identifiable; 4 no data; 5 refused")
         assert fitted.units[:3] == ("1", "mg m-2", "g m-2")
         assert fitted.dtypes[0] == "float32"
