@@ -63,7 +63,8 @@ struct RasterWindow {
     }
 };
 
-// An open raster. read() fills `values` (pixel-major, info().bands.size()
+// An open raster; an alpha band is its mask, none of info().bands.
+// read() fills `values` (pixel-major, info().bands.size()
 // values a pixel) with the stored values after the band's scale and offset,
 // NaN where a band's nodata value is, and `valid` with false where the
 // file's mask or alpha band leaves a pixel out. Returns "" or why it failed.

@@ -73,6 +73,14 @@ public:
         const int count = dataset->GetRasterCount();
         for (int b = 1; b <= count; ++b) {
             GDALRasterBand* band = dataset->GetRasterBand(b);
+            // An alpha band is no band of values but the pixels' mask. GDAL
+            // makes it the mask of a grey or colour image alone, and only
+            // without a nodata value: a cube's is read here.
+            if (count > 1 && alphaBand_ == 0 && band->GetColorInterpretation() == GCI_AlphaBand) {
+                alphaBand_ = b;
+                continue;
+            }
+            bandMap_.push_back(b);
             RasterBand entry;
             entry.description = band->GetDescription();
             entry.unit = band->GetUnitType();
@@ -94,7 +102,7 @@ public:
             offset_.push_back(band->GetOffset());
             info_.bands.push_back(std::move(entry));
         }
-        if (count > 0) {
+        if (alphaBand_ == 0) {
             int flags = dataset->GetRasterBand(1)->GetMaskFlags();
             // A mask of the whole dataset (a mask file, an alpha band); one
             // made of the nodata value is handled band by band above.
@@ -116,7 +124,7 @@ public:
         CPLErrorReset();
         if (dataset_->RasterIO(GF_Read, window.x, window.y, window.width, window.height,
                                values.data(), window.width, window.height, GDT_Float32, bands,
-                               nullptr, value * bands, value * bands * window.width, value,
+                               bandMap_.data(), value * bands, value * bands * window.width, value,
                                nullptr) != CE_None)
             return lastGdalError(info_.path, "read its pixels");
         for (std::size_t p = 0; p < pixels; ++p)
@@ -129,6 +137,15 @@ public:
                 else
                     v = static_cast<float>(v * scale_[b] + offset_[b]);
             }
+        if (alphaBand_ > 0) {
+            std::vector<float> alpha(pixels);
+            if (dataset_->GetRasterBand(alphaBand_)
+                    ->RasterIO(GF_Read, window.x, window.y, window.width, window.height,
+                               alpha.data(), window.width, window.height, GDT_Float32, 0, 0,
+                               nullptr) != CE_None)
+                return lastGdalError(info_.path, "read its alpha band");
+            for (std::size_t p = 0; p < pixels; ++p) valid[p] = alpha[p] != 0;
+        }
         if (perDatasetMask_) {
             std::vector<unsigned char> mask(pixels);
             if (dataset_->GetRasterBand(1)->GetMaskBand()->RasterIO(
@@ -145,6 +162,8 @@ private:
     RasterInfo info_;
     std::vector<double> nodata_, scale_, offset_;
     std::vector<bool> hasNodata_;
+    std::vector<int> bandMap_;  // the bands of values read, 1-based
+    int alphaBand_ = 0;         // or 0
     bool perDatasetMask_ = false;
 };
 

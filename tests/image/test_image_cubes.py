@@ -136,6 +136,28 @@ def test_a_pixel_that_cannot_be_fitted_stops_no_other(cubes, tmp_path):
     assert fitted.sum() == values.shape[1] * values.shape[2] - values.shape[2] - 1
 
 
+def test_an_alpha_band_masks_the_pixels_and_is_no_band(cubes, tmp_path):
+    from rasterio.enums import ColorInterp
+    with rasterio.open(cubes / "cube.tif") as cube:
+        profile, values = cube.profile, cube.read()
+        tags = [cube.tags(b) for b in range(1, cube.count + 1)]
+    alpha = np.full((1, *values.shape[1:]), 255, np.float32)
+    alpha[0, 6, 2:9] = 0
+    # Beside a nodata value, which GDAL's own mask would take instead.
+    with rasterio.open(tmp_path / "alpha.tif", "w", **dict(profile, count=len(tags) + 1)) as out:
+        out.write(np.concatenate([values, alpha]))
+        for b, band_tags in enumerate(tags, start=1):
+            out.update_tags(b, **band_tags)
+        out.colorinterp = [ColorInterp.gray] * len(tags) + [ColorInterp.alpha]
+    got = fitted_and_status(tmp_path, ["--image", "alpha.tif"], "map.tif")
+    no_data = alpha[0] == 0
+    no_data[DEAD_LINE] = True
+    np.testing.assert_array_equal(got["status"] == NO_DATA, no_data)
+    assert (got["status"][~no_data] == CONVERGED).all()
+    np.testing.assert_allclose(got["chlorophyllContent"][~no_data], truth(cubes)["chlorophyllContent"][~no_data],
+                               rtol=2e-3)
+
+
 def no_outputs(folder):
     return sorted(name for name in os.listdir(folder) if name.startswith(("m.", ".m.")))
 
