@@ -4,12 +4,15 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal_priv.h>
+#include <gdal_utils.h>
 #include <netcdf.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "data/raster.h"
 #include "data/raster_module.h"
@@ -292,6 +295,49 @@ private:
     int count_;
 };
 
+// A file of several variables (a netCDF map, whose bands the writer made
+// variables) opens as subdatasets without a band: its variables, one band
+// each on one grid, become the bands of one raster, each described by its
+// long_name (the band's description as written) and keeping its unit.
+// Takes `dataset`; returns it when it has no subdatasets, nullptr when they
+// cannot be put together.
+GDALDataset* variablesAsBands(GDALDataset* dataset) {
+    std::vector<std::string> names;
+    if (char** items = dataset->GetMetadata("SUBDATASETS"))
+        for (char** item = items; *item; ++item) {
+            char* key = nullptr;
+            const char* value = CPLParseNameValue(*item, &key);
+            if (key && value && std::string_view(key).ends_with("_NAME")) names.emplace_back(value);
+            CPLFree(key);
+        }
+    if (names.empty()) return dataset;
+    GDALClose(dataset);
+    std::vector<const char*> sources;
+    for (const std::string& name : names) sources.push_back(name.c_str());
+    const char* arguments[] = {"-separate", nullptr};
+    GDALBuildVRTOptions* options = GDALBuildVRTOptionsNew(const_cast<char**>(arguments), nullptr);
+    auto* joined = static_cast<GDALDataset*>(GDALBuildVRT(
+        "", static_cast<int>(sources.size()), nullptr, sources.data(), options, nullptr));
+    GDALBuildVRTOptionsFree(options);
+    if (!joined || joined->GetRasterCount() != static_cast<int>(names.size())) {
+        if (joined) GDALClose(joined);
+        return nullptr;
+    }
+    for (std::size_t b = 0; b < names.size(); ++b) {
+        auto* variable = static_cast<GDALDataset*>(GDALOpenEx(
+            names[b].c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+        if (!variable) continue;
+        GDALRasterBand* from = variable->GetRasterBand(1);
+        GDALRasterBand* to = joined->GetRasterBand(static_cast<int>(b) + 1);
+        std::string description = itemOf(*from, "long_name");
+        to->SetDescription(description.empty() ? itemOf(*from, "NETCDF_VARNAME").c_str()
+                                               : description.c_str());
+        to->SetUnitType(from->GetUnitType());
+        GDALClose(variable);
+    }
+    return joined;
+}
+
 class GdalDriver final : public RasterDriver {
 public:
     GdalDriver() {
@@ -308,6 +354,8 @@ public:
             GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
                        nullptr, nullptr, nullptr));
         if (!dataset) return {nullptr, lastGdalError(path, "read it as a raster")};
+        if (dataset->GetRasterCount() == 0) dataset = variablesAsBands(dataset);
+        if (!dataset) return {nullptr, lastGdalError(path, "read its variables as bands")};
         if (dataset->GetRasterCount() == 0) {
             GDALClose(dataset);
             return {nullptr, path + ": no raster band"};

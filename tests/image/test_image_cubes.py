@@ -293,6 +293,26 @@ def test_a_fitted_map_is_simulated_again_without_its_other_bands(cubes, tmp_path
     assert np.isnan(values[DEAD_LINE]).all() and not np.isnan(np.delete(values, DEAD_LINE, 0)).any()
 
 
+@pytest.mark.parametrize("output", ["map.img", "map.nc"])
+def test_a_map_in_each_format_is_read_back_as_the_geotiff_is(cubes, tmp_path, output):
+    for name in ("map.tif", output):
+        assert fit(cubes, "--image", "cube.tif", "-o", tmp_path / name).returncode == 0
+    simulated = {}
+    for name in ("map.tif", output):
+        done = subprocess.run([CLI, "batch", "-q", "--image", tmp_path / name, "-o", tmp_path / (name + ".r.tif")],
+                              capture_output=True, text=True)
+        assert done.returncode == 0, done.stderr
+        with rasterio.open(tmp_path / (name + ".r.tif")) as cube:
+            simulated[name] = cube.read()
+            assert cube.crs.to_epsg() == 32631
+    np.testing.assert_array_equal(simulated[output], simulated["map.tif"])
+    done = subprocess.run([CLI, "plot", "-q", "--map", tmp_path / output, "--band", "waterContent", "-o",
+                           tmp_path / "m.png"], capture_output=True, text=True,
+                          env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    assert done.returncode == 0, done.stderr
+    assert (tmp_path / "m.png").stat().st_size > 0
+
+
 def test_a_raster_of_no_parameters_is_refused_by_band(cubes, tmp_path):
     done = subprocess.run([CLI, "batch", "-q", "--image", cubes / "cube.tif", "-o", tmp_path / "m.tif"],
                           capture_output=True, text=True)
