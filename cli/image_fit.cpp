@@ -212,6 +212,12 @@ void fitImage(const ImageFitRequest& request, const FitSettings& settings,
                                 ? cubeBands(info, "--bands")
                                 : cubeBandsOf(info, bandSetOption(request.bands, "fit"));
     const double scale = scaleOf(request, info);
+    if (bands.leftOut > 0 && !request.quiet)
+        std::fprintf(
+            stderr,
+            "foliara-cli fit: %zu of the %zu bands of %s are left out (marked bad, without "
+            "a wavelength, or outside 400 to 2500 nm)\n",
+            bands.leftOut, info.bands.size(), terminalText(info.path).c_str());
 
     MapBands mapBands;
     for (std::size_t k = 0; k < kParameterCount; ++k)

@@ -100,6 +100,13 @@ def test_a_cube_is_fitted_back_to_its_maps(cubes, tmp_path, arguments, output, m
     assert (got["rmse_R"][~no_data] < 1e-3).all()
 
 
+def test_the_bands_left_out_are_counted(cubes, tmp_path):
+    done = subprocess.run([CLI, "fit", *FREE, "--image", "cube.img", "-o", tmp_path / "m.tif"], cwd=cubes,
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert "2 of the 224 bands of cube.img are left out (marked bad," in done.stderr
+
+
 def test_the_georeference_and_band_descriptions_are_carried(cubes, tmp_path):
     done = fit(cubes, "--image", "cube.img", "--transmittance", "transmittance.tif", "-o", tmp_path / "map.tif")
     assert done.returncode == 0, done.stderr
