@@ -390,6 +390,12 @@ void addFitCommand(CLI::App& app) {
                        "error) or a value from 0 to 1 held (0: none). The leaf's parameters, and --fitted "
                        "apart, every simulation of them, stay without it",
                        "free|VALUE");
+    state->choice.text(*fit, Option::Prior,
+                       "The Gaussian prior on the structure (log air space, thickness, albino and baseline "
+                       "absorptions): set (the default: the coefficient set's, where it carries one, none "
+                       "otherwise) or none. With a prior the estimates are the posterior's and so are their "
+                       "standard errors; --json says which was used",
+                       "none|set");
     state->choice.number(*fit, Option::Fwhm,
                          "Each measured wavelength is the centre of a Gaussian band of this full width at "
                          "half maximum (nm), as an imaging spectrometer's",

@@ -42,6 +42,7 @@ inline constexpr OptionWords kCommandLineFlags = optionWords({{
     {Option::SurfaceReflectance, "--surface-reflectance"},
     {Option::Bands, "--bands"},
     {Option::Fwhm, "--fwhm"},
+    {Option::Prior, "--prior"},
 }});
 
 // The command line's words for refusals: --fix NAME=VALUE, windows FIRST:LAST.

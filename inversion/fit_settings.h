@@ -14,6 +14,7 @@
 #include "model/error.h"
 #include "model/leaf_parameters.h"
 #include "model/model_error.h"
+#include "model/structure_prior.h"
 #include "model/wavelength_window.h"
 
 namespace foliara {
@@ -80,6 +81,13 @@ struct FitSettings {
     // independent. Without it the standard errors assume a perfect model.
     ModelErrorSpectrum modelError;
     SurfaceReflectance surface;
+    // Where present, a prior on the structure terms: its rows join the
+    // residuals, so the estimate is the posterior's mode and the standard
+    // errors, from the same Jacobian, the posterior's. Its rows are in the
+    // units of the weighted residuals (standard deviations where the samples
+    // are weighted by their errors). A structure term that is fixed keeps
+    // its row, which then moves the others' as their conditional prior does.
+    StructurePrior prior;
 
     // Parameter k (table order) is estimated.
     void setFree(std::size_t k) { free[k] = true; }

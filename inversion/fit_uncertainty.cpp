@@ -137,10 +137,11 @@ void addUncertainty(const SolutionJacobian& solution, const FreeParameters& free
     const auto m = static_cast<Eigen::Index>(determined.size());
     Eigen::MatrixXd covarianceUnit = Eigen::MatrixXd::Constant(m, m, kNaN);
     const bool surface = solution.surfaceInformation > 0;
-    const Eigen::Index dof = n - m - (surface ? 1 : 0);
+    const auto samples = n - static_cast<Eigen::Index>(solution.priorRows);
+    const Eigen::Index dof = samples - m - (surface ? 1 : 0);
     double noiseVariance = kNaN;
     if (dof > 0) {
-        Eigen::Map<const Eigen::VectorXd> r(solution.residuals.data(), n);
+        Eigen::Map<const Eigen::VectorXd> r(solution.residuals.data(), samples);
         noiseVariance = (solution.weighted ? 1.0 : r.squaredNorm() / static_cast<double>(dof)) * solution.varianceInflation;
     }
     if (m > 0 && dof > 0) {

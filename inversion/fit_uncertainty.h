@@ -18,6 +18,9 @@ namespace foliara {
 struct SolutionJacobian {
     std::vector<double> jacobian;  // n x p, row-major, in unit coordinates
     std::vector<double> residuals;
+    // The last rows of both: a structure prior's, which join the information
+    // (the covariance is the posterior's) but not the noise's estimate.
+    std::size_t priorRows = 0;
     bool weighted = false;
     double varianceInflation = 1;  // FitSamples::varianceInflation
     // The surface reflectance where it was estimated beside the coordinates

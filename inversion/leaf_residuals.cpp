@@ -22,9 +22,9 @@ constexpr double kRelativeAbsorptionStep = 1e-5;
 }  // namespace
 
 LeafResiduals::LeafResiduals(const BatchEngine& engine, const FitSamples& samples,
-                             const FreeParameters& free, FitMemory& memory)
-    : engine_(engine), samples_(samples), free_(free), memory_(memory) {
-    set_num_residuals(static_cast<int>(samples.samples.size()));
+                             const FreeParameters& free, FitMemory& memory, const StructurePrior& prior)
+    : engine_(engine), samples_(samples), free_(free), prior_(prior, free), memory_(memory) {
+    set_num_residuals(static_cast<int>(samples.samples.size() + prior_.size()));
     mutable_parameter_block_sizes()->push_back(static_cast<int>(free.size()));
     for (std::size_t j = 0; j < free.size(); ++j)
         (actsBesidesAbsorption(kParameterTable[free.indices[j]].member) ? directFree_ : absorptionFree_)
@@ -74,6 +74,12 @@ void LeafResiduals::withSurface(double* residuals, double* jacobian) const {
     }
 }
 
+// The prior's rows after the samples'.
+void LeafResiduals::withPrior(const double* u, double* residuals, double* jacobian) const {
+    const std::size_t n = samples_.samples.size();
+    prior_.evaluate(u, residuals + n, jacobian != nullptr ? jacobian + n * free_.size() : nullptr);
+}
+
 bool LeafResiduals::residualsOf(const double* leafResults, double* residuals) const {
     for (std::size_t k = 0; k < samples_.samples.size(); ++k) {
         const FitSample& s = samples_.samples[k];
@@ -97,6 +103,7 @@ bool LeafResiduals::recall(const ResidualsAt& memory, const double* u, double* r
         memory_.model = memory.model;
         if (jacobian != nullptr) std::copy(memory.jacobian.begin(), memory.jacobian.end(), jacobian);
         withSurface(residuals, jacobian);
+        withPrior(u, residuals, jacobian);
     }
     return true;
 }
@@ -233,6 +240,7 @@ bool LeafResiduals::Evaluate(double const* const* parameters, double* residuals,
     memory_.model = memory.model;
     if (jacobian == nullptr) {
         withSurface(residuals, nullptr);
+        withPrior(u, residuals, nullptr);
         return true;
     }
     // The memory keeps the residuals and Jacobian without the surface
@@ -246,6 +254,7 @@ bool LeafResiduals::Evaluate(double const* const* parameters, double* residuals,
     }
     memory.jacobian.assign(jacobian, jacobian + n * p);
     withSurface(residuals, jacobian);
+    withPrior(u, residuals, jacobian);
     return true;
 }
 

@@ -21,6 +21,10 @@
 // minimises over s too, and the covariance of the coordinates from that
 // Jacobian is theirs with s estimated beside them.
 //
+// A structure prior, where the settings carry one, adds its rows after the
+// samples' (StructurePriorRows); the surface reflectance's mean is over the
+// samples alone.
+//
 // What it remembers of its evaluations is the fit's, in a FitMemory.
 
 #include <ceres/cost_function.h>
@@ -30,6 +34,7 @@
 #include "inversion/fit_memory.h"
 #include "inversion/fit_samples.h"
 #include "inversion/free_parameters.h"
+#include "inversion/structure_prior_rows.h"
 #include "model/batch_engine.h"
 
 namespace foliara {
@@ -37,7 +42,7 @@ namespace foliara {
 class LeafResiduals final : public ceres::CostFunction {
 public:
     LeafResiduals(const BatchEngine& engine, const FitSamples& samples, const FreeParameters& free,
-                  FitMemory& memory);
+                  FitMemory& memory, const StructurePrior& prior = {});
 
     bool Evaluate(double const* const* parameters, double* residuals,
                   double** jacobians) const override;
@@ -60,6 +65,7 @@ public:
 private:
     bool residualsOf(const double* leafResults, double* residuals) const;
     void withSurface(double* residuals, double* jacobian) const;
+    void withPrior(const double* u, double* residuals, double* jacobian) const;
     bool recall(const ResidualsAt& memory, const double* u, double* residuals, double* jacobian) const;
     bool absorptionColumns(const LeafParameters& leaf, const std::vector<double>& grid,
                            double* jacobian) const;
@@ -78,6 +84,7 @@ private:
     bool diameterFree_ = false;
     std::vector<std::size_t> surfaceRows_;  // the R samples, where the surface reflectance is free
     double surfaceInformation_ = 0;
+    StructurePriorRows prior_;
     FitMemory& memory_;
 };
 

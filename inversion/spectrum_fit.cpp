@@ -346,7 +346,7 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
     const FreeParameters& free = impl_->free;
     FitSamples samples = selectSamples(spectrum, impl_->settings, free.size());
     FitMemory memory;  // this fit's alone
-    LeafResiduals residuals(impl_->engine, samples, free, memory);
+    LeafResiduals residuals(impl_->engine, samples, free, memory, impl_->settings.prior);
 
     std::vector<std::vector<double>> starts = impl_->table.bestStarts(samples, kTableStarts);
     starts.push_back(givenStart(free));
@@ -393,9 +393,11 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
     solution.weighted = samples.weighted;
     solution.varianceInflation = samples.varianceInflation;
     result.modelErrorIncluded = impl_->settings.modelError.present;
+    result.priorIncluded = impl_->settings.prior.present;
     result.varianceInflation = samples.varianceInflation;
-    solution.residuals.resize(samples.samples.size());
-    solution.jacobian.resize(samples.samples.size() * free.size());
+    solution.priorRows = static_cast<std::size_t>(residuals.num_residuals()) - samples.samples.size();
+    solution.residuals.resize(static_cast<std::size_t>(residuals.num_residuals()));
+    solution.jacobian.resize(solution.residuals.size() * free.size());
     memory.keep(std::move(best.at));
     const double* point = best.u.data();
     double* jacobian = solution.jacobian.data();

@@ -90,6 +90,7 @@ struct FitResult {
     // The standard errors include the model's error (FitSettings::modelError);
     // false: they assume a perfect model.
     bool modelErrorIncluded = false;
+    bool priorIncluded = false;  // the structure prior's rows were among the residuals
     double varianceInflation = 1;  // samples over independent samples
     int evaluations = 0;    // leaf spectra computed for this fit, table excluded
     int iterations = 0;     // solver iterations, all refinements together

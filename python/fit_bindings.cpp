@@ -55,6 +55,7 @@ struct FitArguments {
     py::object free, fixed, exclude, use, bounds;
     bool checkRanges = true;
     py::object units, surfaceReflectance;
+    py::object prior = py::str("set");  // None: none
 };
 
 // The calibrated set's spectra hold for its cell diameter (unless fixed
@@ -67,6 +68,7 @@ FitSettings settingsOf(const FitArguments& args, const py::object& coefficients,
         start.modelError = calibratedSet().calibration.modelError;
     }
     const py::bool_ checkRanges(args.checkRanges);
+    const py::object prior = args.prior.is_none() ? py::str("none") : args.prior;
     return fitSettingsFrom(recordOf({{Option::Free, args.free},
                                      {Option::Fix, args.fixed},
                                      {Option::Exclude, args.exclude},
@@ -74,7 +76,8 @@ FitSettings settingsOf(const FitArguments& args, const py::object& coefficients,
                                      {Option::NoRangeCheck, checkRanges},
                                      {Option::Bounds, args.bounds},
                                      {Option::Units, args.units},
-                                     {Option::SurfaceReflectance, args.surfaceReflectance}}),
+                                     {Option::SurfaceReflectance, args.surfaceReflectance},
+                                     {Option::Prior, prior}}),
                            start);
 }
 
@@ -127,6 +130,8 @@ py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra, const
     for (int k : r.parametersToHold) hold.append(fieldOf(static_cast<std::size_t>(k)));
     result["hold_to_identify"] = hold;
     result["rmse"] = rmse;
+    // Which structure prior the estimates and their errors include.
+    result["prior"] = settings.prior.present ? "set" : "none";
     // The scalars of the fit's record in the JSON report, by its names.
     for (const FitField& field : kFitFields) {
         py::str name(std::string(field.name));
@@ -263,7 +268,7 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
              const py::object& sigmaTransmittance, const py::object& coefficients,
              bool checkRanges, bool percent, const py::object& use, const py::object& bounds,
              const py::object& units, const py::object& surfaceReflectance, const py::object& bands,
-             const py::object& fwhm) {
+             const py::object& fwhm, const py::object& prior) {
     auto R = arrayOf(reflectance), T = arrayOf(transmittance);
     auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
     for (const auto* a : {&R, &T, &sR, &sT})
@@ -271,7 +276,8 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
     const MeasuredArguments measured = measuredArguments(wavelength, bands, fwhm, percent, valuesPerSpectrum({&R, &T}));
     for (auto* a : {&R, &T, &sR, &sT}) reorder(*a, measured.order);
     const Array& w = measured.wavelength;
-    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units, surfaceReflectance}, coefficients,
+    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units, surfaceReflectance, prior},
+                                      coefficients,
                                       R.has_value(), T.has_value());
     const ContentUnits given = unitsOf(units);
     CoefficientSpectra spectra = spectraOf(coefficients);
@@ -306,7 +312,7 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
                   bool checkRanges, bool percent, const py::object& threads, const py::object& use,
                   const py::object& bounds, const py::object& units, long long firstSpectrum,
                   const py::object& names, const py::object& surfaceReflectance, const py::object& bands,
-                  const py::object& fwhm) {
+                  const py::object& fwhm, const py::object& prior) {
     auto R = arrayOf(reflectance), T = arrayOf(transmittance);
     auto sR = arrayOf(sigmaReflectance), sT = arrayOf(sigmaTransmittance);
     if (!R && !T) throw py::value_error("neither reflectance nor transmittance given");
@@ -323,7 +329,8 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
         throw py::value_error("names has " + std::to_string(py::len(names)) + " names for " +
                               std::to_string(count) + " spectra");
     int threadCount = threadsArgument(threads);
-    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units, surfaceReflectance}, coefficients,
+    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units, surfaceReflectance, prior},
+                                      coefficients,
                                       R.has_value(), T.has_value());
     const ContentUnits given = unitsOf(units);
     CoefficientSpectra spectra = spectraOf(coefficients);
@@ -469,7 +476,7 @@ void addFitFunctions(py::module_& m) {
           py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
           py::arg("percent") = false, py::arg("use") = py::none(), py::arg("bounds") = py::none(),
           py::arg("units") = py::none(), py::arg("surface_reflectance") = py::none(), py::arg("bands") = py::none(),
-          py::arg("fwhm") = py::none(),
+          py::arg("fwhm") = py::none(), py::arg("prior") = "set",
           "Leaf parameters from one measured spectrum. wavelength in nm (increasing), "
           "reflectance and/or transmittance as fractions (percent=True for percentages), "
           "optional sigmas to weight the samples. free: names to estimate (default all but "
@@ -479,7 +486,8 @@ void addFitFunctions(py::module_& m) {
           "physical domain; bounds: \"physical\", \"valid\" or {name: (low, high)} (high may be inf); "
           "units: \"model\" (mg/m², g/m²; the default) or \"field\" (µg/cm², g/cm²) for fixed and the results; "
           "surface_reflectance: \"free\" (None, the default: estimated wherever R is fitted) or a value from 0 "
-          "to 1 held, added to the model's R at every wavelength. Returns a dict: parameters, standard_errors, covariance, "
+          "to 1 held, added to the model's R at every wavelength; prior: \"set\" (the default: the coefficient set's prior on "
+          "the structure, where it carries one) or None (none). Returns a dict: prior (\"set\" or \"none\", the one used), parameters, standard_errors, covariance, "
           "correlation (free x free, in the order of free), free, status, at_bound, bound_sides "
           "({name: \"lower\" or \"upper\"} of those at a bound), "
           "not_identifiable, rmse ({reflectance, transmittance}), fitted (the simulate dict of the "
@@ -494,7 +502,7 @@ void addFitFunctions(py::module_& m) {
           py::arg("percent") = false, py::arg("threads") = py::none(), py::arg("use") = py::none(),
           py::arg("bounds") = py::none(), py::arg("units") = py::none(), py::arg("first_spectrum") = 0,
           py::arg("names") = py::none(), py::arg("surface_reflectance") = py::none(), py::arg("bands") = py::none(),
-          py::arg("fwhm") = py::none(),
+          py::arg("fwhm") = py::none(), py::arg("prior") = "set",
           "Many spectra at once, on all cores (threads=N for fewer), without the GIL: "
           "reflectance and/or transmittance of shape (spectra, bands), such as an image cube "
           "reshaped to (pixels, bands). The other arguments as for fit. Returns a dict of 1-D "

@@ -40,6 +40,7 @@ inline constexpr OptionWords kKeywords = optionWords({{
     {Option::SurfaceReflectance, "surface_reflectance"},
     {Option::Bands, "bands"},
     {Option::Fwhm, "fwhm"},
+    {Option::Prior, "prior"},  // None: none
 }});
 
 const FrontEndWords& keywordWords();

@@ -6,6 +6,20 @@
 #include "report/report_fields.h"
 
 namespace foliara {
+namespace {
+
+// "none", or the set's prior: its weight, and each term's mean and standard deviation.
+std::string priorJson(const StructurePrior& prior) {
+    if (!prior.present) return jsonString("none");
+    std::string json = "{\"source\": \"set\", \"weight\": " + jsonNumber(prior.weight) + ", \"terms\": {";
+    for (std::size_t t = 0; t < kStructureTermCount; ++t)
+        json += (t ? ", " : "") + jsonString(std::string(kStructureTerms[t].name)) +
+                ": {\"mean\": " + jsonNumber(prior.mean[t]) +
+                ", \"sd\": " + jsonNumber(std::sqrt(prior.covariance[t * kStructureTermCount + t])) + "}";
+    return json + "}}";
+}
+
+}  // namespace
 
 std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& settings, ContentUnits units) {
     std::string json = "{\n  \"units\": {";
@@ -22,6 +36,7 @@ std::string fitsJson(const std::vector<FitRecord>& records, const FitSettings& s
     json += "],\n  \"cell_diameter_um\": " + jsonNumber(settings.values.cellDiameter);
     json += std::string(",\n  \"standard_errors\": ") +
             (settings.modelError.present ? "\"include the model's error\"" : "\"assume a perfect model\"");
+    json += ",\n  \"prior\": " + priorJson(settings.prior);
     json += ",\n  \"spectra\": [";
     for (std::size_t s = 0; s < records.size(); ++s) {
         const FitResult& r = records[s].result;

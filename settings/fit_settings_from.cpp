@@ -126,6 +126,17 @@ SurfaceReflectance surfaceFrom(const OptionRecord& options) {
     return surface;
 }
 
+// none, or set (the default): the set's prior, where it carries one.
+StructurePrior priorFrom(const OptionRecord& options, const StructurePrior& set) {
+    const OptionValue* value = options.find(Option::Prior);
+    if (!value) return set;
+    const std::string& text = textOf(*value, Option::Prior);
+    const std::string_view word = trimmed(text);
+    if (word == "none") return {};
+    if (word == "set") return set;
+    throw OptionError(Option::Prior, OptionRule::NotPrior, text, text);
+}
+
 }  // namespace
 
 FitSettings fitSettingsFrom(const OptionRecord& options, const FitStart& start) {
@@ -153,6 +164,7 @@ FitSettings fitSettingsFrom(const OptionRecord& options, const FitStart& start) 
     settings.exclude = windowsFrom(options);
     settings.use = quantitiesFrom(options, start.use);
     settings.surface = surfaceFrom(options);
+    settings.prior = priorFrom(options, start.prior);
     validateSettings(settings);
     return settings;
 }

@@ -6,6 +6,7 @@
 
 #include "inversion/fit_settings.h"
 #include "model/model_error.h"
+#include "model/structure_prior.h"
 #include "settings/option_record.h"
 
 namespace foliara {
@@ -18,6 +19,9 @@ struct FitStart {
     // value of Fix overrides it.
     std::optional<double> cellDiameter;
     ModelErrorSpectrum modelError;
+    // The coefficient set's structure prior (present == false: it carries
+    // none), which a fit uses unless Prior says none.
+    StructurePrior prior;
     // Without Use: R and T where the spectrum has them (Python: the arrays given).
     FitQuantities use = FitQuantities::Available;
 };

@@ -34,6 +34,7 @@ enum class OptionRule {
     WrongKind,          // a value of a kind the option does not take
     NotWidth,           // a band width that is not a positive number of nm
     BandsWithWidths,    // Fwhm with Bands, whose bands have their widths
+    NotPrior,           // `part` is neither none nor set
 };
 
 struct OptionError : Error {

@@ -43,6 +43,7 @@ enum class Option {
     SurfaceReflectance,  // the fit's surface reflectance: free or a value
     Bands,         // what the measured values are: a sensor's or a file's bands
     Fwhm,          // or Gaussian bands of this width at every measured wavelength
+    Prior,         // the structure prior: none or the coefficient set's
 };
 
 // The commands an option belongs to.
@@ -82,6 +83,7 @@ inline constexpr std::array kOptionTable = {
     OptionInfo{Option::SurfaceReflectance, "surface_reflectance", kFitOption},
     OptionInfo{Option::Bands, "bands", kFitOption},
     OptionInfo{Option::Fwhm, "fwhm", kFitOption},
+    OptionInfo{Option::Prior, "prior", kFitOption},
 };
 
 inline constexpr std::size_t kOptionCount = kOptionTable.size();
@@ -95,7 +97,7 @@ static_assert([] {
         if (optionIndex(kOptionTable[k].option) != k) return false;
     return true;
 }());
-static_assert(optionIndex(Option::Fwhm) + 1 == kOptionCount, "every option has its row");
+static_assert(optionIndex(Option::Prior) + 1 == kOptionCount, "every option has its row");
 
 // A front end's words for every option, in table order.
 using OptionWords = std::array<std::string_view, kOptionCount>;

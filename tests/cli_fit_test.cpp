@@ -196,6 +196,24 @@ TEST(CliFit, TheSurfaceReflectanceIsFoundOrHeldAndTheFittedSpectrumHasIt) {
     }
 }
 
+// The report says which structure prior the fit used: the specified set
+// carries none, so set and none alike fit without; another word is refused
+// naming it and the two choices.
+TEST(CliFit, TheReportSaysWhichPriorWasUsedAndABadChoiceIsRefused) {
+    TempDir dir;
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out", "--set", "chlorophyllContent=330"}).status, 0);
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--prior", "set"}, {"--prior", "none"}}) {
+        std::vector<std::string> args{"fit", "-q", "-m", "leaf.out", "--json", "report.json"};
+        args.insert(args.end(), options.begin(), options.end());
+        ProcessResult r = cli(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_THAT(readFile(dir.file("report.json")), HasSubstr("\"prior\": \"none\""));
+    }
+    ProcessResult r = cli(dir, {"fit", "-q", "-m", "leaf.out", "--prior", "learned"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_THAT(r.err, HasSubstr("--prior learned: \"learned\" is neither none nor set"));
+}
+
 TEST(CliFit, HelpListsEveryOption) {
     TempDir dir;
     ProcessResult r = cli(dir, {"fit", "--help"});

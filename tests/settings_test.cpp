@@ -190,7 +190,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsRefusal, testing::Values(
     RefusalCase{"SurfaceNegative", Option::SurfaceReflectance, std::string("-0.02"),
                 "--surface-reflectance -0.02: \"-0.02\" is neither free nor a reflectance from 0 to 1 (0: none)"},
     RefusalCase{"SurfaceAboveOne", Option::SurfaceReflectance, 1.5,
-                "--surface-reflectance 1.5: \"1.5\" is neither free nor a reflectance from 0 to 1 (0: none)"}),
+                "--surface-reflectance 1.5: \"1.5\" is neither free nor a reflectance from 0 to 1 (0: none)"},
+    RefusalCase{"PriorWord", Option::Prior, std::string("learned"),
+                "--prior learned: \"learned\" is neither none nor set (none: no prior on the structure; set: the "
+                "coefficient set's, where it carries one)"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct PriorCase {
+    const char* name;
+    const char* given;  // nullptr: Prior not given
+    bool setHasOne;     // the coefficient set carries a prior
+    bool used;
+};
+void PrintTo(const PriorCase& c, std::ostream* os) { *os << c.name; }
+
+class PriorSetting : public testing::TestWithParam<PriorCase> {};
+
+// The set's prior is the default, and none switches it off; a set without
+// one gives none whatever is asked.
+TEST_P(PriorSetting, IsTheSetsUnlessNone) {
+    const PriorCase& c = GetParam();
+    FitStart start;
+    start.prior.present = c.setHasOne;
+    start.prior.mean = {-3, 2, 1, 0.001};
+    start.prior.covariance = {0.1, 0, 0, 0, 0, 0.2, 0, 0, 0, 0, 0.3, 0, 0, 0, 0, 1e-6};
+    OptionRecord options;
+    if (c.given) options.set(Option::Prior, std::string(c.given));
+    const FitSettings settings = fitSettingsFrom(options, start);
+    EXPECT_EQ(settings.prior.present, c.used);
+    if (c.used) {
+        EXPECT_EQ(settings.prior, start.prior);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PriorSetting, testing::Values(
+    PriorCase{"NotGiven_SetWithOne", nullptr, true, true},
+    PriorCase{"NotGiven_SetWithout", nullptr, false, false},
+    PriorCase{"Set_SetWithOne", "set", true, true},
+    PriorCase{"SetSpaced_SetWithOne", " set ", true, true},
+    PriorCase{"Set_SetWithout", "set", false, false},
+    PriorCase{"None_SetWithOne", "none", true, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Settings, TheFitEnginesRefusalsAreWordedWithEachCommandsNames) {

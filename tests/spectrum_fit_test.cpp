@@ -193,6 +193,121 @@ INSTANTIATE_TEST_SUITE_P(Leaves, SurfaceRoundTrip, testing::Values(
     SurfaceCase{"TOnlyHasNone", 0.03, kT, {}, 0, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A prior on the structure of kRoundTrips[1]'s leaf: centred on `mean`, sd
+// 0.3 in log air space (correlated 0.5 with the thickness's 1), 2 in
+// albino, 0.002 in baseline.
+StructurePrior priorAt(const std::array<double, kStructureTermCount>& mean, double weight) {
+    StructurePrior prior;
+    prior.present = true;
+    prior.mean = mean;
+    prior.covariance = {0.09, 0.15, 0, 0, 0.15, 1, 0, 0, 0, 0, 4, 0, 0, 0, 0, 4e-6};
+    prior.weight = weight;
+    return prior;
+}
+
+std::array<double, kStructureTermCount> structureOf(const LeafParameters& leaf) {
+    std::array<double, kStructureTermCount> x{};
+    for (std::size_t t = 0; t < kStructureTermCount; ++t)
+        x[t] = structureTermValue(kStructureTerms[t], leaf.*kStructureTerms[t].member);
+    return x;
+}
+
+// (x - mean)^T C^-1 (x - mean) for the prior's block-diagonal covariance.
+double mahalanobisSquared(const StructurePrior& prior, const LeafParameters& leaf) {
+    const auto x = structureOf(leaf);
+    std::array<double, kStructureTermCount> d{};
+    for (std::size_t t = 0; t < kStructureTermCount; ++t) d[t] = x[t] - prior.mean[t];
+    const double* c = prior.covariance.data();
+    const double det = c[0] * c[5] - c[1] * c[4];
+    return (c[5] * d[0] * d[0] - 2 * c[1] * d[0] * d[1] + c[0] * d[1] * d[1]) / det + d[2] * d[2] / c[10] +
+           d[3] * d[3] / c[15];
+}
+
+// The model's spectrum with a measurement's standard deviations, so that
+// the residuals (and the prior's rows) are in standard deviations.
+MeasuredSpectrum weightedSpectrumOf(const LeafParameters& leaf) {
+    MeasuredSpectrum m = spectrumOf(leaf, kRT);
+    for (GridSeries* series : {&m.reflectance, &m.transmittance}) {
+        series->sigma.fill(0.005);
+        series->hasSigma = true;
+    }
+    return m;
+}
+
+double misfit(const FitResult& r) {
+    return r.rmseReflectance * r.rmseReflectance + r.rmseTransmittance * r.rmseTransmittance;
+}
+
+// A prior centred off the leaf pulls its structure towards the prior's
+// mean as far as its weight says: the further the heavier (the distance to
+// the mean never grows, the misfit never falls), all the way at a heavy
+// weight; at weight 0 the fit is the one without a prior.
+TEST(StructurePrior, PullsTowardItsMeanAsFarAsItsWeightSays) {
+    const LeafParameters leaf = kRoundTrips[1].leaf;
+    const MeasuredSpectrum measured = weightedSpectrumOf(leaf);
+    const std::array<double, kStructureTermCount> mean{std::log(0.04), 2.4, 4.5, 0.004};
+    FitSettings settings;
+    const FitResult without = SpectrumFitter(builtinSpectra(), settings).fit(measured);
+    ASSERT_EQ(without.status, FitStatus::Converged);
+    EXPECT_FALSE(without.priorIncluded);
+    const double start = mahalanobisSquared(priorAt(mean, 1), without.parameters);
+    double lastDistance = start, lastMisfit = misfit(without);
+    for (double weight : {0.0, 0.01, 0.1, 1.0, 10.0, 100.0, 1e4}) {
+        settings.prior = priorAt(mean, weight);
+        const FitResult r = SpectrumFitter(builtinSpectra(), settings).fit(measured);
+        EXPECT_TRUE(r.priorIncluded);
+        const double distance = mahalanobisSquared(settings.prior, r.parameters);
+        EXPECT_LE(distance, lastDistance * (1 + 1e-6)) << weight;
+        EXPECT_GE(misfit(r), lastMisfit * (1 - 1e-6)) << weight;
+        lastDistance = distance, lastMisfit = misfit(r);
+        if (weight == 0) {
+            for (std::size_t k = 1; k < kParameterCount; ++k)
+                EXPECT_NEAR(r.parameters.*kParameterTable[k].member, without.parameters.*kParameterTable[k].member,
+                            1e-8 * width(k))
+                    << kParameterTable[k].field;
+        }
+        if (weight == 1e4) {
+            EXPECT_LT(distance, 1e-3 * start);
+            // The structure held near the mean, the contents make up for it.
+            EXPECT_GT(misfit(r), 100 * misfit(without));
+        }
+    }
+    EXPECT_GT(start, 1);  // the prior's mean lies well off the leaf
+}
+
+// Centred on the leaf, the prior leaves the estimate there and narrows the
+// standard errors: no wider than without it, nor than the prior's own sd /
+// weight, and about that at a heavy weight.
+TEST(StructurePrior, StandardErrorsAreThePosteriors) {
+    const LeafParameters leaf = kRoundTrips[1].leaf;
+    const MeasuredSpectrum measured = weightedSpectrumOf(leaf);
+    FitSettings settings;
+    const FitResult without = SpectrumFitter(builtinSpectra(), settings).fit(measured);
+    ASSERT_EQ(without.status, FitStatus::Converged);
+    for (double weight : {0.3, 3.0, 30.0, 3000.0}) {
+        settings.prior = priorAt(structureOf(leaf), weight);
+        const FitResult r = SpectrumFitter(builtinSpectra(), settings).fit(measured);
+        ASSERT_EQ(r.status, FitStatus::Converged) << weight;
+        for (std::size_t k = 1; k < kParameterCount; ++k) {
+            const ParameterInfo& info = kParameterTable[k];
+            EXPECT_NEAR(r.parameters.*info.member, leaf.*info.member, 1e-4 * width(k)) << info.field;
+            EXPECT_LE(r.estimates[k].standardError, without.estimates[k].standardError * (1 + 1e-3))
+                << info.field << " at " << weight;
+        }
+        for (std::size_t t = 0; t < kStructureTermCount; ++t) {
+            const StructureTerm& term = kStructureTerms[t];
+            std::size_t index = 0;
+            while (kParameterTable[index].member != term.member) ++index;
+            const double se = r.estimates[index].standardError * structureTermSlope(term, leaf.*term.member);
+            const double priorSe = std::sqrt(settings.prior.covariance[t * kStructureTermCount + t]) / weight;
+            EXPECT_LE(se, priorSe * (1 + 1e-3)) << term.name << " at " << weight;
+            if (weight == 3000.0) {
+                EXPECT_GT(se, 0.9 * priorSe) << term.name;
+            }
+        }
+    }
+}
+
 TEST(FitSettings, CellDiameterWithAllSixAbsorptionTermsIsRefusedAsThatRule) {
     FitSettings settings;
     settings.free.fill(true);

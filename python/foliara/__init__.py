@@ -200,7 +200,8 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         check_ranges: bool = True, percent: bool = False,
         use: Optional[str] = None, bounds: Optional[Any] = None,
         units: Optional[str] = None, surface_reflectance: Optional[Any] = None,
-        bands: Optional[Bands] = None, fwhm: Any = None) -> FitResult:
+        bands: Optional[Bands] = None, fwhm: Any = None,
+        prior: Optional[str] = "set") -> FitResult:
     """Leaf parameters from one measured spectrum, by bounded least squares.
 
     wavelength: the measured wavelengths in nm, increasing (any step); each
@@ -241,6 +242,10 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
     fwhm: each wavelength is the centre of a Gaussian band of this full
         width at half maximum (nm; one for all, as --fwhm, or one a
         wavelength); not with bands=, whose bands have their widths.
+    prior: "set" (the default) fits with the coefficient set's Gaussian
+        prior on the structure (log air space, thickness, albino and baseline
+        absorptions) where it carries one; None fits without. With a prior
+        the estimates and their standard errors are the posterior's.
 
     Returns a dict: parameters, standard_errors (same units; NaN at a bound or
     where not identifiable), covariance and correlation (free x free, in the
@@ -248,7 +253,7 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
     of those at a bound), not_identifiable, hold_to_identify (the free
     parameters to fix so that the values determine the others), rmse (fractions, as
     {reflectance, transmittance}), fitted (the simulate() dict of the fitted
-    leaf), and, named as in a spectrum of `foliara-cli fit --json`: status,
+    leaf), prior ("set" or "none": the one used), and, named as in a spectrum of `foliara-cli fit --json`: status,
     reflectance_samples, transmittance_samples, rmse_R, rmse_T, cost,
     evaluations, iterations, surface_reflectance and surface_reflectance_se
     (NaN where it was not estimated); and bands: the measurement's bands as
@@ -260,7 +265,8 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
                         exclude=exclude, sigma_reflectance=sigma_reflectance,
                         sigma_transmittance=sigma_transmittance, coefficients=coefficients,
                         check_ranges=check_ranges, percent=percent, use=use, bounds=bounds,
-                        units=units, surface_reflectance=surface_reflectance, bands=bands, fwhm=fwhm)
+                        units=units, surface_reflectance=surface_reflectance, bands=bands, fwhm=fwhm,
+                        prior=prior)
 
 
 @overload
@@ -271,7 +277,7 @@ def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ...,
               threads: Optional[int] = ..., as_xarray: Literal[False] = ..., progress: bool = ...,
               use: Optional[str] = ..., bounds: Optional[Any] = ...,
               units: Optional[str] = ..., surface_reflectance: Optional[Any] = ...,
-              bands: Optional[Bands] = ..., fwhm: Any = ...) -> dict[str, np.ndarray]: ...
+              bands: Optional[Bands] = ..., fwhm: Any = ..., prior: Optional[str] = ...) -> dict[str, np.ndarray]: ...
 @overload
 def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ..., *,
               free: Optional[Any] = ..., fixed: Optional[Mapping[str, float]] = ...,
@@ -280,7 +286,7 @@ def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ...,
               threads: Optional[int] = ..., as_xarray: Literal[True], progress: bool = ...,
               use: Optional[str] = ..., bounds: Optional[Any] = ...,
               units: Optional[str] = ..., surface_reflectance: Optional[Any] = ...,
-              bands: Optional[Bands] = ..., fwhm: Any = ...) -> xarray.Dataset: ...
+              bands: Optional[Bands] = ..., fwhm: Any = ..., prior: Optional[str] = ...) -> xarray.Dataset: ...
 
 
 def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
@@ -291,7 +297,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
               as_xarray: bool = False, progress: bool = False,
               use: Optional[str] = None, bounds: Optional[Any] = None,
               units: Optional[str] = None, surface_reflectance: Optional[Any] = None,
-              bands: Optional[Bands] = None, fwhm: Any = None
+              bands: Optional[Bands] = None, fwhm: Any = None, prior: Optional[str] = "set"
               ) -> Union[dict[str, np.ndarray], xarray.Dataset]:
     """Many measured spectra at once, on all cores, other Python threads running.
 
@@ -301,7 +307,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
         for per cent); either or both.
     free, fixed, exclude, sigma_reflectance, sigma_transmittance,
     coefficients, check_ranges, percent, use, bounds, units, surface_reflectance,
-        bands, fwhm: as for fit(); the sigmas of shape (spectra, bands).
+        bands, fwhm, prior: as for fit(); the sigmas of shape (spectra, bands).
     threads: threads to fit on, 1 or more; None for all cores.
     A spectrum that cannot be fitted stops no other: one without a single
     value (all NaN) has the status "no data", one refused (a value out of
@@ -331,7 +337,8 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
                                   coefficients=coefficients, check_ranges=check_ranges,
                                   percent=percent, threads=threads, use=use, bounds=bounds,
                                   units=units, first_spectrum=rows.start or 0,
-                                  surface_reflectance=surface_reflectance, bands=bands, fwhm=fwhm)
+                                  surface_reflectance=surface_reflectance, bands=bands, fwhm=fwhm,
+                                  prior=prior)
 
     given = reflectance if reflectance is not None else transmittance
     spectra = np.shape(given)[0] if given is not None and np.ndim(given) == 2 else 0

@@ -55,7 +55,7 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
         percent: bool = False, use: Optional[str] = None, bounds: Any = None,
         units: Optional[str] = None, surface_reflectance: Any = None, bands: Any = None,
-        fwhm: Any = None) -> FitResult: ...
+        fwhm: Any = None, prior: Optional[str] = "set") -> FitResult: ...
 def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
               free: Any = None, fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
               sigma_reflectance: Any = None, sigma_transmittance: Any = None,
@@ -65,7 +65,7 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
               units: Optional[str] = None, first_spectrum: int = 0,
               names: Optional[Sequence[str]] = None,
               surface_reflectance: Any = None, bands: Any = None,
-              fwhm: Any = None) -> dict[str, np.ndarray]: ...
+              fwhm: Any = None, prior: Optional[str] = "set") -> dict[str, np.ndarray]: ...
 def fit_attributes(has_reflectance: bool, has_transmittance: bool, *, free: Any = None,
                    fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
                    check_ranges: bool = True, use: Optional[str] = None,

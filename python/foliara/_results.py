@@ -54,6 +54,7 @@ FitResult = TypedDict("FitResult", {
     "hold_to_identify": list[str],
     "rmse": Rmse,
     "fitted": LeafSpectra,
+    "prior": str,
     "status": str,
     "reflectance_samples": int,
     "transmittance_samples": int,

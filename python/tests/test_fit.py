@@ -134,10 +134,11 @@ def test_reflectance_alone_and_free_parameters_by_name():
         (lambda w, r: foliara.fit(w, r, exclude="1340-1460"), "is not a window FIRST:LAST"),
         (lambda w, r: foliara.fit_batch(w, r), r"arrays of shape \(spectra, bands\)"),
         (lambda w, r: foliara.fit_batch(w, r[None, :], threads=-1), "threads"),
+        (lambda w, r: foliara.fit(w, r, prior="learned"), 'prior="learned": "learned" is neither none nor set'),
     ],
     ids=["percent", "cell_diameter", "unknown_free", "unknown_fixed", "nothing_free", "fixed_range",
          "fixed_domain", "reversed_window", "decreasing", "lengths", "nothing", "exclude", "batch_1d",
-         "threads"],
+         "threads", "prior"],
 )
 def test_refusals_raise_value_error(call, message):
     wavelength, r, _ = noisy_spectrum(1, **NOISY)
@@ -146,6 +147,17 @@ def test_refusals_raise_value_error(call, message):
     # Python's words only: keywords, never a command-line option or a formula.
     assert "--" not in str(refusal.value)
     assert "a = D" not in str(refusal.value)
+
+
+def test_the_result_says_which_prior_was_used():
+    # The built-in spectra carry no prior: the default and None both fit without.
+    wavelength, r, t = noisy_spectrum(4, **NOISY)
+    default = foliara.fit(wavelength, r, t)
+    without = foliara.fit(wavelength, r, t, prior=None)
+    assert default["prior"] == without["prior"] == "none"
+    assert default["parameters"] == without["parameters"]
+    batch = foliara.fit_batch(wavelength, r[None, :], t[None, :], prior=None)
+    assert batch["chlorophyllContent"][0] == pytest.approx(without["parameters"]["chlorophyllContent"], rel=1e-9)
 
 
 def test_percent_reads_percentages():
