@@ -47,7 +47,7 @@ void runCalibrate(CalibrateState& state) {
     });
     // A set that fits its own leaves no better than the start is not written.
     if (auto noGain = noGainMessage(calibrationGain(result), "--units field")) throw UsageError{*noGain};
-    SetCalibration calibration{result.cellDiameter, result.modelError};
+    SetCalibration calibration{result.cellDiameter, result.modelError, {}};
     if (auto failed = writeCoefficientSet(output, result.spectra, calibration,
                                           {{"calibration.json", calibrationJson(result, settings)},
                                            {"calibration.txt", calibrationText(result, settings)}}))

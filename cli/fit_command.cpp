@@ -55,6 +55,7 @@ FitSettings settingsOf(const FitState& state) {
     FitStart start;
     start.cellDiameter = state.options.calibration.cellDiameter;
     start.modelError = state.options.calibration.modelError;
+    start.prior = state.options.calibration.prior;
     return fitSettingsOf(state.choice.record(), state.options, start, commandLineWords());
 }
 

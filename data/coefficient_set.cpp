@@ -39,7 +39,81 @@ std::vector<std::string> split(const std::string& line) {
     return cells;
 }
 
+std::string structurePriorHeader() {
+    std::string header = "term,mean";
+    for (const StructureTerm& term : kStructureTerms) header += "," + std::string(term.name);
+    return header;
+}
+
+// True when the symmetric matrix has a Cholesky factor: every pivot positive.
+bool positiveDefinite(std::array<double, kStructureTermCount * kStructureTermCount> a) {
+    constexpr std::size_t m = kStructureTermCount;
+    for (std::size_t j = 0; j < m; ++j) {
+        double pivot = a[j * m + j];
+        for (std::size_t k = 0; k < j; ++k) pivot -= a[j * m + k] * a[j * m + k];
+        if (!(pivot > 0)) return false;
+        a[j * m + j] = std::sqrt(pivot);
+        for (std::size_t i = j + 1; i < m; ++i) {
+            double sum = a[i * m + j];
+            for (std::size_t k = 0; k < j; ++k) sum -= a[i * m + k] * a[j * m + k];
+            a[i * m + j] = sum / a[j * m + j];
+        }
+    }
+    return true;
+}
+
+StructurePrior readStructurePrior(const std::string& path, std::ifstream& file) {
+    StructurePrior prior;
+    constexpr std::size_t m = kStructureTermCount;
+    std::string line;
+    if (!std::getline(file, line) || line != structurePriorHeader())
+        throw SetCalibrationError{path + " line 1: expected the header " + structurePriorHeader()};
+    auto numberAt = [&](const std::string& where, const std::string& column, const std::string& cell) {
+        double value = 0;
+        if (!parseNumber(cell, value) || !std::isfinite(value))
+            throw SetCalibrationError{where + ", column " + column + ": " + quotedInput(cell) + " is not a number"};
+        return value;
+    };
+    for (std::size_t t = 0; t <= m; ++t) {
+        const std::string where = path + " line " + std::to_string(t + 2);
+        const std::string name = t < m ? std::string(kStructureTerms[t].name) : "weight";
+        if (!std::getline(file, line)) throw SetCalibrationError{where + ": missing (the row of " + name + ")"};
+        std::vector<std::string> cells = split(line);
+        if (cells.empty() || cells[0] != name) throw SetCalibrationError{where + ": expected the row of " + name};
+        if (t == m) {
+            if (cells.size() != 2) throw SetCalibrationError{where + ": expected weight,VALUE"};
+            prior.weight = numberAt(where, "mean", cells[1]);
+            if (prior.weight < 0) throw SetCalibrationError{where + ": the weight must be 0 or more"};
+            continue;
+        }
+        if (cells.size() != m + 2) throw SetCalibrationError{where + ": expected " + std::to_string(m + 2) + " cells"};
+        prior.mean[t] = numberAt(where, "mean", cells[1]);
+        for (std::size_t c = 0; c < m; ++c)
+            prior.covariance[t * m + c] = numberAt(where, std::string(kStructureTerms[c].name), cells[c + 2]);
+    }
+    for (std::size_t a = 0; a < m; ++a)
+        for (std::size_t b = 0; b < a; ++b)
+            if (prior.covariance[a * m + b] != prior.covariance[b * m + a])
+                throw SetCalibrationError{path + ": the covariance is not symmetric (rows " + std::to_string(a + 2) +
+                                          " and " + std::to_string(b + 2) + ")"};
+    if (!positiveDefinite(prior.covariance))
+        throw SetCalibrationError{path + ": the covariance is not positive definite"};
+    prior.present = true;
+    return prior;
+}
+
 }  // namespace
+
+std::string structurePriorText(const StructurePrior& prior) {
+    constexpr std::size_t m = kStructureTermCount;
+    std::string text = structurePriorHeader() + "\n";
+    for (std::size_t t = 0; t < m; ++t) {
+        text += std::string(kStructureTerms[t].name) + "," + shortestText(prior.mean[t]);
+        for (std::size_t c = 0; c < m; ++c) text += "," + shortestText(prior.covariance[t * m + c]);
+        text += "\n";
+    }
+    return text + "weight," + shortestText(prior.weight) + "\n";
+}
 
 std::string coefficientText(const SampleArray& spectrum) {
     std::string text;
@@ -105,6 +179,7 @@ std::optional<std::string> writeCoefficientSet(const std::string& directory, con
     }
     if (calibration.cellDiameter) files.emplace_back(kCellDiameterFile, shortestText(*calibration.cellDiameter) + "\n");
     if (calibration.modelError.present) files.emplace_back(kModelErrorFile, modelErrorText(calibration.modelError));
+    if (calibration.prior.present) files.emplace_back(kStructurePriorFile, structurePriorText(calibration.prior));
     files.insert(files.end(), extra.begin(), extra.end());
     for (const auto& [name, text] : files) {
         if (auto failed = writeFile(joined(directory, name), text)) return failed;
@@ -124,6 +199,9 @@ SetCalibration readSetCalibration(const std::string& directory) {
             throw SetCalibrationError{diameterPath + ": expected one cell diameter in micrometres, a positive number"};
         calibration.cellDiameter = value;
     }
+    const std::string priorPath = joined(directory, kStructurePriorFile);
+    std::ifstream prior(priorPath);
+    if (prior.is_open()) calibration.prior = readStructurePrior(priorPath, prior);
     std::string errorPath = joined(directory, kModelErrorFile);
     std::ifstream error(errorPath);
     if (!error.is_open()) return calibration;

@@ -16,16 +16,19 @@
 #include "model/field_units.h"
 #include "model/error.h"
 #include "model/model_error.h"
+#include "model/structure_prior.h"
 
 namespace foliara {
 
 inline constexpr const char* kCellDiameterFile = "cell_diameter.dat";
 inline constexpr const char* kModelErrorFile = "model_error.csv";
+inline constexpr const char* kStructurePriorFile = "structure_prior.csv";
 
 // What a calibration adds to the five spectra.
 struct SetCalibration {
     std::optional<double> cellDiameter;
     ModelErrorSpectrum modelError;  // present == false: none
+    StructurePrior prior;           // present == false: none
 };
 
 // One number a line, in the shortest text that reads back to the same double.
@@ -33,6 +36,10 @@ std::string coefficientText(const SampleArray& spectrum);
 
 // model_error.csv's text.
 std::string modelErrorText(const ModelErrorSpectrum& error);
+
+// structure_prior.csv's text: a row per term (its name, mean and row of the
+// covariance), then the weight.
+std::string structurePriorText(const StructurePrior& prior);
 
 // Writes the five files (and, where given, the calibration's files and
 // `extra` files: name, text) into directory, made if missing. Returns the

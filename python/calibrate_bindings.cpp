@@ -119,7 +119,7 @@ py::dict calibrateLeaves(const std::string& contents, const py::object& output, 
     if (auto noGain = noGainMessage(calibrationGain(result), "units=\"field\"")) throw py::value_error(*noGain);
     if (const OptionValue* given = options.find(Option::Output)) {
         const std::string folder = textOf(*given, Option::Output);
-        if (auto failed = writeCoefficientSet(folder, result.spectra, {result.cellDiameter, result.modelError},
+        if (auto failed = writeCoefficientSet(folder, result.spectra, {result.cellDiameter, result.modelError, {}},
                                               {{"calibration.json", calibrationJson(result, settings)},
                                                {"calibration.txt", calibrationText(result, settings)}}))
             throw py::value_error(*failed);

@@ -66,6 +66,7 @@ FitSettings settingsOf(const FitArguments& args, const py::object& coefficients,
     if (py::isinstance<py::str>(coefficients) && coefficients.cast<std::string>() == kCalibratedSetName) {
         start.cellDiameter = calibratedSet().calibration.cellDiameter;
         start.modelError = calibratedSet().calibration.modelError;
+        start.prior = calibratedSet().calibration.prior;
     }
     const py::bool_ checkRanges(args.checkRanges);
     const py::object prior = args.prior.is_none() ? py::str("none") : args.prior;

@@ -214,6 +214,79 @@ TEST(CliFit, TheReportSaysWhichPriorWasUsedAndABadChoiceIsRefused) {
     EXPECT_THAT(r.err, HasSubstr("--prior learned: \"learned\" is neither none nor set"));
 }
 
+// A coefficient folder's structure_prior.csv: the log air space, the
+// thickness (sd 0.5 about 2, the leaf's 3.7), albino and baseline.
+std::string structurePriorFile(const std::string& thicknessRow = "leafThickness,2,0,0.25,0,0") {
+    return "term,mean,log_airSpaceDeterminant,leafThickness,albinoAbsorption,baselineAbsorption\n"
+           "log_airSpaceDeterminant,-3.1,0.09,0,0,0\n" + thicknessRow + "\n"
+           "albinoAbsorption,2,0,0,4,0\nbaselineAbsorption,0.0005,0,0,0,1e-6\nweight,1\n";
+}
+
+// A folder's prior is the fit's default: its structure moves toward the
+// prior's mean, its report says so; --prior none is the fit without the file.
+TEST(CliFit, ACoefficientFoldersPriorIsTheDefaultAndNoneSwitchesItOff) {
+    TempDir dir;
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out", "--set", "leafThickness=3.7"}).status, 0);
+    std::vector<MeasuredRow> rows = measuredRowsOf(readFile(dir.file("leaf.out")));
+    for (MeasuredRow& row : rows) row.r += 0.004 * std::sin(row.nm / 37);  // misfit the prior can trade with
+    writeFile(dir.file("leaf.csv"), measuredTable(rows));
+    for (const char* folder : {"plain", "with_prior"})
+        ASSERT_EQ(cli(dir, {"tables", "-d", folder}).status, 0);
+    writeFile(dir.file("with_prior/structure_prior.csv"), structurePriorFile());
+    auto fitted = [&](const char* folder, std::vector<std::string> options) {
+        std::vector<std::string> args{"fit", "-q", "-m", "leaf.csv", "--coefficients", folder, "--json", "report.json"};
+        args.insert(args.end(), options.begin(), options.end());
+        ProcessResult r = cli(dir, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return std::pair{r.out, readFile(dir.file("report.json"))};
+    };
+    const auto [plain, plainReport] = fitted("plain", {});
+    const auto [none, noneReport] = fitted("with_prior", {"--prior", "none"});
+    const auto [prior, priorReport] = fitted("with_prior", {});
+    EXPECT_EQ(none, plain);
+    EXPECT_THAT(noneReport, HasSubstr("\"prior\": \"none\""));
+    EXPECT_THAT(priorReport, HasSubstr("\"prior\": {\"source\": \"set\", \"weight\": 1"));
+    const double without = numberIn(csvRecords(plain)[0], "leafThickness");
+    const double with = numberIn(csvRecords(prior)[0], "leafThickness");
+    EXPECT_LT(with, without - 0.01) << "pulled toward 2";
+    EXPECT_GT(with, 2);
+}
+
+struct PriorFileCase {
+    const char* name;
+    std::string text;
+    const char* message;  // after the file's path
+};
+void PrintTo(const PriorFileCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedPriorFile : public testing::TestWithParam<PriorFileCase> {};
+
+TEST_P(RefusedPriorFile, NamesTheFileTheLineAndWhy) {
+    const PriorFileCase& c = GetParam();
+    TempDir dir;
+    ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out"}).status, 0);
+    ASSERT_EQ(cli(dir, {"tables", "-d", "set"}).status, 0);
+    writeFile(dir.file("set/structure_prior.csv"), c.text);
+    ProcessResult r = cli(dir, {"fit", "-q", "-m", "leaf.out", "--coefficients", "set"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_THAT(r.err, HasSubstr(std::string("structure_prior.csv") + c.message));
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedPriorFile, testing::Values(
+    PriorFileCase{"Header", "term,mean\n", " line 1: expected the header term,mean,log_airSpaceDeterminant"},
+    PriorFileCase{"NotANumber", structurePriorFile("leafThickness,two,0,0.25,0,0"),
+                  " line 3, column mean: \"two\" is not a number"},
+    PriorFileCase{"RowsOutOfOrder", structurePriorFile("albinoAbsorption,2,0,0,4,0"),
+                  " line 3: expected the row of leafThickness"},
+    PriorFileCase{"Asymmetric", structurePriorFile("leafThickness,2,0.01,0.25,0,0"),
+                  ": the covariance is not symmetric (rows 3 and 2)"},
+    PriorFileCase{"NotPositiveDefinite", structurePriorFile("leafThickness,2,0,-0.25,0,0"),
+                  ": the covariance is not positive definite"},
+    PriorFileCase{"NoWeight", structurePriorFile().substr(0, structurePriorFile().find("weight")),
+                  " line 6: missing (the row of weight)"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(CliFit, HelpListsEveryOption) {
     TempDir dir;
     ProcessResult r = cli(dir, {"fit", "--help"});
