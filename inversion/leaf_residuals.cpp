@@ -23,7 +23,7 @@ constexpr double kRelativeAbsorptionStep = 1e-5;
 
 LeafResiduals::LeafResiduals(const BatchEngine& engine, const FitSamples& samples,
                              const FreeParameters& free, FitMemory& memory, const StructurePrior& prior)
-    : engine_(engine), samples_(samples), free_(free), prior_(prior, free), memory_(memory) {
+    : engine_(engine), samples_(samples), free_(free), prior_(prior, free, std::sqrt(samples.varianceInflation)), memory_(memory) {
     set_num_residuals(static_cast<int>(samples.samples.size() + prior_.size()));
     mutable_parameter_block_sizes()->push_back(static_cast<int>(free.size()));
     for (std::size_t j = 0; j < free.size(); ++j)

@@ -23,7 +23,10 @@
 //
 // A structure prior, where the settings carry one, adds its rows after the
 // samples' (StructurePriorRows); the surface reflectance's mean is over the
-// samples alone.
+// samples alone. Correlated samples (the model's error) count as fewer: the
+// covariance is the solver's times their variance inflation f, so the
+// prior's rows are scaled by sqrt(f), which makes the cost f times the
+// posterior's and the covariance the posterior's, (J'J / f + prior)^-1.
 //
 // What it remembers of its evaluations is the fit's, in a FitMemory.
 

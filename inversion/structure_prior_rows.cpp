@@ -7,7 +7,7 @@
 
 namespace foliara {
 
-StructurePriorRows::StructurePriorRows(const StructurePrior& prior, const FreeParameters& free)
+StructurePriorRows::StructurePriorRows(const StructurePrior& prior, const FreeParameters& free, double scale)
     : present_(prior.present), free_(free) {
     if (!present_) return;
     constexpr auto m = static_cast<Eigen::Index>(kStructureTermCount);
@@ -15,7 +15,7 @@ StructurePriorRows::StructurePriorRows(const StructurePrior& prior, const FreePa
     Eigen::LLT<Eigen::Matrix<double, m, m>> cholesky(covariance);
     if (cholesky.info() != Eigen::Success) throw std::invalid_argument("the structure prior's covariance is not positive definite");
     Eigen::Matrix<double, m, m, Eigen::RowMajor> whitening =
-        prior.weight * cholesky.matrixL().solve(Eigen::Matrix<double, m, m>::Identity());
+        scale * prior.weight * cholesky.matrixL().solve(Eigen::Matrix<double, m, m>::Identity());
     whitening_.assign(whitening.data(), whitening.data() + m * m);
     mean_.assign(prior.mean.begin(), prior.mean.end());
     for (const StructureTerm& term : kStructureTerms) {

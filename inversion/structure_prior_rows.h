@@ -14,8 +14,9 @@ namespace foliara {
 
 class StructurePriorRows {
 public:
-    // Throws std::invalid_argument where the covariance is not positive definite.
-    StructurePriorRows(const StructurePrior& prior, const FreeParameters& free);
+    // `scale` multiplies the prior's weight (see LeafResiduals). Throws
+    // std::invalid_argument where the covariance is not positive definite.
+    StructurePriorRows(const StructurePrior& prior, const FreeParameters& free, double scale = 1);
 
     // kStructureTermCount where the prior is present, else 0.
     std::size_t size() const { return present_ ? kStructureTermCount : 0; }

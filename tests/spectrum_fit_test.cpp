@@ -278,12 +278,24 @@ TEST(StructurePrior, PullsTowardItsMeanAsFarAsItsWeightSays) {
 // Centred on the leaf, the prior leaves the estimate there and narrows the
 // standard errors: no wider than without it, nor than the prior's own sd /
 // weight, and about that at a heavy weight.
+// With a model error whose correlation makes the samples count as fewer,
+// the prior counts as much as without.
 TEST(StructurePrior, StandardErrorsAreThePosteriors) {
     const LeafParameters leaf = kRoundTrips[1].leaf;
     const MeasuredSpectrum measured = weightedSpectrumOf(leaf);
+    for (bool correlated : {false, true}) {
     FitSettings settings;
+    if (correlated) {
+        settings.modelError.present = true;
+        settings.modelError.reflectance.fill(0.002);
+        settings.modelError.transmittance.fill(0.002);
+        settings.modelError.correlationReflectance = settings.modelError.correlationTransmittance = 40;
+    }
     const FitResult without = SpectrumFitter(builtinSpectra(), settings).fit(measured);
     ASSERT_EQ(without.status, FitStatus::Converged);
+    if (correlated) {
+        EXPECT_GT(without.varianceInflation, 4);
+    }
     for (double weight : {0.3, 3.0, 30.0, 3000.0}) {
         settings.prior = priorAt(structureOf(leaf), weight);
         const FitResult r = SpectrumFitter(builtinSpectra(), settings).fit(measured);
@@ -305,6 +317,7 @@ TEST(StructurePrior, StandardErrorsAreThePosteriors) {
                 EXPECT_GT(se, 0.9 * priorSe) << term.name;
             }
         }
+    }
     }
 }
 
