@@ -608,18 +608,18 @@ TEST(LeafResiduals, JacobianEqualsEachParametersOwnDifferences) {
         ASSERT_TRUE(residuals.Evaluate(&point, r.data(), &block));
         constexpr double h = 1e-5;
         for (std::size_t j = 0; j < p; ++j) {
-            std::vector<LeafParameters> shifted(2);
+            // Central differences of the residuals themselves, the surface
+            // reflectance at its best value on either side as in the fit.
+            std::vector<double> sides[2] = {std::vector<double>(n), std::vector<double>(n)};
             for (int side = 0; side < 2; ++side) {
                 std::vector<double> v = u;
                 v[j] += side == 0 ? h : -h;
-                shifted[static_cast<std::size_t>(side)] = leafAt(free, v.data());
+                const double* shifted = v.data();
+                ASSERT_TRUE(residuals.Evaluate(&shifted, sides[side].data(), nullptr));
             }
-            std::vector<double> results(2 * kBatchValuesPerLeaf);
-            engine.compute(shifted, results.data(), 1);
             double largest = 0, worst = 0;
             for (std::size_t k = 0; k < n; ++k) {
-                const int offset = samples.samples[k].offset;
-                double central = (results[offset] - results[kBatchValuesPerLeaf + offset]) / (2 * h);
+                double central = (sides[0][k] - sides[1][k]) / (2 * h);
                 largest = std::max(largest, std::abs(central));
                 worst = std::max(worst, std::abs(jacobian[k * p + j] - central));
             }
