@@ -227,6 +227,23 @@ std::string describeEnvi(const std::string& path, const std::string& title) {
     return written ? std::string() : path + ": cannot write its header";
 }
 
+// An ENVI header keeps no band's own items: the bands' wavelengths and
+// widths go in its lists, which readers of ENVI files take them from.
+void describeEnviWavelengths(GDALDataset& dataset, const std::vector<RasterBand>& bands) {
+    std::string wavelengths, widths;
+    bool allWidths = true;
+    for (const RasterBand& band : bands) {
+        if (band.wavelength.empty()) return;
+        wavelengths += (wavelengths.empty() ? "" : ", ") + band.wavelength;
+        widths += (widths.empty() ? "" : ", ") + band.fwhm;
+        allWidths = allWidths && !band.fwhm.empty();
+    }
+    if (wavelengths.empty()) return;
+    dataset.SetMetadataItem("wavelength", ("{" + wavelengths + "}").c_str(), "ENVI");
+    if (allWidths) dataset.SetMetadataItem("fwhm", ("{" + widths + "}").c_str(), "ENVI");
+    dataset.SetMetadataItem("wavelength_units", bands.front().wavelengthUnit.c_str(), "ENVI");
+}
+
 // GDAL writes a netCDF raster's bands as variables Band1, Band2, ...: each
 // is renamed after its band and described by its long_name.
 std::string nameNetcdfVariables(const std::string& path, const std::vector<RasterBand>& bands) {
@@ -298,7 +315,8 @@ private:
 // A file of several variables (a netCDF map, whose bands the writer made
 // variables) opens as subdatasets without a band: its variables, one band
 // each on one grid, become the bands of one raster, each described by its
-// long_name (the band's description as written) and keeping its unit.
+// long_name (the band's description as written) and keeping its unit and
+// items.
 // Takes `dataset`; returns it when it has no subdatasets, nullptr when they
 // cannot be put together.
 GDALDataset* variablesAsBands(GDALDataset* dataset) {
@@ -333,6 +351,8 @@ GDALDataset* variablesAsBands(GDALDataset* dataset) {
         to->SetDescription(description.empty() ? itemOf(*from, "NETCDF_VARNAME").c_str()
                                                : description.c_str());
         to->SetUnitType(from->GetUnitType());
+        // A cube's wavelength, fwhm and wavelength_units, which are its attributes.
+        to->SetMetadata(from->GetMetadata());
         GDALClose(variable);
     }
     return joined;
@@ -397,6 +417,7 @@ public:
             }
             if (!entry.fwhm.empty()) band->SetMetadataItem("fwhm", entry.fwhm.c_str());
         }
+        if (format == RasterFormat::Envi) describeEnviWavelengths(*dataset, layout.bands);
         return {std::make_unique<GdalWriter>(dataset, path, format, layout), {}};
     }
 };

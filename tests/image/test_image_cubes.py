@@ -288,6 +288,17 @@ def test_a_products_bands_named_by_their_descriptions_are_fitted_back(cubes, tmp
         np.testing.assert_allclose(got[name][~no_data], expected[~no_data], rtol=2e-2, err_msg=name)
 
 
+@pytest.mark.parametrize("cube", ["r.img", "r.nc"])
+def test_a_cube_simulated_in_each_format_is_fitted_back_by_its_own_wavelengths(cubes, tmp_path, cube):
+    done = subprocess.run([CLI, "batch", "-q", "--image", cubes / "params.tif", "-o", tmp_path / cube,
+                           "--bands", cubes / "bands.csv"], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    got = fitted_and_status(tmp_path, ["--image", cube], "map.tif")
+    assert (got["status"] == CONVERGED).all()
+    for name, values in truth(cubes).items():
+        np.testing.assert_allclose(got[name], values, rtol=1e-4, err_msg=name)
+
+
 def test_a_fitted_map_is_simulated_again_without_its_other_bands(cubes, tmp_path):
     assert fit(cubes, "--image", "cube.tif", "-o", tmp_path / "map.tif").returncode == 0
     done = subprocess.run([CLI, "batch", "-q", "--image", tmp_path / "map.tif", "-o", tmp_path / "r.tif"],
