@@ -212,13 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
 class CubeBandsOfNamesRefused : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(CubeBandsOfNamesRefused, NamesTheCubeAndWhy) {
-    try {
-        cubeBandsOf(GetParam().cube, fourBands());
-        FAIL() << "accepted";
-    } catch (const RasterBandsError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("cube.img"));
-        EXPECT_THAT(e.what(), HasSubstr(GetParam().words));
-    }
+    EXPECT_THAT([] { cubeBandsOf(GetParam().cube, fourBands()); },
+                testing::ThrowsMessage<RasterBandsError>(
+                    testing::AllOf(HasSubstr("cube.img"), HasSubstr(GetParam().words))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
