@@ -74,12 +74,12 @@ void drawMeasuredBands(CDC& dc, const ui::PlotGeometry& g, double m, const folia
     }
 }
 
-// The leaf's value in a band: a thick level line across the band's width.
+// The leaf's value in a band: a thick level line across the band's width,
+// in `pen`, which outlives the paint (the context keeps the pen it selects).
 void drawModelBands(CDC& dc, const ui::PlotGeometry& g, double m, const foliara::BandSet& bands,
-                    const foliara::SampleArray& curve, COLORREF color) {
+                    const foliara::SampleArray& curve, CPen& pen) {
     std::vector<double> values(bands.size());
     bands.apply(curve.data(), values.data());
-    CPen pen(PS_SOLID, 3, color);
     dc.SelectObject(&pen);
     for (const ui::BandBar& bar : ui::bandBars(g, bands, values, m)) {
         dc.MoveTo(bar.left, bar.centre.y);
@@ -89,15 +89,14 @@ void drawModelBands(CDC& dc, const ui::PlotGeometry& g, double m, const foliara:
 
 // The entry of the leaf's bands, at legend row `row`: "Bands: sentinel-2a".
 void drawBandsLegend(CDC& dc, const ui::PlotGeometry& g, bool french, int row, const foliara::BandSet& bands,
-                     COLORREF reflectance, COLORREF transmittance) {
+                     CPen& reflectance, CPen& transmittance) {
     int top = g.T + 5 + 15 * row;
     dc.TextOut(g.legendX, top, ui::text(TextId::BandsLegend, french) + bands.source);
     const int middle = (g.legendLineLeft + g.legendLineRight) / 2;
-    CPen r(PS_SOLID, 3, reflectance), t(PS_SOLID, 3, transmittance);
-    dc.SelectObject(&r);
+    dc.SelectObject(&reflectance);
     dc.MoveTo(g.legendLineLeft, top + 7);
     dc.LineTo(middle - 1, top + 7);
-    dc.SelectObject(&t);
+    dc.SelectObject(&transmittance);
     dc.MoveTo(middle + 1, top + 7);
     dc.LineTo(g.legendLineRight, top + 7);
 }
@@ -205,6 +204,9 @@ void CLeafDlg::OnPaint() {
     CPen infinitePen(PS_SOLID, 1, infiniteReflectanceColor);
     CPen reflectancePen(PS_SOLID, 1, reflectanceColor);
     CPen transmittancePen(PS_SOLID, 1, transmittanceColor);
+    // The leaf's values in bands, thick.
+    CPen reflectanceBandPen(PS_SOLID, 3, reflectanceColor);
+    CPen transmittanceBandPen(PS_SOLID, 3, transmittanceColor);
 
     CRect window, frame;
     GetWindowRect(&window);
@@ -233,8 +235,8 @@ void CLeafDlg::OnPaint() {
                        {results.transmittance, transmittancePen, {}}};
     drawCurves(dc, g, m, curves);
     if (plotBands) {
-        drawModelBands(dc, g, m, *plotBands, results.reflectance, reflectanceColor);
-        drawModelBands(dc, g, m, *plotBands, results.transmittance, transmittanceColor);
+        drawModelBands(dc, g, m, *plotBands, results.reflectance, reflectanceBandPen);
+        drawModelBands(dc, g, m, *plotBands, results.transmittance, transmittanceBandPen);
     }
     if (measured && ui::measuredInBands(*measured)) {
         drawMeasuredBands(dc, g, m, *measured->bands, measured->bandReflectance, reflectancePen);
@@ -253,8 +255,8 @@ void CLeafDlg::OnPaint() {
         drawMeasuredLegend(dc, g, frenchLanguage, *measured, reflectancePen, transmittancePen);
     if (plotShowsFit) drawFittedLegend(dc, g, frenchLanguage, reflectancePen, transmittancePen);
     if (plotBands)
-        drawBandsLegend(dc, g, frenchLanguage, plotShowsFit ? 5 : measured ? 4 : 3, *plotBands, reflectanceColor,
-                        transmittanceColor);
+        drawBandsLegend(dc, g, frenchLanguage, plotShowsFit ? 5 : measured ? 4 : 3, *plotBands, reflectanceBandPen,
+                        transmittanceBandPen);
     drawCredits(dc, g, frenchLanguage);
     drawLabels(dc, g, frenchLanguage, results, m);
 
