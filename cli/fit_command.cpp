@@ -28,6 +28,7 @@
 #include "settings/measured_bands_from.h"
 #include "settings/option_values.h"
 #include "text/quoted_input.h"
+#include "text/spoken_list.h"
 
 namespace foliara::cli {
 namespace {
@@ -206,13 +207,11 @@ void fitRows(const FitState& state, const SpectrumFitter& fitter,
     }
 }
 
-// "a, b and c"
+// "a, b and c" of the parameters of these table indices.
 std::string fieldList(const std::vector<int>& indices) {
-    std::string list;
-    for (std::size_t k = 0; k < indices.size(); ++k)
-        list += std::string(k == 0 ? "" : k + 1 == indices.size() ? " and " : ", ") +
-                std::string(kParameterTable[static_cast<std::size_t>(indices[k])].field);
-    return list;
+    std::vector<std::string> fields;
+    for (int k : indices) fields.emplace_back(kParameterTable[static_cast<std::size_t>(k)].field);
+    return spokenList(fields);
 }
 
 // What a user can do about a fit that is not identifiable: which free

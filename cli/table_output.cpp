@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "data/file_messages.h"
+#include "text/spoken_list.h"
 
 namespace foliara::cli {
 namespace {
@@ -12,10 +13,7 @@ std::string extensions(Holds holds) {
     std::vector<std::string> names;
     for (const TableFormatInfo& info : kTableFormats)
         if (holds(info)) names.emplace_back(info.extension);
-    std::string text;
-    for (std::size_t k = 0; k < names.size(); ++k)
-        text += (k == 0 ? "" : k + 1 < names.size() ? ", " : " and ") + names[k];
-    return text;
+    return spokenList(names);
 }
 
 std::string withReason(const std::string& message, const std::string& reason) {

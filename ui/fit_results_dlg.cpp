@@ -42,6 +42,17 @@ TextId statusTextId(foliara::FitStatus status) {
 
 namespace ui {
 
+namespace {
+
+// A standard error as the box shows it, or why there is none.
+std::string standardErrorText(const foliara::ParameterEstimate& estimate, bool french) {
+    if (estimate.atBound) return ui::text(TextId::AtBound, french);
+    if (!estimate.identifiable || std::isnan(estimate.standardError)) return ui::text(TextId::NotIdentifiable, french);
+    return "\u00b1 " + foliara::shownStandardError(estimate.standardError);
+}
+
+}  // namespace
+
 ResultRow resultRow(const foliara::FitResult& result, std::size_t k, bool french) {
     const foliara::ParameterInfo& info = foliara::kParameterTable[k];
     const foliara::ParameterEstimate& estimate = result.estimates[k];
@@ -49,12 +60,7 @@ ResultRow resultRow(const foliara::FitResult& result, std::size_t k, bool french
     const bool layers = info.member == &foliara::LeafParameters::leafThickness;
     ResultRow row{ui::text(ui::controlsOf(info.field).panelText, french), foliara::shownValue(estimate.value), {},
                   layers ? ui::text(TextId::LayersUnit, french) : std::string()};
-    if (estimate.atBound)
-        row.error = ui::text(TextId::AtBound, french);
-    else if (!estimate.identifiable || std::isnan(estimate.standardError))
-        row.error = ui::text(TextId::NotIdentifiable, french);
-    else
-        row.error = "\u00b1 " + foliara::shownStandardError(estimate.standardError);
+    row.error = standardErrorText(estimate, french);
     return row;
 }
 
@@ -64,9 +70,7 @@ std::vector<ResultRow> resultRows(const foliara::FitResult& result, bool french)
     const foliara::ParameterEstimate& surface = result.surfaceReflectance;
     if (surface.free)
         rows.push_back({ui::text(TextId::SurfaceReflectance, french), foliara::shownValue(surface.value),
-                        std::isnan(surface.standardError) ? ui::text(TextId::NotIdentifiable, french)
-                                                          : "\u00b1 " + foliara::shownStandardError(surface.standardError),
-                        {}});
+                        standardErrorText(surface, french), {}});
     return rows;
 }
 
