@@ -1,0 +1,22 @@
+#pragma once
+// The soil under a canopy from a dry and a wet spectrum of one soil:
+//     soil = brightness * (moisture * wet + (1 - moisture) * dry).
+// moisture (0 dry .. 1 wet) is the wet share of the soil's surface, and
+// reflectances of side-by-side patches mix linearly; brightness scales the
+// whole spectrum, as a lighter or darker soil of the same minerals would.
+
+#include <cstddef>
+
+#include "model/wavelength_grid.h"
+
+namespace foliara {
+
+inline SampleArray mixedSoil(const SampleArray& dry, const SampleArray& wet, double brightness,
+                             double moisture) {
+    SampleArray soil{};
+    for (std::size_t i = 0; i < soil.size(); ++i)
+        soil[i] = brightness * (moisture * wet[i] + (1 - moisture) * dry[i]);
+    return soil;
+}
+
+}  // namespace foliara
