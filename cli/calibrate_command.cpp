@@ -47,7 +47,7 @@ void runCalibrate(CalibrateState& state) {
     });
     // A set that fits its own leaves no better than the start is not written.
     if (auto noGain = noGainMessage(calibrationGain(result), "--units field")) throw UsageError{*noGain};
-    SetCalibration calibration{result.cellDiameter, result.modelError, {}};
+    SetCalibration calibration{result.cellDiameter, result.modelError, result.prior};
     if (auto failed = writeCoefficientSet(output, result.spectra, calibration,
                                           {{"calibration.json", calibrationJson(result, settings)},
                                            {"calibration.txt", calibrationText(result, settings)}}))
@@ -78,7 +78,7 @@ void addCalibrateCommand(CLI::App& app) {
                 "SPECTRUM");
     given.text(*command, Option::Output,
                "Folder to write: the five coefficient files, cell_diameter.dat, model_error.csv, "
-               "calibration.json and calibration.txt",
+               "structure_prior.csv, calibration.json and calibration.txt",
                "DIR")
         ->required();
     command->add_option("--coefficients", state->options.coefficientDirectory,
@@ -113,6 +113,12 @@ void addCalibrateCommand(CLI::App& app) {
                unitsHelp() + ". With field, every content column of --contents is in field units "
                "(map them with --content, e.g. chlorophyllContent=chl_ab_ug_cm2)",
                "model|field");
+    given.number(*command, Option::PriorWeight,
+                 "Weight of the structure prior written with the set (default 1, the prior as learned; 0: "
+                 "none). After the spectra, each leaf is fitted with its measured contents held, its "
+                 "structure free within the physical domain; the mean and covariance of its log air space, "
+                 "thickness, albino and baseline absorptions are the prior a fit with the folder uses",
+                 "W");
     given.integer(*command, Option::Threads, "Threads (default 0: all cores)", "N");
     command->add_flag("-q,--quiet", state->options.quiet, "Print only errors");
     command->callback([state] { runCalibrate(*state); });

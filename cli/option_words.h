@@ -43,6 +43,7 @@ inline constexpr OptionWords kCommandLineFlags = optionWords({{
     {Option::Bands, "--bands"},
     {Option::Fwhm, "--fwhm"},
     {Option::Prior, "--prior"},
+    {Option::PriorWeight, "--prior-weight"},
 }});
 
 // The command line's words for refusals: --fix NAME=VALUE, windows FIRST:LAST.

@@ -10,6 +10,7 @@
 #include "inversion/cross_validation.h"
 #include "inversion/free_parameters.h"
 #include "inversion/model_error_estimate.h"
+#include "inversion/structure_prior_learning.h"
 
 namespace foliara {
 namespace {
@@ -17,9 +18,34 @@ namespace {
 // An estimate this close to a bound (unit coordinates) is on it.
 constexpr double kBoundTolerance = 1e-6;
 
-void checkSmoothness(const CalibrationSettings& settings) {
+void checkSettings(const CalibrationSettings& settings) {
     if (settings.smoothness && !(*settings.smoothness >= 0 && std::isfinite(*settings.smoothness)))
         throw CalibrationError{"smoothness " + generalText(*settings.smoothness) + ": must be 0 or more"};
+    if (!(settings.priorWeight >= 0 && std::isfinite(settings.priorWeight)))
+        throw CalibrationError{"structure prior weight " + generalText(settings.priorWeight) + ": must be 0 or more"};
+}
+
+// The structure prior of the calibrated set, and a note of what it came from.
+StructurePrior learnedPrior(std::span<const MeasuredLeaf> leaves, const CalibrationResult& result,
+                            const CalibrationSettings& settings, std::vector<std::string>& notes) {
+    FitSettings fit;
+    fit.use = settings.use;
+    fit.exclude = settings.exclude;
+    fit.values.cellDiameter = result.cellDiameter;
+    fit.modelError = result.modelError;
+    const LearnedStructurePrior learned =
+        learnStructurePrior(leaves, result.spectra, fit, settings.priorWeight, settings.threads);
+    const std::string counted = std::to_string(learned.leaves) + " of " + std::to_string(leaves.size()) + " leaves";
+    if (learned.prior.present)
+        notes.push_back("structure prior learned from " + counted +
+                        " fitted with their measured contents held, physical bounds; weight " +
+                        generalText(settings.priorWeight));
+    else if (learned.leaves < kStructureTermCount + 2)
+        notes.push_back("no structure prior: " + counted + " fitted, too few to estimate its covariance");
+    else
+        notes.push_back("no structure prior: the structure of the " + counted +
+                        " fitted has a covariance that is not positive definite (a term the same on every leaf)");
+    return learned.prior;
 }
 
 std::vector<CalibrationLeaf> calibrationLeavesOf(std::span<const MeasuredLeaf> leaves,
@@ -119,7 +145,7 @@ CalibratedLeaf calibratedLeafOf(const BatchEngine& engine, const CalibrationLeaf
 CalibrationResult calibrate(std::span<const MeasuredLeaf> leaves, const CoefficientSpectra& start,
                             const CalibrationSettings& settings, const CalibrationProgress& progress) {
     if (leaves.empty()) throw CalibrationError{"no leaf to calibrate"};
-    checkSmoothness(settings);
+    checkSettings(settings);
     const std::vector<CalibrationLeaf> all = calibrationLeavesOf(leaves, settings);
     const SampleCoefficients K0 = coefficientsOf(start);
     CalibrationUnknowns unknowns = calibrationUnknownsOf(leaves, K0, settings);
@@ -128,7 +154,7 @@ CalibrationResult calibrate(std::span<const MeasuredLeaf> leaves, const Coeffici
 
     const BatchEngine engine(start);
     const CalibrationProblem problem{engine, K0, unknowns.held, settings, unknowns.diameterFree};
-    ProgressCount count(progress, candidates.size() * static_cast<std::size_t>(folds + 1) + 1);
+    ProgressCount count(progress, candidates.size() * static_cast<std::size_t>(folds + 1) + 2);
     std::vector<CalibrationLeaf> before = all;
     fitLeaves(engine, before, K0, true, settings.threads);
     count.step();
@@ -152,6 +178,8 @@ CalibrationResult calibrate(std::span<const MeasuredLeaf> leaves, const Coeffici
     result.cost = s.cost;
     result.freeCoefficients = unknowns.freeCoefficients;
     result.notes = std::move(unknowns.notes);
+    result.prior = learnedPrior(leaves, result, settings, result.notes);
+    count.step();
     return result;
 }
 

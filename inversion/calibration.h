@@ -62,6 +62,11 @@ struct CalibrationSettings {
     bool diameterFree = true;
     int maximumRounds = 40;
     int threads = 0;  // 0: all cores
+    // The weight of the structure prior learned from the leaves (see
+    // learnStructurePrior). 1, the prior as learned: on leaves of species the
+    // calibration never saw, 0.3 left more fits at a bound and their water
+    // further off, 3 and 10 pulled the leaves' structure too far from their own.
+    double priorWeight = 1;
 };
 
 // The structure parameters in the order of CalibrationSettings::leafFree.
@@ -102,6 +107,9 @@ struct CalibrationResult {
     std::vector<CalibratedLeaf> leaves;
     // From the held-out residuals of the cross-validation at the smoothness used.
     ModelErrorSpectrum modelError;
+    // Learned from the leaves fitted with the calibrated spectra, their
+    // measured contents held (present == false: they gave none, see notes).
+    StructurePrior prior;
     int rounds = 0;
     bool converged = false;
     double cost = 0;

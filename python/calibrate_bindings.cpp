@@ -87,7 +87,7 @@ py::dict calibrateLeaves(const std::string& contents, const py::object& output, 
                          const py::object& floor, const py::object& cellDiameter, const py::object& fixDiameter,
                          const py::object& groupColumn, const py::object& threads, const py::object& percent,
                          const py::object& content, const py::object& leafFree, const py::object& coefficients,
-                         const py::object& units) {
+                         const py::object& units, const py::object& priorWeight) {
     const OptionRecord options = recordOf({{Option::Output, output},
                                            {Option::Measured, measured},
                                            {Option::Spectra, spectra},
@@ -104,7 +104,8 @@ py::dict calibrateLeaves(const std::string& contents, const py::object& output, 
                                            {Option::Percent, percent},
                                            {Option::Content, content},
                                            {Option::LeafFree, leafFree},
-                                           {Option::Units, units}});
+                                           {Option::Units, units},
+                                           {Option::PriorWeight, priorWeight}});
     const CalibrationSettings settings = calibrationSettingsFrom(options);
     const ContentsTableOptions table =
         contentsOptionsFrom(options, "percent=True", {"units=\"field\"", "units=\"model\""});
@@ -119,7 +120,7 @@ py::dict calibrateLeaves(const std::string& contents, const py::object& output, 
     if (auto noGain = noGainMessage(calibrationGain(result), "units=\"field\"")) throw py::value_error(*noGain);
     if (const OptionValue* given = options.find(Option::Output)) {
         const std::string folder = textOf(*given, Option::Output);
-        if (auto failed = writeCoefficientSet(folder, result.spectra, {result.cellDiameter, result.modelError, {}},
+        if (auto failed = writeCoefficientSet(folder, result.spectra, {result.cellDiameter, result.modelError, result.prior},
                                               {{"calibration.json", calibrationJson(result, settings)},
                                                {"calibration.txt", calibrationText(result, settings)}}))
             throw py::value_error(*failed);
@@ -141,7 +142,7 @@ void addCalibrateFunction(py::module_& m) {
           py::arg("exclude") = py::none(), py::arg("floor") = true, py::arg("cell_diameter") = 40.0,
           py::arg("fix_diameter") = false, py::arg("group_column") = "species", py::arg("threads") = 0,
           py::arg("percent") = false, py::arg("content") = py::none(), py::arg("leaf_free") = py::none(),
-          py::arg("coefficients") = py::none(), py::arg("units") = py::none(),
+          py::arg("coefficients") = py::none(), py::arg("units") = py::none(), py::arg("prior_weight") = 1.0,
           "The specific-absorption spectra, one cell diameter and each leaf's structure from "
           "measured leaves of known contents, as foliara-cli calibrate: contents is the table (one row "
           "a leaf, its column 'file' naming the spectrum beside it); output=DIR writes the folder that "
@@ -151,7 +152,9 @@ void addCalibrateFunction(py::module_& m) {
           "spectra in percent; content={parameter: column} takes a content from another column (None: "
           "not measured); leaf_free: the structure estimated per leaf; coefficients: the start "
           "(as for fit); units=\"field\": the columns content= maps are in µg/cm² and g/cm². A calibration "
-          "that does not lower the leaves' median RMSE raises ValueError and writes nothing. Returns a dict: coefficients (the five arrays) and the entries of the folder's "
+          "that does not lower the leaves' median RMSE raises ValueError and writes nothing. prior_weight: the "
+          "weight of the structure prior learned from the leaves (their contents held) and written with the set "
+          "(1: as learned, 0: none). Returns a dict: coefficients (the five arrays) and the entries of the folder's "
           "calibration.json, by its names: cell_diameter_um, cell_diameter_estimated, free_spectra, "
           "free_coefficients, smoothness, smoothness_chosen_by_cross_validation, cross_validation, rounds, "
           "converged, cost, notes, model_error (correlation_length_R_nm, correlation_length_T_nm, sigma_R, "

@@ -41,6 +41,7 @@ inline constexpr OptionWords kKeywords = optionWords({{
     {Option::Bands, "bands"},
     {Option::Fwhm, "fwhm"},
     {Option::Prior, "prior"},  // None: none
+    {Option::PriorWeight, "prior_weight"},
 }});
 
 const FrontEndWords& keywordWords();

@@ -76,6 +76,12 @@ CalibrationSettings calibrationSettingsFrom(const OptionRecord& options) {
         settings.start.cellDiameter = value;
     }
     settings.diameterFree = !flagOf(options, Option::FixDiameter);
+    if (const OptionValue* weight = options.find(Option::PriorWeight)) {
+        const double value = numberOf(*weight, Option::PriorWeight);
+        if (!(value >= 0) || !std::isfinite(value))
+            throw OptionError(Option::PriorWeight, OptionRule::NotWeight, generalText(value), "", false);
+        settings.priorWeight = value;
+    }
     settings.threads = threadsFrom(options);
     return settings;
 }

@@ -13,7 +13,7 @@
 namespace foliara {
 
 // Spectra, FreeStated, Smoothness, Folds, Use, Exclude, NoFloor, LeafFree,
-// CellDiameter, FixDiameter and Threads. Throws OptionError.
+// CellDiameter, FixDiameter, PriorWeight and Threads. Throws OptionError.
 CalibrationSettings calibrationSettingsFrom(const OptionRecord& options);
 
 // Content, GroupColumn, Percent and Units; percentWord is how the front end

@@ -66,6 +66,7 @@ std::string optionReason(const OptionError& error) {
     case OptionRule::WrongKind: return "a value of the wrong kind";
     case OptionRule::NotWidth: return "a band's width must be a positive number of nm";
     case OptionRule::BandsWithWidths: return "the bands have their widths";
+    case OptionRule::NotWeight: return "a number, 0 or more (1: the prior as learned, 0: none)";
     case OptionRule::NotPrior:
         return quotedInput(error.part) +
                " is neither none nor set (none: no prior on the structure; set: the coefficient set's, where it carries one)";

@@ -35,6 +35,7 @@ enum class OptionRule {
     NotWidth,           // a band width that is not a positive number of nm
     BandsWithWidths,    // Fwhm with Bands, whose bands have their widths
     NotPrior,           // `part` is neither none nor set
+    NotWeight,          // a weight that is not a number, 0 or more
 };
 
 struct OptionError : Error {

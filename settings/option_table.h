@@ -44,6 +44,7 @@ enum class Option {
     Bands,         // what the measured values are: a sensor's or a file's bands
     Fwhm,          // or Gaussian bands of this width at every measured wavelength
     Prior,         // the structure prior: none or the coefficient set's
+    PriorWeight,   // the weight of the structure prior a calibration learns
 };
 
 // The commands an option belongs to.
@@ -84,6 +85,7 @@ inline constexpr std::array kOptionTable = {
     OptionInfo{Option::Bands, "bands", kFitOption},
     OptionInfo{Option::Fwhm, "fwhm", kFitOption},
     OptionInfo{Option::Prior, "prior", kFitOption},
+    OptionInfo{Option::PriorWeight, "prior_weight", kCalibrateOption},
 };
 
 inline constexpr std::size_t kOptionCount = kOptionTable.size();
@@ -97,7 +99,7 @@ static_assert([] {
         if (optionIndex(kOptionTable[k].option) != k) return false;
     return true;
 }());
-static_assert(optionIndex(Option::Prior) + 1 == kOptionCount, "every option has its row");
+static_assert(optionIndex(Option::PriorWeight) + 1 == kOptionCount, "every option has its row");
 
 // A front end's words for every option, in table order.
 using OptionWords = std::array<std::string_view, kOptionCount>;

@@ -38,8 +38,10 @@ CoefficientSpectra perturbedTruth(const SpectrumMask& held) {
 }
 
 // Leaves of random contents and structure simulated with `truth`, with
-// noise of 0.002 on R and T; four groups.
-std::vector<MeasuredLeaf> simulatedLeaves(const CoefficientSpectra& truth, int count) {
+// noise of 0.002 on R and T; four groups. `parameters`, where given, gets
+// each leaf's parameters.
+std::vector<MeasuredLeaf> simulatedLeaves(const CoefficientSpectra& truth, int count,
+                                          std::vector<LeafParameters>* parameters = nullptr) {
     std::mt19937 random(17);
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
     std::normal_distribution<double> noise(0, 0.002);
@@ -68,6 +70,7 @@ std::vector<MeasuredLeaf> simulatedLeaves(const CoefficientSpectra& truth, int c
         }
         for (std::size_t c : {kChlorophyll, kWater, kLigcell, kNitrogen}) leaf.measured[c] = p.*kParameterTable[c].member;
         leaves.push_back(std::move(leaf));
+        if (parameters) parameters->push_back(p);
     }
     return leaves;
 }
@@ -152,6 +155,58 @@ TEST(Calibration, GivesTheSameBitsOnOneThreadAndOnMany) {
     EXPECT_TRUE(one.spectra == many.spectra);
     EXPECT_EQ(one.cellDiameter, many.cellDiameter);
     EXPECT_TRUE(one.modelError == many.modelError);
+}
+
+// The structure prior is learned from the leaves' own structure: leaves
+// simulated with the built-in spectra, which the calibration then has no
+// cause to move, fitted with their contents held, give back the spread of
+// air space, thickness, albino and baseline they were drawn with. Each
+// fit's error is small beside that spread (noise 0.002), so the mean must
+// lie within a twentieth of a standard deviation of the drawn leaves', each
+// variance within 10 % of theirs and each correlation within 0.1 (the fits
+// come within a few tenths of these); a prior from the fits' starts, or one
+// that mixed the terms up, misses by far more. Written with the set, it
+// reads back as it was.
+TEST(Calibration, LearnsTheStructurePriorFromTheLeavesSpread) {
+    std::vector<LeafParameters> drawn;
+    const std::vector<MeasuredLeaf> leaves = simulatedLeaves(builtinSpectra(), 24, &drawn);
+    CalibrationSettings settings = quickSettings(statedEntryMask());
+    settings.maximumRounds = 2;
+    settings.priorWeight = 0.5;
+    const CalibrationResult result = calibrate(leaves, builtinSpectra(), settings);
+    ASSERT_TRUE(result.prior.present);
+    EXPECT_EQ(result.prior.weight, 0.5);
+
+    constexpr std::size_t m = kStructureTermCount;
+    std::array<double, m> mean{};
+    std::array<double, m * m> covariance{};
+    const auto n = static_cast<double>(drawn.size());
+    auto term = [&](const LeafParameters& p, std::size_t t) {
+        return structureTermValue(kStructureTerms[t], p.*kStructureTerms[t].member);
+    };
+    for (const LeafParameters& p : drawn)
+        for (std::size_t t = 0; t < m; ++t) mean[t] += term(p, t) / n;
+    for (const LeafParameters& p : drawn)
+        for (std::size_t a = 0; a < m; ++a)
+            for (std::size_t b = 0; b < m; ++b)
+                covariance[a * m + b] += (term(p, a) - mean[a]) * (term(p, b) - mean[b]) / (n - 1);
+    auto correlation = [&](const auto& c, std::size_t a, std::size_t b) {
+        return c[a * m + b] / std::sqrt(c[a * m + a] * c[b * m + b]);
+    };
+    for (std::size_t a = 0; a < m; ++a) {
+        const std::string name(kStructureTerms[a].name);
+        EXPECT_NEAR(result.prior.mean[a], mean[a], 0.05 * std::sqrt(covariance[a * m + a])) << name;
+        EXPECT_NEAR(result.prior.covariance[a * m + a] / covariance[a * m + a], 1, 0.1) << name;
+        for (std::size_t b = 0; b < a; ++b)
+            EXPECT_NEAR(correlation(result.prior.covariance, a, b), correlation(covariance, a, b), 0.1)
+                << name << " with " << kStructureTerms[b].name;
+    }
+
+    TempDir dir;
+    ASSERT_FALSE(writeCoefficientSet(dir.path().string(), result.spectra,
+                                     {result.cellDiameter, result.modelError, result.prior})
+                     .has_value());
+    EXPECT_EQ(readSetCalibration(dir.path().string()).prior, result.prior);
 }
 
 TEST(Calibration, RefusesWhatCannotBeCalibrated) {

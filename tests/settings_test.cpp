@@ -100,6 +100,7 @@ TEST(Settings, CalibrationOptionsBecomeItsSettingsAndTheContentsTablesReading) {
     options.set(Option::Threads, 2LL);
     options.set(Option::Content, std::vector<std::string>{"waterContent=ewt", "nitrogencontent="});
     options.set(Option::Percent, true);
+    options.set(Option::PriorWeight, 0.5);
     const CalibrationSettings settings = calibrationSettingsFrom(options);
     EXPECT_EQ(settings.freeSpectra, (std::array<bool, kSpectrumCount>{false, false, false, true, true}));
     EXPECT_EQ(settings.smoothness, 0.01);
@@ -111,6 +112,7 @@ TEST(Settings, CalibrationOptionsBecomeItsSettingsAndTheContentsTablesReading) {
     EXPECT_FALSE(settings.floorAtZero);
     EXPECT_EQ(settings.threads, 2);
     EXPECT_EQ(settings.held, statedEntryMask());
+    EXPECT_EQ(settings.priorWeight, 0.5);
 
     const ContentsTableOptions table = contentsOptionsFrom(options, "--percent");
     EXPECT_TRUE(table.read.percent);
@@ -174,6 +176,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsRefusal, testing::Values(
                 "leafThickness, albinoAbsorption, baselineAbsorption)"},
     RefusalCase{"Diameter", Option::CellDiameter, 0.0, "--cell-diameter 0: a positive number of micrometres"},
     RefusalCase{"Threads", Option::Threads, -2LL, "--threads -2: 1 or more (0: all cores)"},
+    RefusalCase{"PriorWeight", Option::PriorWeight, -1.0,
+                "--prior-weight -1: a number, 0 or more (1: the prior as learned, 0: none)"},
+    RefusalCase{"PriorWeightNaN", Option::PriorWeight, std::nan(""),
+                "--prior-weight nan: a number, 0 or more (1: the prior as learned, 0: none)"},
     RefusalCase{"Scale", Option::Scale, 0.0,
                 "--scale 0: a positive number, what the stored values are divided by (10000 for reflectance "
                 "stored as 0 to 10000)"},

@@ -504,7 +504,9 @@ def calibrate(contents: Any, **options: Any) -> CalibrationResult:
         percent (the spectra are in per cent), content ({parameter: column},
         None for not measured), leaf_free, coefficients (the start, as for
         fit()), units ("field": the columns content maps are in µg/cm² and
-        g/cm²): the options of foliara-cli calibrate, with the same refusals.
+        g/cm²), prior_weight (the weight of the structure prior learned from
+        the leaves and written with the set: 1, the default, as learned; 0
+        none): the options of foliara-cli calibrate, with the same refusals.
         A content that no leaf holds in the units of its column raises
         ValueError naming the units it likely is in, and so does a
         calibration that does not lower its leaves' median RMSE (nothing is

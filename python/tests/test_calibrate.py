@@ -55,6 +55,10 @@ def test_calibrate_gives_what_the_command_line_writes(leaves):
         written = np.loadtxt(leaves / "cli" / (name + ".dat"))
         assert np.array_equal(written, result["coefficients"][name]), name
         assert (leaves / "cli" / (name + ".dat")).read_text() == (leaves / "py" / (name + ".dat")).read_text()
+    # The structure prior learned from the leaves, the same from both.
+    prior = (leaves / "cli" / "structure_prior.csv").read_text()
+    assert prior.splitlines()[-1] == "weight,1"
+    assert prior == (leaves / "py" / "structure_prior.csv").read_text()
     report = json.loads((leaves / "cli" / "calibration.json").read_text())
     assert report["cell_diameter_um"] == result["cell_diameter_um"]
     assert float((leaves / "cli" / "cell_diameter.dat").read_text()) == result["cell_diameter_um"]
