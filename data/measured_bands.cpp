@@ -97,7 +97,7 @@ void requireEnoughPointSamples(const MeasuredSpectrum& spectrum, const std::stri
         if (options.acceptNoData) return;
         throw noData(where);
     }
-    if (!spectrum.bands || spectrum.bands->shape != BandShape::PointSamples) return;
+    if (!options.forFit || !spectrum.bands || spectrum.bands->shape != BandShape::PointSamples) return;
     std::size_t count = 0;
     for (std::size_t b = 0; b < spectrum.bands->size(); ++b)
         if (!std::isnan(spectrum.bandReflectance.value[b]) || !std::isnan(spectrum.bandTransmittance.value[b]))
@@ -129,7 +129,8 @@ void setMeasuredBands(MeasuredSpectrum& spectrum, const MeasuredRows& rows, cons
             used.push_back(k);
     std::vector<double> nm;
     for (std::size_t k : used) nm.push_back(rows.wavelength[k]);
-    if (!widths && used.size() < static_cast<std::size_t>(kMinimumMeasuredSamples)) throw tooSparse(name, used.size());
+    if (options.forFit && !widths && used.size() < static_cast<std::size_t>(kMinimumMeasuredSamples))
+        throw tooSparse(name, used.size());
     BandSet set;
     try {
         if (widths) {

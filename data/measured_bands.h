@@ -35,7 +35,8 @@ struct MeasuredRows {
 // Rows outside the grid (or bands refused at its edges) are left out; rows
 // without one measured value are no data, refused unless options.acceptNoData
 // (the spectrum then has no bands and no values); a table of point samples with fewer than kMinimumMeasuredSamples measured
-// wavelengths inside 400..2500 nm is refused as too sparse. Throws
+// wavelengths inside 400..2500 nm is refused as too sparse (unless it is not
+// for a fit: !options.forFit). Throws
 // MeasuredSpectrumError naming `name` and the line.
 void setMeasuredBands(MeasuredSpectrum& spectrum, const MeasuredRows& rows, const SpectrumReadOptions& options,
                       const std::string& name);

@@ -105,6 +105,10 @@ struct SpectrumReadOptions {
     // read as it is, for the fit to say "no data" of it among others; false
     // refuses it as no data.
     bool acceptNoData = false;
+    // The values are to be fitted, so a table of point samples needs
+    // kMinimumMeasuredSamples of them. A reader that only lays a spectrum on
+    // the grid (a soil's) clears it and words its own rule.
+    bool forFit = true;
 };
 
 // "leaf.csv: no data: ...": the refusal of a spectrum without one measured value.
