@@ -5,35 +5,15 @@
 
 namespace foliara {
 
-std::string fieldList() {
-    std::string list;
-    for (const ParameterInfo& info : kParameterTable) {
-        if (!list.empty()) list += ", ";
-        list += info.field;
-    }
-    return list;
-}
+std::string fieldList() { return fieldListOf(kParameterTable); }
 
-namespace {
-
-bool sameLetters(std::string_view a, std::string_view b) {
+bool sameLettersInAnyCase(std::string_view a, std::string_view b) {
     auto folded = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [&](char x, char y) { return folded(x) == folded(y); });
 }
 
-}  // namespace
-
-const ParameterInfo* findParameter(std::string_view field) {
-    // No two fields differ only in case, so chlorophyllcontent is chlorophyllContent.
-    for (const ParameterInfo& info : kParameterTable)
-        if (sameLetters(info.field, field)) return &info;
-    return nullptr;
-}
-
-bool inRange(const ParameterInfo& info, double value) {
-    return value >= info.minimum && value <= info.maximum;
-}
+const ParameterInfo* findParameter(std::string_view field) { return findRow(kParameterTable, field); }
 
 std::string shortestText(double value) {
     char buffer[64];
@@ -56,9 +36,9 @@ std::string generalText(double value) {
     return {};
 }
 
-std::string rangeMessage(const ParameterInfo& info, double value) {
-    return std::string(info.field) + " = " + generalText(value) + " is outside its range " +
-           generalText(info.minimum) + " to " + generalText(info.maximum);
+std::string rangeText(std::string_view field, double value, double minimum, double maximum) {
+    return std::string(field) + " = " + generalText(value) + " is outside its range " +
+           generalText(minimum) + " to " + generalText(maximum);
 }
 
 std::optional<std::string> firstRangeViolation(const LeafParameters& parameters) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/parameter_row.h"
+
 namespace foliara {
 
 struct LeafParameters {
@@ -27,20 +29,7 @@ struct LeafParameters {
     bool operator==(const LeafParameters&) const = default;
 };
 
-struct ParameterInfo {
-    std::string_view field;        // the record's field name, also used on the command line
-    std::string_view unit;         // as the CF conventions write it: "1" for none
-    std::string_view longName;     // what it is, in a few words
-    double defaultValue;
-    double minimum;                // both ends of the range are valid
-    double maximum;
-    // The model's physical domain, for leaves outside the usual ranges.
-    double domainMinimum;
-    double domainMaximum;          // may be infinity
-    std::string_view panelFormat;  // printf format of the main window's panel
-    double LeafParameters::*member;
-    bool freeByDefault;            // estimated by a fit unless the settings say otherwise
-};
+using ParameterInfo = ParameterRow<LeafParameters>;
 
 inline constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
@@ -85,12 +74,6 @@ std::string fieldList();
 
 // The table row of a field name, in any case (CHLOROPHYLLCONTENT), or nullptr.
 const ParameterInfo* findParameter(std::string_view field);
-
-// True when value lies in the closed range of the parameter (NaN never does).
-bool inRange(const ParameterInfo& info, double value);
-
-// "cellDiameter = 19 is outside its range 20 to 100"
-std::string rangeMessage(const ParameterInfo& info, double value);
 
 // The message for the first parameter, in table order, that lies outside its range.
 std::optional<std::string> firstRangeViolation(const LeafParameters& parameters);

@@ -4,6 +4,7 @@
 Every folder may include its own headers and those of the folders below it:
 
     model        (the physics, on the standard library alone)
+    model/canopy -> model (leaves in a canopy over a soil)
     text         (numbers, lists, names and quoting as users and files write
                   them, on the standard library alone)
     data/tables  -> model, text (the shipped tables that tools/ generates)
@@ -43,6 +44,7 @@ from pathlib import Path
 
 ALLOWED = {
     "model": {"model"},
+    "model/canopy": {"model/canopy", "model"},
     "text": {"text"},
     "data": {"data", "data/tables", "model", "text"},
     "data/tables": {"data/tables", "model", "text"},
@@ -57,6 +59,10 @@ ALLOWED = {
     "cli": {"cli", "model", "text", "data", "data/tables", "inversion", "settings", "res", "report"},
     "python": {"python", "model", "text", "data", "data/tables", "inversion", "settings", "report"},
 }
+# Whoever may include the model may include its canopy.
+for room, allowed in ALLOWED.items():
+    if "model" in allowed and room != "model":
+        allowed.add("model/canopy")
 ALLOWED["tests"] = set(ALLOWED) | {"tests"}
 ALLOWED["bench"] = set(ALLOWED) | {"bench"}
 

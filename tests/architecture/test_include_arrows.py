@@ -34,6 +34,8 @@ def plant(tree, file, include):
 @pytest.mark.parametrize("file, include, target", [
     ("model/leaf_optics.h", '#include "data/output_file.h"', "data"),
     ("model/batch_engine.cpp", '#include "inversion/spectrum_fit.h"', "inversion"),
+    ("model/leaf_optics.cpp", '#include "model/canopy/canopy_spectra.h"', "model/canopy"),
+    ("model/canopy/hot_spot.cpp", '#include "data/output_file.h"', "data"),
     ("model/leaf_parameters.cpp", '#include "text/quoted_input.h"', "text"),
     ("text/quoted_input.cpp", '#include "model/leaf_parameters.h"', "model"),
     ("text/number_text.h", '#include "data/output_file.h"', "data"),
@@ -64,6 +66,8 @@ def test_a_planted_forbidden_include_is_found_where_it_stands(tree, file, includ
 
 def test_an_arrow_down_the_floors_is_allowed(tree):
     plant(tree, "ui/leaf_dlg.cpp", '#include "inversion/spectrum_fit.h"')
+    plant(tree, "model/canopy/canopy_spectra.cpp", '#include "model/leaf_optics.h"')
+    plant(tree, "cli/fit_command.cpp", '#include "model/canopy/canopy_spectra.h"')
     plant(tree, "cli/fit_command.cpp", '#include "settings/fit_settings_from.h"')
     plant(tree, "data/leaf_table.cpp", '#include "text/list_items.h"')
     plant(tree, "data/tables/calibrated_tables.h", '#include "text/quoted_input.h"')

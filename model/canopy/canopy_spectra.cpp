@@ -1,0 +1,69 @@
+#include "model/canopy/canopy_spectra.h"
+
+#include <cassert>
+#include <cmath>
+#include <numbers>
+
+#include "model/canopy/soil_coupling.h"
+
+namespace foliara {
+
+LeafAngleFrequencies leafAngleFrequencies(const CanopyParameters& p, LeafAngleFamily family) {
+    return family == LeafAngleFamily::ellipsoidal ? ellipsoidalFrequencies(p.averageLeafAngle)
+                                                  : twoParameterFrequencies(p.leafAngleA, p.leafAngleB);
+}
+
+namespace {
+
+// 1 - exp(-ko L) with ko at nadir: there a leaf of inclination theta
+// projects cos(theta) of its area whatever its azimuth.
+double coverFromNadir(const LeafAngleFrequencies& frequencies, double leafAreaIndex) {
+    double ko = 0;
+    for (int k = 0; k < kLeafAngleClassCount; ++k)
+        ko += frequencies[k] * std::cos(kLeafAngleCentres[k] * std::numbers::pi / 180);
+    return -std::expm1(-ko * leafAreaIndex);
+}
+
+// The absorbed share of PAR: the leaves' absorptance averaged over 400 to
+// 700 nm by the trapezoidal rule on the 5 nm samples, as for a flat
+// spectrum of incident photons (the samples 0 to 60).
+double parAverage(const SampleArray& absorptance) {
+    constexpr int last = (700 - kFirstWavelength) / kWavelengthStep;
+    double sum = 0.5 * (absorptance[0] + absorptance[last]);
+    for (int i = 1; i < last; ++i) sum += absorptance[i];
+    return sum / last;
+}
+
+}  // namespace
+
+CanopySpectra computeCanopySpectra(const SampleArray& R, const SampleArray& T, const SampleArray& soil,
+                                   const CanopyParameters& p, const CanopySettings& settings) {
+    assert(!canopyRefusal(p, settings));
+    LeafAngleFrequencies frequencies = leafAngleFrequencies(p, settings.leafAngles);
+    CanopyGeometry geometry = canopyGeometry(frequencies, {p.solarZenith, p.viewZenith, p.relativeAzimuth});
+    LayerStructure structure = layerStructure(geometry, p.leafAreaIndex);
+    HotSpotTerms hotSpot = hotSpotTerms({geometry.ks, geometry.ko, p.leafAreaIndex, p.hotSpot, geometry.dso},
+                                        settings.hotSpotIntegration);
+    CanopySpectra out;
+    out.tss = structure.tss, out.too = structure.too, out.tsstoo = hotSpot.sunAndViewGap;
+    out.fCover = coverFromNadir(frequencies, p.leafAreaIndex);
+    // The single scattering rsos = w L (the integral of Pso): its factor of
+    // the leaf's w = sob rho + sof tau is the same at every wavelength.
+    double singleScattering = p.leafAreaIndex * hotSpot.gapIntegral;
+    double fd = p.diffuseFraction;
+    for (int i = 0; i < kSampleCount; ++i) {
+        LayerOptics layer = layerOptics(geometry, structure, R[i], T[i]);
+        double rso = (geometry.sob * R[i] + geometry.sof * T[i]) * singleScattering + layer.rsod;
+        CanopyOverSoil over = canopyOverSoil({layer, rso, out.tss, out.too, out.tsstoo}, soil[i]);
+        out.rso[i] = rso, out.rdo[i] = layer.rdo, out.rsd[i] = layer.rsd, out.rdd[i] = layer.rdd;
+        out.tsd[i] = layer.tsd, out.tdd[i] = layer.tdd, out.tdo[i] = layer.tdo;
+        out.rsot[i] = over.rsot, out.rdot[i] = over.rdot, out.rsdt[i] = over.rsdt, out.rddt[i] = over.rddt;
+        out.rtoc[i] = fd * over.rdot + (1 - fd) * over.rsot;
+        out.albedo[i] = fd * over.rddt + (1 - fd) * over.rsdt;
+        out.absorptance[i] = fd * over.absorbedDiffuse + (1 - fd) * over.absorbedDirect;
+    }
+    out.absorbedPar = parAverage(out.absorptance);
+    return out;
+}
+
+}  // namespace foliara
