@@ -1,10 +1,9 @@
 #include "model/canopy/canopy_spectra.h"
 
-#include <cassert>
 #include <cmath>
 #include <numbers>
 
-#include "model/canopy/soil_coupling.h"
+#include "model/canopy/canopy_view.h"
 
 namespace foliara {
 
@@ -38,27 +37,19 @@ double parAverage(const SampleArray& absorptance) {
 
 CanopySpectra computeCanopySpectra(const SampleArray& R, const SampleArray& T, const SampleArray& soil,
                                    const CanopyParameters& p, const CanopySettings& settings) {
-    assert(!canopyRefusal(p, settings));
-    LeafAngleFrequencies frequencies = leafAngleFrequencies(p, settings.leafAngles);
-    CanopyGeometry geometry = canopyGeometry(frequencies, {p.solarZenith, p.viewZenith, p.relativeAzimuth});
-    LayerStructure structure = layerStructure(geometry, p.leafAreaIndex);
-    HotSpotTerms hotSpot = hotSpotTerms({geometry.ks, geometry.ko, p.leafAreaIndex, p.hotSpot, geometry.dso},
-                                        settings.hotSpotIntegration);
+    CanopyView view = canopyView(p, settings);
     CanopySpectra out;
-    out.tss = structure.tss, out.too = structure.too, out.tsstoo = hotSpot.sunAndViewGap;
-    out.fCover = coverFromNadir(frequencies, p.leafAreaIndex);
-    // The single scattering rsos = w L (the integral of Pso): its factor of
-    // the leaf's w = sob rho + sof tau is the same at every wavelength.
-    double singleScattering = p.leafAreaIndex * hotSpot.gapIntegral;
+    out.tss = view.structure.tss, out.too = view.structure.too, out.tsstoo = view.hotSpot.sunAndViewGap;
+    out.fCover = coverFromNadir(view.frequencies, p.leafAreaIndex);
     double fd = p.diffuseFraction;
     for (int i = 0; i < kSampleCount; ++i) {
-        LayerOptics layer = layerOptics(geometry, structure, R[i], T[i]);
-        double rso = (geometry.sob * R[i] + geometry.sof * T[i]) * singleScattering + layer.rsod;
-        CanopyOverSoil over = canopyOverSoil({layer, rso, out.tss, out.too, out.tsstoo}, soil[i]);
-        out.rso[i] = rso, out.rdo[i] = layer.rdo, out.rsd[i] = layer.rsd, out.rdd[i] = layer.rdd;
+        CanopyAtWavelength at = canopyAtWavelength(view, R[i], T[i], soil[i]);
+        const LayerOptics& layer = at.layer;
+        const CanopyOverSoil& over = at.over;
+        out.rso[i] = at.rso, out.rdo[i] = layer.rdo, out.rsd[i] = layer.rsd, out.rdd[i] = layer.rdd;
         out.tsd[i] = layer.tsd, out.tdd[i] = layer.tdd, out.tdo[i] = layer.tdo;
         out.rsot[i] = over.rsot, out.rdot[i] = over.rdot, out.rsdt[i] = over.rsdt, out.rddt[i] = over.rddt;
-        out.rtoc[i] = fd * over.rdot + (1 - fd) * over.rsot;
+        out.rtoc[i] = canopyReading(view, over, CanopyReading::rtoc);
         out.albedo[i] = fd * over.rddt + (1 - fd) * over.rsdt;
         out.absorptance[i] = fd * over.absorbedDiffuse + (1 - fd) * over.absorbedDirect;
     }
