@@ -55,12 +55,17 @@ def _atan_ratio(z):
 
 
 def ellipsoidal_classes(mean_leaf_angle_deg):
-    """Class fractions of the ellipsoidal density, by its exact integral.
+    """Class fractions of the ellipsoidal density of Campbell's mean leaf angle."""
+    return ellipsoidal_classes_of_ratio(campbell_chi(np.atleast_1d(mean_leaf_angle_deg)))
+
+
+def ellipsoidal_classes_of_ratio(chi):
+    """Class fractions of the ellipsoidal density of axis ratio chi, by its exact integral.
 
     In u = cos(theta) the density is du / (A + B u^2)^2 with A = chi^2,
     B = 1 - chi^2, whose integral from 0 is
         G(u) = u / (2 A (A + B u^2)) + (u / (2 A^2)) * atan_ratio(B u^2 / A)."""
-    chi = _column(campbell_chi(np.atleast_1d(mean_leaf_angle_deg)))
+    chi = _column(chi)
     A, B = chi**2, 1 - chi**2
     u = np.cos(np.radians(CLASS_EDGES))[None, :]
     u = np.where(np.arange(CLASS_EDGES.size) == CLASS_EDGES.size - 1, 0.0, u)
@@ -70,21 +75,25 @@ def ellipsoidal_classes(mean_leaf_angle_deg):
 
 
 def two_parameter_cumulative(theta_deg, a, b):
-    """Verhoef's (1998) two-parameter cumulative F(theta) = 2 y / pi, where y
-    solves theta = y - (a/2) sin 2y - (b/4) sin 4y: monotone in y for
-    |a| + |b| <= 1, so bisection finds it to the last bit."""
+    """Verhoef's (1998) two-parameter cumulative F(theta) = (2 theta + 2 y) / pi,
+    y = a sin x + (b/2) sin 2x, where x solves x = 2 theta + y: x - y(x) rises
+    monotonically for |a| + |b| <= 1, so bisection finds x to the last bit.
+    (a = -0.35, b = -0.15 comes near the spherical distribution.)"""
     theta = np.radians(np.asarray(theta_deg, dtype=float))
     a, b = np.broadcast_arrays(_column(a), _column(b))
     theta = np.broadcast_to(theta, np.broadcast_shapes(theta.shape, a.shape))
+
+    def y(x):
+        return a * np.sin(x) + 0.5 * b * np.sin(2 * x)
+
     lo = np.zeros(theta.shape)
-    hi = np.full(theta.shape, np.pi / 2)
+    hi = np.full(theta.shape, np.pi)
     for _ in range(70):
-        y = 0.5 * (lo + hi)
-        f = y - 0.5 * a * np.sin(2 * y) - 0.25 * b * np.sin(4 * y)
-        below = f < theta
-        lo = np.where(below, y, lo)
-        hi = np.where(below, hi, y)
-    return 2 * (0.5 * (lo + hi)) / np.pi
+        x = 0.5 * (lo + hi)
+        below = x - y(x) < 2 * theta
+        lo = np.where(below, x, lo)
+        hi = np.where(below, hi, x)
+    return (2 * theta + 2 * y(0.5 * (lo + hi))) / np.pi
 
 
 def two_parameter_classes(a, b):
@@ -189,8 +198,9 @@ def _layer_fluxes(a, sigb, sb, sf, vb, vf, ks, ko, L):
 
 
 # Below this m the closed form loses digits to 0/0 (conservative leaves have
-# m = 0): the fluxes, analytic in m^2 at fixed sigb, are extrapolated
-# linearly in m^2 from m = M1 and M2, an error far below 1e-12.
+# m = 0; rsod's error grows as eps / m^2): the fluxes, analytic in m^2 at
+# fixed sigb, are computed in extended precision at m = M1 and M2 and
+# extrapolated linearly in m^2, an error of some 1e-11.
 M1, M2 = 1e-4, 2e-4
 
 
@@ -201,10 +211,12 @@ def _layer(a, sigb, sb, sf, vb, vf, ks, ko, L):
     near = m2 < M1 * M1
     if not np.any(near):
         return exact
-    f1 = _layer_fluxes(np.sqrt(sigb**2 + M1**2), sigb, sb, sf, vb, vf, ks, ko, L)
-    f2 = _layer_fluxes(np.sqrt(sigb**2 + M2**2), sigb, sb, sf, vb, vf, ks, ko, L)
-    share = (m2 - M1**2) / (M2**2 - M1**2)
-    return tuple(np.where(near, y1 + share * (y2 - y1), y) for y, y1, y2 in zip(exact, f1, f2))
+    wide = [np.asarray(v, dtype=np.longdouble) for v in (sigb, sb, sf, vb, vf, ks, ko, L)]
+    m1, m2_ = np.longdouble(M1), np.longdouble(M2)
+    f1 = _layer_fluxes(np.sqrt(wide[0] ** 2 + m1**2), *wide)
+    f2 = _layer_fluxes(np.sqrt(wide[0] ** 2 + m2_**2), *wide)
+    share = (m2 - m1**2) / (m2_**2 - m1**2)
+    return tuple(np.where(near, (y1 + share * (y2 - y1)).astype(float), y) for y, y1, y2 in zip(exact, f1, f2))
 
 
 # ---------------------------------------------------------------------------

@@ -76,10 +76,18 @@ def test_the_spherical_ellipsoid_gives_the_sine_density():
 @pytest.mark.parametrize("a,b", [(0, 0), (1, 0), (-1, 0), (0, -1), (0.5, -0.5), (-0.35, 0.15)])
 def test_the_two_parameter_cumulative_inverts_its_angle(a, b):
     F = cm.two_parameter_cumulative(cm.CLASS_EDGES[None, :], a, b)[0]
-    y = F * np.pi / 2
-    theta = y - 0.5 * a * np.sin(2 * y) - 0.25 * b * np.sin(4 * y)
-    np.testing.assert_allclose(np.degrees(theta), cm.CLASS_EDGES, atol=1e-11)
+    # x = 2 theta + y and pi F = 2 theta + 2 y give x = theta + pi F / 2,
+    # where y(x) must be pi F / 2 - theta.
+    x = np.pi * F / 2 + np.radians(cm.CLASS_EDGES)
+    y = a * np.sin(x) + 0.5 * b * np.sin(2 * x)
+    np.testing.assert_allclose(np.pi * F, 2 * np.radians(cm.CLASS_EDGES) + 2 * y, atol=1e-11)
     assert np.all(np.diff(F) >= 0)
     assert cm.two_parameter_classes(a, b).sum() == pytest.approx(1, abs=1e-15)
     if a == 0 and b == 0:
         np.testing.assert_allclose(cm.two_parameter_classes(0, 0)[0], np.diff(cm.CLASS_EDGES) / 90, atol=1e-15)
+
+
+def test_verhoefs_spherical_pair_comes_near_the_sine_density():
+    # a = -0.35, b = -0.15: Verhoef's (1998) stand-in for spherical leaf angles.
+    spherical = np.cos(np.radians(cm.CLASS_EDGES[:-1])) - np.cos(np.radians(cm.CLASS_EDGES[1:]))
+    assert np.abs(cm.two_parameter_classes(-0.35, -0.15)[0] - spherical).max() < 0.03
