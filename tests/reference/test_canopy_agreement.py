@@ -3,17 +3,15 @@ independent computation of canopy_model.py, on random canopies neither was
 written for: geometries, leaf-angle distributions, leaves and soils."""
 
 import os
-import subprocess
 import sys
 
 import numpy as np
 import pytest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import canopy_cases  # noqa: E402
 import canopy_model as cm  # noqa: E402
-
-W = 421
-SPECTRAL = ("rso", "rdo", "rsd", "rdd", "rsot", "rdot", "rsdt", "rddt", "rtoc")
+from canopy_cases import SPECTRAL, W  # noqa: E402
 
 
 def random_cases(rng, n):
@@ -47,20 +45,10 @@ def random_cases(rng, n):
 
 
 def run_cpp(c):
-    cases = os.environ.get("FOLIARA_CANOPY_CASES")
-    if not cases:
+    program = os.environ.get("FOLIARA_CANOPY_CASES")
+    if not program:
         pytest.skip("FOLIARA_CANOPY_CASES (the canopy_cases program) not given")
-    n = len(c["lai"])
-    lines = [str(n)]
-    for i in range(n):
-        head = [c[k][i] for k in ("family", "lai", "ala", "a", "b", "hot", "sza", "vza", "raa", "skyl")]
-        lines.append(" ".join("%.17g" % v for v in head + list(c["R"][i]) + list(c["T"][i]) + list(c["soil"][i])))
-    out = subprocess.run([cases], input="\n".join(lines) + "\n", capture_output=True, text=True, check=True).stdout
-    M = np.array([[float(x) for x in line.split()] for line in out.splitlines()])
-    spectra = M[:, 17:].reshape(n, len(SPECTRAL), W)
-    result = {name: spectra[:, k] for k, name in enumerate(SPECTRAL)}
-    result.update(chi=M[:, 0], classes=M[:, 1:14], tss=M[:, 14], too=M[:, 15], tsstoo=M[:, 16])
-    return result
+    return canopy_cases.run(program, c)[0]
 
 
 @pytest.fixture(scope="module")
