@@ -391,19 +391,19 @@ def generate():
     return render(tables)
 
 
-def main(argv):
-    text = generate()
+def emit(argv, text, program, usage):
+    """Write text to the file argv names (standard output without one), or
+    with --check FILE compare it with the file: 0 when it matches, else 1."""
     if len(argv) == 2 and argv[0] == "--check":
         try:
             with open(argv[1], "r", encoding="ascii") as f:
                 current = f.read()
         except OSError as e:
-            sys.stderr.write("make_builtin_tables: cannot read %s: %s\n"
-                             % (argv[1], e))
+            sys.stderr.write("%s: cannot read %s: %s\n" % (program, argv[1], e))
             return 1
         if current != text:
-            sys.stderr.write("make_builtin_tables: %s differs from the generated "
-                             "tables; regenerate it\n" % argv[1])
+            sys.stderr.write("%s: %s differs from the generated "
+                             "tables; regenerate it\n" % (program, argv[1]))
             return 1
         return 0
     if len(argv) == 1 and not argv[0].startswith("-"):
@@ -413,8 +413,12 @@ def main(argv):
     if not argv:
         sys.stdout.write(text)
         return 0
-    sys.stderr.write(__doc__.split("\n\n")[1] + "\n")
+    sys.stderr.write(usage + "\n")
     return 64
+
+
+def main(argv):
+    return emit(argv, generate(), "make_builtin_tables", __doc__.split("\n\n")[1])
 
 
 if __name__ == "__main__":

@@ -270,28 +270,7 @@ def main(argv):
         for k in range(SAMPLES):
             sys.stdout.write("%d,%r,%r\n" % (FIRST_NM + STEP_NM * k, dry[k], wet[k]))
         return 0
-    text = render(dry, wet)
-    if len(argv) == 2 and argv[0] == "--check":
-        try:
-            with open(argv[1], "r", encoding="ascii") as f:
-                current = f.read()
-        except OSError as e:
-            sys.stderr.write("make_soil_tables: cannot read %s: %s\n" % (argv[1], e))
-            return 1
-        if current != text:
-            sys.stderr.write("make_soil_tables: %s differs from the generated "
-                             "tables; regenerate it\n" % argv[1])
-            return 1
-        return 0
-    if len(argv) == 1 and not argv[0].startswith("-"):
-        with open(argv[0], "w", encoding="ascii", newline="\n") as f:
-            f.write(text)
-        return 0
-    if not argv:
-        sys.stdout.write(text)
-        return 0
-    sys.stderr.write(__doc__.split("\n\n")[1] + "\n")
-    return 64
+    return make_builtin_tables.emit(argv, render(dry, wet), "make_soil_tables", __doc__.split("\n\n")[1])
 
 
 if __name__ == "__main__":
