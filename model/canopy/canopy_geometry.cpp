@@ -1,6 +1,7 @@
 #include "model/canopy/canopy_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -39,12 +40,23 @@ double foldedAzimuth(double relativeAzimuth) {
     return turned > 180 ? 360 - turned : turned;
 }
 
-LeafClassTerms leafClassTerms(const SunAndView& directions, double leafInclination) {
-    double tl = leafInclination * kDegree;
-    double ts = directions.solarZenith * kDegree, to = directions.viewZenith * kDegree;
-    double psi = foldedAzimuth(directions.relativeAzimuth) * kDegree;
-    double cs = std::cos(tl) * std::cos(ts), ss = std::sin(tl) * std::sin(ts);
-    double co = std::cos(tl) * std::cos(to), so = std::sin(tl) * std::sin(to);
+namespace {
+
+// The sines and cosines of the sun, the view and the azimuth, once per geometry.
+struct DirectionTrig {
+    double cosS, sinS, cosO, sinO, psi, cosPsi;
+};
+
+DirectionTrig directionTrig(const SunAndView& d) {
+    double ts = d.solarZenith * kDegree, to = d.viewZenith * kDegree;
+    double psi = foldedAzimuth(d.relativeAzimuth) * kDegree;
+    return {std::cos(ts), std::sin(ts), std::cos(to), std::sin(to), psi, std::cos(psi)};
+}
+
+LeafClassTerms classTerms(const DirectionTrig& d, double cosLeaf, double sinLeaf) {
+    double psi = d.psi;
+    double cs = cosLeaf * d.cosS, ss = sinLeaf * d.sinS;
+    double co = cosLeaf * d.cosO, so = sinLeaf * d.sinO;
     EdgeOn sun = edgeOn(cs, ss), view = edgeOn(co, so);
 
     // The leaf azimuths where the sign of the leaf's side lit or seen changes
@@ -58,7 +70,7 @@ LeafClassTerms leafClassTerms(const SunAndView& directions, double leafInclinati
     } else if (psi <= btran2) {
         bt2 = psi, bt3 = btran2;
     }
-    double t1 = 2 * cs * co + ss * so * std::cos(psi);
+    double t1 = 2 * cs * co + ss * so * d.cosPsi;
     double t2 = bt2 > 0 ? std::sin(bt2) * (2 * sun.weight * view.weight + ss * so * std::cos(bt1) * std::cos(bt3))
                         : 0;
     double denominator = 2 * kPi * kPi;
@@ -68,14 +80,39 @@ LeafClassTerms leafClassTerms(const SunAndView& directions, double leafInclinati
     return {projection(sun, cs, ss), projection(view, co, so), frho, ftau};
 }
 
+// The classes' centres, their cosines and sines.
+struct ClassTrig {
+    std::array<double, kLeafAngleClassCount> cosLeaf, sinLeaf;
+};
+
+const ClassTrig& classTrig() {
+    static const ClassTrig trig = [] {
+        ClassTrig t{};
+        for (int k = 0; k < kLeafAngleClassCount; ++k) {
+            t.cosLeaf[k] = std::cos(kLeafAngleCentres[k] * kDegree);
+            t.sinLeaf[k] = std::sin(kLeafAngleCentres[k] * kDegree);
+        }
+        return t;
+    }();
+    return trig;
+}
+
+}  // namespace
+
+LeafClassTerms leafClassTerms(const SunAndView& directions, double leafInclination) {
+    double tl = leafInclination * kDegree;
+    return classTerms(directionTrig(directions), std::cos(tl), std::sin(tl));
+}
+
 CanopyGeometry canopyGeometry(const LeafAngleFrequencies& frequencies, const SunAndView& directions) {
-    double cts = std::cos(directions.solarZenith * kDegree);
-    double cto = std::cos(directions.viewZenith * kDegree);
+    DirectionTrig trig = directionTrig(directions);
+    const ClassTrig& leaves = classTrig();
+    double cts = trig.cosS, cto = trig.cosO;
     double ks = 0, ko = 0, bf = 0, sob = 0, sof = 0;
     for (int k = 0; k < kLeafAngleClassCount; ++k) {
         double share = frequencies[k];
-        LeafClassTerms terms = leafClassTerms(directions, kLeafAngleCentres[k]);
-        double cosLeaf = std::cos(kLeafAngleCentres[k] * kDegree);
+        double cosLeaf = leaves.cosLeaf[k];
+        LeafClassTerms terms = classTerms(trig, cosLeaf, leaves.sinLeaf[k]);
         ks += share * terms.chiS / cts;
         ko += share * terms.chiO / cto;
         bf += share * cosLeaf * cosLeaf;
@@ -84,8 +121,8 @@ CanopyGeometry canopyGeometry(const LeafAngleFrequencies& frequencies, const Sun
     }
     // |tan ts - tan to|^2 + 4 tan ts tan to sin^2(psi/2): the law of cosines
     // written without the difference of nearly equal terms near the hot spot.
-    double tanS = std::tan(directions.solarZenith * kDegree), tanO = std::tan(directions.viewZenith * kDegree);
-    double halfPsi = foldedAzimuth(directions.relativeAzimuth) * kDegree / 2;
+    double tanS = trig.sinS / cts, tanO = trig.sinO / cto;
+    double halfPsi = trig.psi / 2;
     double dso = std::sqrt((tanS - tanO) * (tanS - tanO) + 4 * tanS * tanO * std::sin(halfPsi) * std::sin(halfPsi));
     return {ks, ko, 0.5 * (ks + bf), 0.5 * (ks - bf), 0.5 * (ko + bf), 0.5 * (ko - bf),
             0.5 * (1 + bf), 0.5 * (1 - bf), sob, sof, dso};

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "model/canopy/canopy_view.h"
+#include "model/vector_clones.h"
 
 namespace foliara {
 
@@ -33,6 +34,40 @@ double parAverage(const SampleArray& absorptance) {
     return sum / last;
 }
 
+// The terms of the single scattering (w = sob rho + sof tau times L times
+// the integral of the joint gap), and the diffuse share.
+struct SampleFactors {
+    double sob, sof, singleScattering, diffuseFraction;
+};
+
+[[gnu::always_inline]] inline void overSoilAt(int i, SampleFactors f, const SampleArray& R, const SampleArray& T,
+                                              const SampleArray& soil, const LayerSpectra& layer, CanopySpectra& out) {
+    // As canopyAtWavelength computes it, to the last bit.
+    double rso = (f.sob * R[i] + f.sof * T[i]) * f.singleScattering + layer.rsod[i];
+    LayerOptics at{layer.rdd[i], layer.tdd[i], layer.rsd[i], layer.tsd[i], layer.rdo[i], layer.tdo[i], layer.rsod[i]};
+    CanopyOverSoil over = canopyOverSoil({at, rso, out.tss, out.too, out.tsstoo}, soil[i]);
+    double fd = f.diffuseFraction;
+    out.rso[i] = rso, out.rdo[i] = at.rdo, out.rsd[i] = at.rsd, out.rdd[i] = at.rdd;
+    out.tsd[i] = at.tsd, out.tdd[i] = at.tdd, out.tdo[i] = at.tdo;
+    out.rsot[i] = over.rsot, out.rdot[i] = over.rdot, out.rsdt[i] = over.rsdt, out.rddt[i] = over.rddt;
+    out.rtoc[i] = fd * over.rdot + (1 - fd) * over.rsot;  // as canopyReading
+    out.albedo[i] = fd * over.rddt + (1 - fd) * over.rsdt;
+    out.absorptance[i] = fd * over.absorbedDiffuse + (1 - fd) * over.absorbedDirect;
+}
+
+// The layer over the soil at every sample, on whole vectors of samples
+// (plain arithmetic: the lanes give the doubles a scalar loop would).
+FOLIARA_VECTOR_CLONES
+void overSoil(SampleFactors f, const SampleArray& R, const SampleArray& T, const SampleArray& soil,
+              const LayerSpectra& layer, CanopySpectra& out) {
+    constexpr int lanes = 4, whole = kSampleCount / lanes * lanes;
+    for (int start = 0; start < whole; start += lanes) {
+#pragma omp simd
+        for (int i = start; i < start + lanes; ++i) overSoilAt(i, f, R, T, soil, layer, out);
+    }
+    for (int i = whole; i < kSampleCount; ++i) overSoilAt(i, f, R, T, soil, layer, out);
+}
+
 }  // namespace
 
 CanopySpectra computeCanopySpectra(const SampleArray& R, const SampleArray& T, const SampleArray& soil,
@@ -41,18 +76,9 @@ CanopySpectra computeCanopySpectra(const SampleArray& R, const SampleArray& T, c
     CanopySpectra out;
     out.tss = view.structure.tss, out.too = view.structure.too, out.tsstoo = view.hotSpot.sunAndViewGap;
     out.fCover = coverFromNadir(view.frequencies, p.leafAreaIndex);
-    double fd = p.diffuseFraction;
-    for (int i = 0; i < kSampleCount; ++i) {
-        CanopyAtWavelength at = canopyAtWavelength(view, R[i], T[i], soil[i]);
-        const LayerOptics& layer = at.layer;
-        const CanopyOverSoil& over = at.over;
-        out.rso[i] = at.rso, out.rdo[i] = layer.rdo, out.rsd[i] = layer.rsd, out.rdd[i] = layer.rdd;
-        out.tsd[i] = layer.tsd, out.tdd[i] = layer.tdd, out.tdo[i] = layer.tdo;
-        out.rsot[i] = over.rsot, out.rdot[i] = over.rdot, out.rsdt[i] = over.rsdt, out.rddt[i] = over.rddt;
-        out.rtoc[i] = canopyReading(view, over, CanopyReading::rtoc);
-        out.albedo[i] = fd * over.rddt + (1 - fd) * over.rsdt;
-        out.absorptance[i] = fd * over.absorbedDiffuse + (1 - fd) * over.absorbedDirect;
-    }
+    LayerSpectra layer;
+    layerSpectra(view.geometry, view.structure, R, T, layer);
+    overSoil({view.geometry.sob, view.geometry.sof, view.singleScattering, p.diffuseFraction}, R, T, soil, layer, out);
     out.absorbedPar = parAverage(out.absorptance);
     return out;
 }

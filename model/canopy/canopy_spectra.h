@@ -12,15 +12,17 @@
 
 namespace foliara {
 
+// The spectra are left unset by construction: computeCanopySpectra writes
+// every sample, and clearing some 50 kB first would cost a tenth of its time.
 struct CanopySpectra {
     // The layer over a black soil.
-    SampleArray rso{}, rdo{}, rsd{}, rdd{}, tsd{}, tdd{}, tdo{};
+    SampleArray rso, rdo, rsd, rdd, tsd, tdd, tdo;
     // Over the soil.
-    SampleArray rsot{}, rdot{}, rsdt{}, rddt{}, rtoc{};
+    SampleArray rsot, rdot, rsdt, rddt, rtoc;
     // The share of the incident light the canopy reflects into the whole sky
     // (blue-sky albedo: diffuseFraction rddt + (1 - diffuseFraction) rsdt),
     // and the share its leaves absorb.
-    SampleArray albedo{}, absorptance{};
+    SampleArray albedo, absorptance;
     // Of no wavelength.
     double tss = 0, too = 0, tsstoo = 0;
     double fCover = 0;       // the ground covered by leaves seen from nadir: 1 - too there

@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/canopy/hot_spot.h"
+#include "model/canopy/relative_decay.h"
+#include "model/vector_clones.h"
+
+// glibc declares its vector expm1 (_ZGVbN2v_expm1, _ZGVdN4v_expm1) only under
+// -ffast-math, which the model never uses; this says it exists, so that the
+// samples' loop runs on whole vectors.
+extern "C" {
+#pragma omp declare simd notinbranch
+double expm1(double) noexcept;
+}
 
 namespace foliara {
 
@@ -11,11 +20,6 @@ LayerStructure layerStructure(const CanopyGeometry& geometry, double leafAreaInd
     double L = leafAreaIndex;
     return {L, std::exp(-geometry.ks * L), std::exp(-geometry.ko * L),
             L * relativeDecay((geometry.ks + geometry.ko) * L)};
-}
-
-double depthIntegralJ1(double k, double m, double leafAreaIndex, double expMinusKL, double expMinusML) {
-    double nearer = k < m ? expMinusKL : expMinusML;
-    return nearer * leafAreaIndex * relativeDecay(std::abs(k - m) * leafAreaIndex);
 }
 
 namespace {
@@ -29,7 +33,8 @@ struct ScatteringTerms {
 // The closed form at absorption a = att - sigb > 0 of the diffuse flux
 // (att its attenuation). With rho + tau = 1 - absorptance, a equals the
 // leaf's absorptance whatever the leaf angles, since ddb + ddf = 1.
-LayerOptics closedForm(const ScatteringTerms& c, double a, const CanopyGeometry& g, const LayerStructure& s) {
+// Inlined into the samples' vector loop, whose lanes it computes.
+[[gnu::always_inline]] inline LayerOptics closedForm(ScatteringTerms c, double a, const CanopyGeometry& g, const LayerStructure& s) {
     double L = s.leafAreaIndex;
     double att = c.sigb + a;
     double m = std::sqrt(a * (att + c.sigb));
@@ -45,7 +50,10 @@ LayerOptics closedForm(const ScatteringTerms& c, double a, const CanopyGeometry&
     double denominator = -e1less1 * (1 + e1) + e2 * oneLessRinf2;
 
     double j1s = depthIntegralJ1(g.ks, m, L, s.tss, e1), j1o = depthIntegralJ1(g.ko, m, L, s.too, e1);
-    double j2s = L * relativeDecay((g.ks + m) * L), j2o = L * relativeDecay((g.ko + m) * L);
+    // J2(k, m) = (1 - exp(-(k + m) L)) / (k + m) from the same exponentials:
+    // where (k + m) L is small the difference loses digits, but only of a
+    // term that is itself small, some 1e-16 / (k + m) in absolute terms.
+    double j2s = (1 - s.tss * e1) / (g.ks + m), j2o = (1 - s.too * e1) / (g.ko + m);
     double ps = (c.sf + c.sb * rinf) * j1s, qs = (c.sf * rinf + c.sb) * j2s;
     double pv = (c.vf + c.vb * rinf) * j1o, qv = (c.vf * rinf + c.vb) * j2o;
     double re = rinf * e1;
@@ -73,12 +81,24 @@ LayerOptics weighted(double w1, const LayerOptics& x1, double w2, const LayerOpt
             mix(&LayerOptics::rdo), mix(&LayerOptics::tdo), mix(&LayerOptics::rsod)};
 }
 
+[[gnu::always_inline]] inline ScatteringTerms scatteringTerms(const CanopyGeometry& g, double rho, double tau) {
+    return {g.ddb * rho + g.ddf * tau, g.sdb * rho + g.sdf * tau, g.sdf * rho + g.sdb * tau,
+            g.dob * rho + g.dof * tau, g.dof * rho + g.dob * tau};
+}
+
+[[gnu::always_inline]] inline double absorptionOf(double rho, double tau) { return std::max(0.0, 1 - rho - tau); }
+
+// The absorption below which the closed form hands over to its limit (see layerOptics).
+[[gnu::always_inline]] inline double closedFormThreshold(ScatteringTerms c, double leafAreaIndex) {
+    double mc = std::min(1e-3, 0.01 / leafAreaIndex);
+    return mc * mc / (c.sigb + std::sqrt(c.sigb * c.sigb + mc * mc));
+}
+
 }  // namespace
 
 LayerOptics layerOptics(const CanopyGeometry& g, const LayerStructure& s, double rho, double tau) {
-    ScatteringTerms c{g.ddb * rho + g.ddf * tau, g.sdb * rho + g.sdf * tau, g.sdf * rho + g.sdb * tau,
-                      g.dob * rho + g.dof * tau, g.dof * rho + g.dob * tau};
-    double a = std::max(0.0, 1 - rho - tau);
+    ScatteringTerms c = scatteringTerms(g, rho, tau);
+    double a = absorptionOf(rho, tau);
     // As the leaves stop absorbing, m -> 0 and rinf -> 1: the closed form
     // divides differences of order m by terms of order m, losing about
     // log10(1/m) digits, and at m = 0 it is 0/0. Every quantity is analytic
@@ -86,12 +106,49 @@ LayerOptics layerOptics(const CanopyGeometry& g, const LayerStructure& s, double
     // the quadratic through the closed form at a0, 2 a0 and 3 a0, a0 where
     // m = mc: its error is of order (mc L)^6, about 1e-12 at mc L <= 0.01,
     // and the closed form at mc is good to some 1e-13.
-    double mc = std::min(1e-3, 0.01 / s.leafAreaIndex);
-    double a0 = mc * mc / (c.sigb + std::sqrt(c.sigb * c.sigb + mc * mc));
+    double a0 = closedFormThreshold(c, s.leafAreaIndex);
     if (a >= a0) return closedForm(c, a, g, s);
     double t = a / a0;
     return weighted(0.5 * (t - 2) * (t - 3), closedForm(c, a0, g, s), -(t - 1) * (t - 3),
                     closedForm(c, 2 * a0, g, s), 0.5 * (t - 1) * (t - 2), closedForm(c, 3 * a0, g, s));
+}
+
+namespace {
+
+constexpr int kLanes = 4;
+constexpr int kWholeLanes = kSampleCount / kLanes * kLanes;
+
+[[gnu::always_inline]] inline void store(LayerSpectra& out, int i, LayerOptics l) {
+    out.rdd[i] = l.rdd, out.tdd[i] = l.tdd, out.rsd[i] = l.rsd, out.tsd[i] = l.tsd;
+    out.rdo[i] = l.rdo, out.tdo[i] = l.tdo, out.rsod[i] = l.rsod;
+}
+
+// The closed form on whole vectors of samples; an absorption below the
+// threshold is raised to it here, to keep the lanes finite, and its sample
+// done again afterwards.
+FOLIARA_VECTOR_CLONES
+void closedFormLanes(const CanopyGeometry& g, const LayerStructure& s, const double* rho, const double* tau,
+                     LayerSpectra& out) {
+    for (int start = 0; start < kWholeLanes; start += kLanes) {
+#pragma omp simd
+        for (int j = start; j < start + kLanes; ++j) {
+            double a = std::max(absorptionOf(rho[j], tau[j]),
+                                closedFormThreshold(scatteringTerms(g, rho[j], tau[j]), s.leafAreaIndex));
+            store(out, j, closedForm(scatteringTerms(g, rho[j], tau[j]), a, g, s));
+        }
+    }
+}
+
+}  // namespace
+
+void layerSpectra(const CanopyGeometry& g, const LayerStructure& s, const SampleArray& rho, const SampleArray& tau,
+                  LayerSpectra& out) {
+    closedFormLanes(g, s, rho.data(), tau.data(), out);
+    for (int i = 0; i < kSampleCount; ++i) {
+        bool nearlyConservative =
+            absorptionOf(rho[i], tau[i]) < closedFormThreshold(scatteringTerms(g, rho[i], tau[i]), s.leafAreaIndex);
+        if (i >= kWholeLanes || nearlyConservative) store(out, i, layerOptics(g, s, rho[i], tau[i]));
+    }
 }
 
 }  // namespace foliara

@@ -13,6 +13,7 @@
 // deep layer, J1 and J2 the depth integrals of two exponentials.
 
 #include "model/canopy/canopy_geometry.h"
+#include "model/wavelength_grid.h"
 
 namespace foliara {
 
@@ -34,9 +35,27 @@ struct LayerOptics {
 LayerOptics layerOptics(const CanopyGeometry& geometry, const LayerStructure& structure, double rho,
                         double tau);
 
-// J1(k, m) = (exp(-m L) - exp(-k L)) / (k - m), written as exp(-min L)
-// L E(|k - m| L) (E = relativeDecay) so that k = m is no 0/0 and k near m
-// loses no digit to cancellation.
-double depthIntegralJ1(double k, double m, double leafAreaIndex, double expMinusKL, double expMinusML);
+// The same at every sample of the grid, lane by lane (the leaves' spectra
+// rho and tau): the closed form computed for whole vectors of samples, then
+// the few samples of nearly non-absorbing leaves once more as above.
+struct LayerSpectra {
+    SampleArray rdd, tdd, rsd, tsd, rdo, tdo, rsod;
+};
+void layerSpectra(const CanopyGeometry& geometry, const LayerStructure& structure, const SampleArray& rho,
+                  const SampleArray& tau, LayerSpectra& out);
+
+// J1(k, m) = (exp(-m L) - exp(-k L)) / (k - m), from the two exponentials
+// the layer has at hand, with no exponential of its own. Near k = m, where
+// their difference cancels (|k - m| L < 1e-3), it is exp(-min L) L E(z),
+// E(z) = (1 - exp(-z)) / z to its z^3 term (the next is below 1e-14), so that
+// k = m is no 0/0; apart, the difference loses no more than some 1e-13.
+inline double depthIntegralJ1(double k, double m, double leafAreaIndex, double expMinusKL, double expMinusML) {
+    double difference = k < m ? m - k : k - m;
+    double larger = k < m ? expMinusKL : expMinusML, smaller = k < m ? expMinusML : expMinusKL;
+    double z = difference * leafAreaIndex;
+    double near = larger * leafAreaIndex * (1 - z / 2 * (1 - z / 3 * (1 - z / 4)));
+    double apart = (larger - smaller) / (z > 0 ? difference : 1);
+    return z < 1e-3 ? near : apart;
+}
 
 }  // namespace foliara

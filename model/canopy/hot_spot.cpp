@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "model/canopy/gauss_legendre.h"
+#include "model/canopy/relative_decay.h"
 
 namespace foliara {
-
-double relativeDecay(double z) { return z == 0 ? 1 : -std::expm1(-z) / z; }
 
 namespace {
 
@@ -23,9 +22,11 @@ double accurateGapIntegral(const GapExponent& exponent) {
     double end = std::fmin(1.0, 37 / (exponent.a - exponent.b));
     auto gap = [&](double x) { return std::exp(exponent(x)); };
     // Pso lies between exp(-A x) and 1, so its integral is at least that
-    // of exp(-A x): the absolute tolerance is relative to it.
+    // of exp(-A x): the absolute tolerance is relative to it. The tolerance
+    // bounds the 8-point rule's error on a piece; the two halves kept are
+    // some 2^16 times closer, some 1e-14 relative.
     double floor = relativeDecay(exponent.a);
-    return adaptiveIntegral(gap, 0.0, end, 1e-14 * floor);
+    return adaptiveIntegral(gap, 0.0, end, 1e-9 * floor);
 }
 
 double twentyStepGapIntegral(const GapExponent& exponent) {

@@ -32,7 +32,4 @@ struct HotSpotCase {
 
 HotSpotTerms hotSpotTerms(const HotSpotCase& c, HotSpotIntegration integration);
 
-// (1 - exp(-z)) / z, 1 at z = 0, without the cancellation of 1 - exp(-z) for small z.
-double relativeDecay(double z);
-
 }  // namespace foliara

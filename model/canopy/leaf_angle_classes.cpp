@@ -28,6 +28,14 @@ double ellipsoidalAntiderivative(double chi, double u) {
     return chi * u / (chi * chi + c * u * u) + (u / chi) * arcTangentOverArgument(c * u * u / (chi * chi));
 }
 
+// F at u = cos(theta). Lambda = G(1) - G(0) = G(1) normalises the density
+// exactly (the approximation of Lambda in Campbell 1990 would leave the
+// shares short of 1).
+double ellipsoidalCumulativeAtCosine(double chi, double u) {
+    double total = ellipsoidalAntiderivative(chi, 1);
+    return (total - ellipsoidalAntiderivative(chi, u)) / total;
+}
+
 }  // namespace
 
 double ellipsoidalAxisRatio(double averageLeafAngle) {
@@ -36,10 +44,7 @@ double ellipsoidalAxisRatio(double averageLeafAngle) {
 }
 
 double ellipsoidalCumulative(double chi, double theta) {
-    // Lambda = G(1) - G(0) = G(1) normalises the density exactly (the
-    // approximation of Lambda in Campbell 1990 would leave the shares short of 1).
-    double total = ellipsoidalAntiderivative(chi, 1);
-    return (total - ellipsoidalAntiderivative(chi, std::cos(theta * kDegree))) / total;
+    return ellipsoidalCumulativeAtCosine(chi, std::cos(theta * kDegree));
 }
 
 double twoParameterCumulative(double a, double b, double theta) {
@@ -64,12 +69,13 @@ double twoParameterCumulative(double a, double b, double theta) {
 
 namespace {
 
+// Cumulative takes the class bound's index.
 template <class Cumulative>
 LeafAngleFrequencies classShares(Cumulative cumulative) {
     LeafAngleFrequencies shares{};
-    double below = cumulative(kLeafAngleBounds[0]);
+    double below = cumulative(0);
     for (int k = 0; k < kLeafAngleClassCount; ++k) {
-        double above = cumulative(kLeafAngleBounds[k + 1]);
+        double above = cumulative(k + 1);
         shares[k] = above - below;
         below = above;
     }
@@ -79,12 +85,18 @@ LeafAngleFrequencies classShares(Cumulative cumulative) {
 }  // namespace
 
 LeafAngleFrequencies ellipsoidalFrequencies(double averageLeafAngle) {
+    // The bounds' cosines once: the shares of every canopy need them.
+    static const auto cosines = [] {
+        std::array<double, kLeafAngleClassCount + 1> u{};
+        for (int k = 0; k <= kLeafAngleClassCount; ++k) u[k] = std::cos(kLeafAngleBounds[k] * kDegree);
+        return u;
+    }();
     double chi = ellipsoidalAxisRatio(averageLeafAngle);
-    return classShares([chi](double theta) { return ellipsoidalCumulative(chi, theta); });
+    return classShares([chi](int k) { return ellipsoidalCumulativeAtCosine(chi, cosines[k]); });
 }
 
 LeafAngleFrequencies twoParameterFrequencies(double a, double b) {
-    return classShares([a, b](double theta) { return twoParameterCumulative(a, b, theta); });
+    return classShares([a, b](int k) { return twoParameterCumulative(a, b, kLeafAngleBounds[k]); });
 }
 
 }  // namespace foliara
