@@ -10,8 +10,10 @@
    from the specified tables to the shipped set: the specified tables; a
    calibration as it was made before (the albino spectrum estimated), fitted
    without the surface reflectance; the calibration of step 1 (albino held);
-   the same fitted with the surface reflectance (the default); the shipped
-   set; and the last two with R alone. Made by
+   the same fitted with the surface reflectance (the default); with the
+   structure prior calibrate learned (and the physical domain, as the shipped
+   set); the shipped set without its prior and with it (the default); and
+   those with R alone. Made by
    `/usr/bin/python3 bench/calibration_bench.py --cli build/cli/foliara-cli`
    (or `make bench`).
 
@@ -68,14 +70,21 @@ def main():
         subprocess.run([args.cli, "calibrate", "-q", "--contents", os.path.join(args.shared, "calibration", "contents.csv"),
                         "-o", before, "--spectra", "pigment,water,albino,ligcell,protein"], check=True)
         none = ["--surface-reflectance", "0"]
+        unlearned = ["--prior", "none"]
+        learned = ["--bounds", calibrated_tables.BOUNDS]
+        made = os.path.join(work, "set")
         rows = [("specified tables", None, none),
-                ("calibrated before (albino estimated)", before, none),
-                ("+ albino held", os.path.join(work, "set"), none),
-                ("+ surface reflectance", os.path.join(work, "set"), []),
-                ("shipped (--coefficients calibrated)", "calibrated", []),
-                ("+ albino held, R only", os.path.join(work, "set"), ["--use", "R"] + none),
-                ("+ surface reflectance, R only", os.path.join(work, "set"), ["--use", "R"]),
-                ("shipped, R only", "calibrated", ["--use", "R"])]
+                ("calibrated before (albino estimated)", before, none + unlearned),
+                ("+ albino held", made, none + unlearned),
+                ("+ surface reflectance", made, unlearned),
+                ("+ structure prior, " + calibrated_tables.BOUNDS + " bounds", made, learned),
+                ("shipped, no prior", "calibrated", unlearned),
+                ("shipped, with prior (--coefficients calibrated)", "calibrated", []),
+                ("+ albino held, R only", made, ["--use", "R"] + none + unlearned),
+                ("+ surface reflectance, R only", made, ["--use", "R"] + unlearned),
+                ("+ structure prior, R only", made, ["--use", "R"] + learned),
+                ("shipped, no prior, R only", "calibrated", ["--use", "R"] + unlearned),
+                ("shipped, with prior, R only", "calibrated", ["--use", "R"])]
         calibrated_tables.SHARED = args.shared
         results = [(label, calibrated_tables.validate(args.cli, folder, work, extra)) for label, folder, extra in rows]
         print("validation/ (%d leaves of species calibration/ never saw):" % results[0][1]["leaves"])

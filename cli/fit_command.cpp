@@ -53,11 +53,7 @@ struct FitState {
 FitSettings settingsOf(const FitState& state) {
     // A calibrated set's spectra hold for the cell diameter they were
     // calibrated with, and carry the model's error; --fix overrides the diameter.
-    FitStart start;
-    start.cellDiameter = state.options.calibration.cellDiameter;
-    start.modelError = state.options.calibration.modelError;
-    start.prior = state.options.calibration.prior;
-    return fitSettingsOf(state.choice.record(), state.options, start, commandLineWords());
+    return fitSettingsOf(state.choice.record(), state.options, fitStartOf(state.options.calibration), commandLineWords());
 }
 
 // The table of fits as they come: written a chunk of rows at a time, the

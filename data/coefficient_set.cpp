@@ -180,6 +180,7 @@ std::optional<std::string> writeCoefficientSet(const std::string& directory, con
     if (calibration.cellDiameter) files.emplace_back(kCellDiameterFile, shortestText(*calibration.cellDiameter) + "\n");
     if (calibration.modelError.present) files.emplace_back(kModelErrorFile, modelErrorText(calibration.modelError));
     if (calibration.prior.present) files.emplace_back(kStructurePriorFile, structurePriorText(calibration.prior));
+    if (calibration.physicalBounds) files.emplace_back(kBoundsFile, "physical\n");
     files.insert(files.end(), extra.begin(), extra.end());
     for (const auto& [name, text] : files) {
         if (auto failed = writeFile(joined(directory, name), text)) return failed;
@@ -202,6 +203,15 @@ SetCalibration readSetCalibration(const std::string& directory) {
     const std::string priorPath = joined(directory, kStructurePriorFile);
     std::ifstream prior(priorPath);
     if (prior.is_open()) calibration.prior = readStructurePrior(priorPath, prior);
+    const std::string boundsPath = joined(directory, kBoundsFile);
+    std::ifstream bounds(boundsPath);
+    if (bounds.is_open()) {
+        std::string word, more;
+        bounds >> word;
+        if ((word != "physical" && word != "valid") || (bounds >> more))
+            throw SetCalibrationError{boundsPath + ": expected one word, physical or valid (where the set's fits are sought)"};
+        calibration.physicalBounds = word == "physical";
+    }
     std::string errorPath = joined(directory, kModelErrorFile);
     std::ifstream error(errorPath);
     if (!error.is_open()) return calibration;
@@ -248,6 +258,12 @@ const CoefficientSet& calibratedSet() {
         error.correlationReflectance = calibratedCorrelationLengthReflectance;
         error.correlationTransmittance = calibratedCorrelationLengthTransmittance;
         error.present = true;
+        StructurePrior& prior = made.calibration.prior;
+        prior.mean = calibratedPriorMean;
+        prior.covariance = calibratedPriorCovariance;
+        prior.weight = calibratedPriorWeight;
+        prior.present = true;
+        made.calibration.physicalBounds = calibratedPhysicalBounds;
         return made;
     }();
     return set;

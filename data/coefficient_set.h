@@ -4,7 +4,9 @@
 // (cell_diameter.dat, one number) and the model's error spectrum
 // (model_error.csv: wavelength_nm, sigma_reflectance, sigma_transmittance,
 // correlation_length_reflectance_nm, correlation_length_transmittance_nm,
-// the last two the same on every row).
+// the last two the same on every row); the structure prior learned with it
+// (structure_prior.csv); and where its fits are best sought within the
+// physical domain, bounds.txt holding the word physical.
 
 #include <optional>
 #include <string>
@@ -23,12 +25,16 @@ namespace foliara {
 inline constexpr const char* kCellDiameterFile = "cell_diameter.dat";
 inline constexpr const char* kModelErrorFile = "model_error.csv";
 inline constexpr const char* kStructurePriorFile = "structure_prior.csv";
+inline constexpr const char* kBoundsFile = "bounds.txt";
 
 // What a calibration adds to the five spectra.
 struct SetCalibration {
     std::optional<double> cellDiameter;
     ModelErrorSpectrum modelError;  // present == false: none
     StructurePrior prior;           // present == false: none
+    // Its fits are sought within the physical domain unless told otherwise;
+    // false: within the valid ranges.
+    bool physicalBounds = false;
 };
 
 // One number a line, in the shortest text that reads back to the same double.

@@ -61,13 +61,10 @@ struct FitArguments {
 // The calibrated set's spectra hold for its cell diameter (unless fixed
 // otherwise) and carry the model's error; without use, what the arrays hold.
 FitSettings settingsOf(const FitArguments& args, const py::object& coefficients, bool hasR, bool hasT) {
-    FitStart start;
+    const bool calibrated =
+        py::isinstance<py::str>(coefficients) && coefficients.cast<std::string>() == kCalibratedSetName;
+    FitStart start = fitStartOf(calibrated ? calibratedSet().calibration : SetCalibration{});
     start.use = hasR && hasT ? FitQuantities::Both : (hasR ? FitQuantities::Reflectance : FitQuantities::Transmittance);
-    if (py::isinstance<py::str>(coefficients) && coefficients.cast<std::string>() == kCalibratedSetName) {
-        start.cellDiameter = calibratedSet().calibration.cellDiameter;
-        start.modelError = calibratedSet().calibration.modelError;
-        start.prior = calibratedSet().calibration.prior;
-    }
     const py::bool_ checkRanges(args.checkRanges);
     const py::object prior = args.prior.is_none() ? py::str("none") : args.prior;
     return fitSettingsFrom(recordOf({{Option::Free, args.free},

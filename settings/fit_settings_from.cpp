@@ -139,9 +139,18 @@ StructurePrior priorFrom(const OptionRecord& options, const StructurePrior& set)
 
 }  // namespace
 
+FitStart fitStartOf(const SetCalibration& calibration) {
+    FitStart start;
+    start.cellDiameter = calibration.cellDiameter;
+    start.modelError = calibration.modelError;
+    start.prior = calibration.prior;
+    start.physicalBounds = calibration.physicalBounds;
+    return start;
+}
+
 FitSettings fitSettingsFrom(const OptionRecord& options, const FitStart& start) {
     FitSettings settings;
-    if (flagOf(options, Option::NoRangeCheck)) settings.bounds = physicalDomains();
+    if (flagOf(options, Option::NoRangeCheck) || start.physicalBounds) settings.bounds = physicalDomains();
     applyBounds(options, settings);
     settings.values = start.values;
     if (start.cellDiameter) settings.values.cellDiameter = *start.cellDiameter;

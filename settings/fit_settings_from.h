@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "data/coefficient_set.h"
 #include "inversion/fit_settings.h"
 #include "model/model_error.h"
 #include "model/structure_prior.h"
@@ -22,9 +23,16 @@ struct FitStart {
     // The coefficient set's structure prior (present == false: it carries
     // none), which a fit uses unless Prior says none.
     StructurePrior prior;
+    // The set's fits are sought within the physical domain unless Bounds
+    // says otherwise; false: within the valid ranges.
+    bool physicalBounds = false;
     // Without Use: R and T where the spectrum has them (Python: the arrays given).
     FitQuantities use = FitQuantities::Available;
 };
+
+// What a coefficient set's calibration brings to a fit: its cell diameter,
+// model error, structure prior and bounds.
+FitStart fitStartOf(const SetCalibration& calibration);
 
 // Throws OptionError for an option it cannot read and FitSettingsError for
 // settings that cannot give an answer (validateSettings).

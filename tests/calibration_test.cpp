@@ -250,6 +250,8 @@ TEST(CoefficientSet, WrittenFilesReadBackAsTheyWere) {
     }
     calibration.modelError.correlationReflectance = 61.5;
     calibration.modelError.correlationTransmittance = 102;
+    calibration.prior = calibratedSet().calibration.prior;
+    calibration.physicalBounds = true;
     ASSERT_FALSE(writeCoefficientSet(dir.path().string(), spectra, calibration).has_value());
 
     CoefficientSpectra loaded;
@@ -259,6 +261,8 @@ TEST(CoefficientSet, WrittenFilesReadBackAsTheyWere) {
     SetCalibration read = readSetCalibration(dir.path().string());
     EXPECT_EQ(read.cellDiameter, calibration.cellDiameter);
     EXPECT_TRUE(read.modelError == calibration.modelError);
+    EXPECT_EQ(read.prior, calibration.prior);
+    EXPECT_TRUE(read.physicalBounds);
 }
 
 TEST(CalibrationLeaves, RefusalsNameTheFileAndTheColumn) {

@@ -256,6 +256,7 @@ struct PriorFileCase {
     const char* name;
     std::string text;
     const char* message;  // after the file's path
+    const char* file = "structure_prior.csv";
 };
 void PrintTo(const PriorFileCase& c, std::ostream* os) { *os << c.name; }
 
@@ -266,10 +267,10 @@ TEST_P(RefusedPriorFile, NamesTheFileTheLineAndWhy) {
     TempDir dir;
     ASSERT_EQ(cli(dir, {"run", "-q", "-o", "leaf.out"}).status, 0);
     ASSERT_EQ(cli(dir, {"tables", "-d", "set"}).status, 0);
-    writeFile(dir.file("set/structure_prior.csv"), c.text);
+    writeFile(dir.file(std::string("set/") + c.file), c.text);
     ProcessResult r = cli(dir, {"fit", "-q", "-m", "leaf.out", "--coefficients", "set"});
     EXPECT_NE(r.status, 0);
-    EXPECT_THAT(r.err, HasSubstr(std::string("structure_prior.csv") + c.message));
+    EXPECT_THAT(r.err, HasSubstr(std::string(c.file) + c.message));
     EXPECT_EQ(r.out, "");
 }
 
@@ -284,7 +285,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedPriorFile, testing::Values(
     PriorFileCase{"NotPositiveDefinite", structurePriorFile("leafThickness,2,0,-0.25,0,0"),
                   ": the covariance is not positive definite"},
     PriorFileCase{"NoWeight", structurePriorFile().substr(0, structurePriorFile().find("weight")),
-                  " line 6: missing (the row of weight)"}),
+                  " line 6: missing (the row of weight)"},
+    PriorFileCase{"BoundsWord", "wide\n", ": expected one word, physical or valid (where the set's fits are sought)",
+                  "bounds.txt"},
+    PriorFileCase{"BoundsTwoWords", "physical valid\n",
+                  ": expected one word, physical or valid (where the set's fits are sought)", "bounds.txt"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CliFit, HelpListsEveryOption) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <sstream>
 
+#include "data/coefficient_set.h"
 #include "data/coefficient_spectra.h"
 #include "model/leaf_optics.h"
 #include "platform/c_format.h"
@@ -429,10 +430,19 @@ TEST_F(FitWindow, PhysicalBoundsLetTheFitReachALeafBeyondTheValidRanges) {
 // fits it with that set and finds it, where the window's built-in tables do
 // not; the results box says which coefficients and bounds each fit used.
 TEST_F(FitWindow, TheCalibratedBoxFitsWithTheCalibratedSetAndTheResultsBoxSaysWhatWasUsed) {
-    ASSERT_EQ(cli(folder, {"run", "-q", "-o", "calibrated.out", "--coefficients", "calibrated", "--set",
-                           "chlorophyllContent=420", "--set", "waterContent=150"})
-                  .status,
-              0);
+    // The leaf's structure at the mean of the set's prior, which the fit then uses.
+    std::vector<std::string> run{"run", "-q", "-o", "calibrated.out", "--coefficients", "calibrated", "--set",
+                                 "chlorophyllContent=420", "--set", "waterContent=150"};
+    const foliara::StructurePrior& prior = foliara::calibratedSet().calibration.prior;
+    for (std::size_t t = 0; t < foliara::kStructureTermCount; ++t) {
+        const foliara::StructureTerm& term = foliara::kStructureTerms[t];
+        std::ostringstream value;
+        value.precision(17);
+        value << (term.logarithmic ? std::exp(prior.mean[t]) : prior.mean[t]);
+        for (const foliara::ParameterInfo& info : foliara::kParameterTable)
+            if (info.member == term.member) run.insert(run.end(), {"--set", std::string(info.field) + "=" + value.str()});
+    }
+    ASSERT_EQ(cli(folder, run).status, 0);
     struct Seen {
         std::string used;
         double rmse = 0;

@@ -202,6 +202,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsRefusal, testing::Values(
                 "coefficient set's, where it carries one)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+struct SetBoundsCase {
+    const char* name;
+    bool setPhysical;     // the coefficient set's fits are sought within the physical domain
+    const char* bounds;   // Bounds, nullptr: not given
+    bool physical;        // the settings' bounds are the physical domain (else the valid ranges)
+};
+void PrintTo(const SetBoundsCase& c, std::ostream* os) { *os << c.name; }
+
+class SetBounds : public testing::TestWithParam<SetBoundsCase> {};
+
+// A set's bounds are the default, and Bounds says otherwise.
+TEST_P(SetBounds, AreTheDefaultUnlessBoundsSaysOtherwise) {
+    const SetBoundsCase& c = GetParam();
+    SetCalibration calibration;
+    calibration.physicalBounds = c.setPhysical;
+    OptionRecord options;
+    if (c.bounds) options.set(Option::Bounds, std::vector<std::string>{c.bounds});
+    EXPECT_EQ(fitSettingsFrom(options, fitStartOf(calibration)).bounds, c.physical ? physicalDomains() : validRanges());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetBounds, testing::Values(
+    SetBoundsCase{"PhysicalSet", true, nullptr, true},
+    SetBoundsCase{"PhysicalSet_Valid", true, "valid", false},
+    SetBoundsCase{"ValidSet", false, nullptr, false},
+    SetBoundsCase{"ValidSet_Physical", false, "physical", true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 struct PriorCase {
     const char* name;
     const char* given;  // nullptr: Prior not given

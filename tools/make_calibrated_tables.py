@@ -16,17 +16,21 @@ never saw) to choose.
    other option at its default: the albino spectrum is held as built (left
    free it took the pigment's shape, and high-chlorophyll leaves fitted their
    green with albino; held, validation/'s chlorophyll ranks alike and fewer
-   fits end at a bound). The calibration gives the same bits on any
-   number of threads, so the run is reproducible.
+   fits end at a bound). Each folder carries the structure prior calibrate
+   learns from the leaves, their measured contents held. The calibration
+   gives the same bits on any number of threads, so the run is reproducible.
 2. Each variant is validated: `foliara-cli fit` on every leaf of
-   validation/ with the variant's folder (its cell diameter, its model error),
-   every parameter but the cell diameter free, the valid ranges as bounds.
+   validation/ with the variant's folder (its cell diameter, its model error,
+   its prior), every parameter but the cell diameter free, within BOUNDS, the
+   bounds the set ships with (see BOUNDS).
    The variant with the smaller mean of the median RMSE of R and of T ships;
    a tie keeps the stated entries.
-3. The shipped numbers are rounded: coefficients and the cell diameter to
-   four significant digits, the model error and its correlation lengths to
-   three, each printed with "%.Ne" and parsed back, so that a last-bit
-   difference of another platform's libm cannot change the file.
+3. The shipped numbers are rounded: coefficients, the cell diameter and the
+   prior's mean and covariance to four significant digits, the model error
+   and its correlation lengths to three, each printed with "%.Ne" and parsed
+   back, so that a last-bit difference of another platform's libm cannot
+   change the file (a covariance that rounding left without a Cholesky
+   factor would be refused).
 
 The validation table of both variants and of the specified tables is
 printed on the standard error. With --check nothing is written: the exit
@@ -47,6 +51,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 SHARED = os.path.join(REPO, "..", "shared", "leaf-spectra")
 NAMES = ["pigment", "water", "albino", "ligcell", "protein"]
+PRIOR_TERMS = ["log_airSpaceDeterminant", "leafThickness", "albinoAbsorption", "baselineAbsorption"]
+# The bounds a fit with the shipped set takes unless told: the physical
+# domain. With the prior holding the structure, it did better than the valid
+# ranges on validation/ (the shipped variant: RMSE T 0.0091 against 0.0100,
+# chlorophyll's 1.96 SE interval covering 97 % against 82 %, dry matter rank
+# 0.85 against 0.82, 11 fits of 62 at a bound against 28; water alike): the
+# valid ranges' caps (chlorophyll 600, dry matter 80) cut real leaves off,
+# and the prior, not the caps, keeps the structure from running away.
+BOUNDS = "physical"
 # Each validated content: the fitted parameter and the measured column.
 CONTENTS = [
     ("chlorophyll", "chlorophyllContent", "chlorophyll_mg_m2"),
@@ -123,7 +136,7 @@ def validate(cli, folder, work, extra=()):
         "contents": {},
     }
     for name, parameter, column in CONTENTS:
-        fitted, measured, covered = [], [], 0
+        fitted, measured, covered, spread = [], [], 0, []
         for row, fit in zip(rows, fits):
             if not row[column]:
                 continue
@@ -134,21 +147,25 @@ def validate(cli, folder, work, extra=()):
             measured.append(truth)
             if se is not None and not math.isnan(se) and abs(value - truth) <= 1.96 * se:
                 covered += 1
+            # A fit without a standard error (at a bound) has no interval: it counts as an infinite one.
+            spread.append(se / value if se is not None and not math.isnan(se) and value > 0 else math.inf)
         ratios = [f / m for f, m in zip(fitted, measured) if m > 0]
         result["contents"][name] = {
             "ratio": median(ratios), "rank": spearman(fitted, measured),
-            "coverage": covered / len(measured) if measured else float("nan"), "n": len(measured)}
+            "coverage": covered / len(measured) if measured else float("nan"),
+            "se_per_value": median(spread), "n": len(measured)}
     return result
 
 
 def table_text(results):
     lines = ["coefficients | RMSE R | RMSE T | " +
-             " | ".join("%s ratio, rank, in 1.96 SE" % c[0] for c in CONTENTS) + " | at bound"]
+             " | ".join("%s ratio, rank, in 1.96 SE, SE/value" % c[0] for c in CONTENTS) + " | at bound"]
     for label, r in results:
         cells = ["%.4f" % r["rmse_R"], "%.4f" % r["rmse_T"]]
         for name, _, _ in CONTENTS:
             c = r["contents"][name]
-            cells.append("%.2f, %.2f, %.2f (n=%d)" % (c["ratio"], c["rank"], c["coverage"], c["n"]))
+            cells.append("%.2f, %.2f, %.2f, %.2f (n=%d)" % (c["ratio"], c["rank"], c["coverage"], c["se_per_value"],
+                                                           c["n"]))
         cells.append("%d of %d" % (r["at_bound"], r["leaves"]))
         lines.append(label + " | " + " | ".join(cells))
     return "\n".join(lines) + "\n"
@@ -156,6 +173,30 @@ def table_text(results):
 
 def read_numbers(path):
     return [float(w) for w in open(path).read().split()]
+
+
+def positive_definite(a, m):
+    l = [0.0] * (m * m)
+    for j in range(m):
+        pivot = a[j * m + j] - sum(l[j * m + k] ** 2 for k in range(j))
+        if not pivot > 0:
+            return False
+        l[j * m + j] = math.sqrt(pivot)
+        for i in range(j + 1, m):
+            l[i * m + j] = (a[i * m + j] - sum(l[i * m + k] * l[j * m + k] for k in range(j))) / l[j * m + j]
+    return True
+
+
+def read_prior(path):
+    """structure_prior.csv's mean, covariance (row-major) and weight, the first two rounded."""
+    rows = list(csv.reader(open(path, newline="")))
+    if rows[0] != ["term", "mean"] + PRIOR_TERMS or [r[0] for r in rows[1:]] != PRIOR_TERMS + ["weight"]:
+        raise SystemExit("make_calibrated_tables: %s: not a structure prior of the terms %s" % (path, PRIOR_TERMS))
+    mean = [rounded(float(r[1]), 4) for r in rows[1:-1]]
+    covariance = [rounded(float(v), 4) for r in rows[1:-1] for v in r[2:]]
+    if not positive_definite(covariance, len(PRIOR_TERMS)):
+        raise SystemExit("make_calibrated_tables: %s: its covariance rounded has no Cholesky factor" % path)
+    return mean, covariance, float(rows[-1][1])
 
 
 def render(folder, variant):
@@ -166,6 +207,7 @@ def render(folder, variant):
     sigma_t = [rounded(float(r["sigma_transmittance"]), 3) for r in rows]
     length_r = rounded(float(rows[0]["correlation_length_reflectance_nm"]), 3)
     length_t = rounded(float(rows[0]["correlation_length_transmittance_nm"]), 3)
+    mean, covariance, weight = read_prior(os.path.join(folder, "structure_prior.csv"))
 
     def array(name, values):
         out = ["const std::array<double, 421> %s = {" % name]
@@ -180,7 +222,9 @@ def render(folder, variant):
            "// Calibrated on the measured leaves of leaf-spectra/calibration with the",
            "// stated entries of the built-in tables %s; it validated better on" %
            ("held" if variant == "fixed" else "free"),
-           "// validation/ than the other variant. Entry k is the value at 400 + 5*k nm.", "",
+           "// validation/ than the other variant. Entry k is the value at 400 + 5*k nm.",
+           "// Its fits are sought within the %s unless told otherwise." %
+           ("physical domain" if BOUNDS == "physical" else "valid ranges"), "",
            '#include "data/tables/calibrated_tables.h"', "", "namespace foliara {", ""]
     for n in NAMES:
         out += array("calibrated%sTable" % n.capitalize(), spectra[n])
@@ -193,6 +237,17 @@ def render(folder, variant):
     out.append("")
     out.append("const double calibratedCorrelationLengthReflectance = %r;" % length_r)
     out.append("const double calibratedCorrelationLengthTransmittance = %r;" % length_t)
+    out.append("")
+    out.append("// The structure prior, terms in the order %s." % ", ".join(PRIOR_TERMS))
+    out.append("const std::array<double, %d> calibratedPriorMean = {%s};" %
+               (len(mean), ", ".join(repr(v) for v in mean)))
+    out.append("const std::array<double, %d> calibratedPriorCovariance = {" % len(covariance))
+    m = len(PRIOR_TERMS)
+    for row in range(m):
+        out.append("    " + ", ".join(repr(v) for v in covariance[row * m:(row + 1) * m]) + ",")
+    out.append("};")
+    out.append("const double calibratedPriorWeight = %r;" % weight)
+    out.append("const bool calibratedPhysicalBounds = %s;" % ("true" if BOUNDS == "physical" else "false"))
     out += ["", "}  // namespace foliara", ""]
     return "\n".join(out)
 
@@ -217,7 +272,7 @@ def main(argv):
         results = [("specified tables", validate(args.cli, None, work))]
         for variant in ("fixed", "free"):
             results.append(("calibrated, stated entries " + ("held" if variant == "fixed" else "free"),
-                            validate(args.cli, folders[variant], work)))
+                            validate(args.cli, folders[variant], work, ["--bounds", BOUNDS])))
         sys.stderr.write(table_text(results))
         score = {v: (r["rmse_R"] + r["rmse_T"]) / 2 for v, (_, r) in zip(("fixed", "free"), results[1:])}
         variant = "free" if score["free"] < score["fixed"] else "fixed"

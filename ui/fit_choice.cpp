@@ -18,14 +18,13 @@ foliara::FitSettings fitSettingsOf(const FitChoice& choice, const foliara::LeafP
                                                   : choice.useReflectance                          ? "R"
                                                                                                    : "T"));
     options.set(foliara::Option::Exclude, choice.exclude);
-    if (choice.physicalBounds) options.set(foliara::Option::Bounds, std::string("physical"));
-    foliara::FitStart start;
+    // The box says the bounds, whatever the set would take without it.
+    options.set(foliara::Option::Bounds, std::string(choice.physicalBounds ? "physical" : "valid"));
+    // The calibrated set's spectra hold for its cell diameter, and carry its
+    // model error, prior and bounds.
+    foliara::FitStart start =
+        foliara::fitStartOf(choice.calibratedSet ? foliara::calibratedSet().calibration : foliara::SetCalibration{});
     start.values = values;
-    if (choice.calibratedSet) {
-        // The calibrated set's spectra hold for its cell diameter, and carry its model error.
-        start.cellDiameter = foliara::calibratedSet().calibration.cellDiameter;
-        start.modelError = foliara::calibratedSet().calibration.modelError;
-    }
     return foliara::fitSettingsFrom(options, start);
 }
 

@@ -4,6 +4,7 @@
 // Calibrated on the measured leaves of leaf-spectra/calibration with the
 // stated entries of the built-in tables free; it validated better on
 // validation/ than the other variant. Entry k is the value at 400 + 5*k nm.
+// Its fits are sought within the physical domain unless told otherwise.
 
 #include "data/tables/calibrated_tables.h"
 
@@ -531,5 +532,16 @@ const std::array<double, 421> calibratedSigmaTransmittance = {
 
 const double calibratedCorrelationLengthReflectance = 125.0;
 const double calibratedCorrelationLengthTransmittance = 134.0;
+
+// The structure prior, terms in the order log_airSpaceDeterminant, leafThickness, albinoAbsorption, baselineAbsorption.
+const std::array<double, 4> calibratedPriorMean = {-2.722, 1.243, 1.506, 0.0006895};
+const std::array<double, 16> calibratedPriorCovariance = {
+    0.04706, 0.03284, 0.1433, 2.158e-05,
+    0.03284, 0.04057, 0.09731, 1.591e-05,
+    0.1433, 0.09731, 1.088, 8.933e-05,
+    2.158e-05, 1.591e-05, 8.933e-05, 2.984e-08,
+};
+const double calibratedPriorWeight = 1.0;
+const bool calibratedPhysicalBounds = true;
 
 }  // namespace foliara
