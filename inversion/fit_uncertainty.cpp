@@ -84,9 +84,9 @@ std::size_t countOf(const std::vector<bool>& flags) {
 // undetermined (ties: the earliest in the table), until none is left. Held
 // at any value, they leave the others determined, which is what a user who
 // reads "not identifiable" needs to know to go on.
-std::vector<int> parametersToHold(const JacobianMap& J, std::vector<Eigen::Index> columns, std::size_t atBound,
-                                  const std::vector<int>& tableIndex, bool weighted) {
-    std::vector<int> hold;
+std::vector<std::size_t> coordinatesToHold(const JacobianMap& J, std::vector<Eigen::Index> columns,
+                                           std::size_t atBound, bool weighted) {
+    std::vector<std::size_t> hold;
     for (;;) {
         std::vector<bool> undetermined = undeterminedOf(J, columns, columns.size() + atBound, weighted);
         if (countOf(undetermined) == 0) return hold;
@@ -98,44 +98,41 @@ std::vector<int> parametersToHold(const JacobianMap& J, std::vector<Eigen::Index
             std::size_t left = countOf(undeterminedOf(J, rest, rest.size() + atBound, weighted));
             if (left < fewest) best = c, fewest = left;
         }
-        hold.push_back(tableIndex[static_cast<std::size_t>(columns[best])]);
+        hold.push_back(static_cast<std::size_t>(columns[best]));
         columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(best));
     }
 }
 
 }  // namespace
 
-void addUncertainty(const SolutionJacobian& solution, const FreeParameters& free,
-                    const std::vector<double>& u, FitResult& result) {
-    const auto p = static_cast<Eigen::Index>(free.size());
+CoordinateUncertainty coordinateUncertainty(const SolutionJacobian& solution, const std::vector<double>& lower,
+                                            const std::vector<double>& upper, const std::vector<double>& u) {
+    const auto p = static_cast<Eigen::Index>(u.size());
     const auto n = static_cast<Eigen::Index>(solution.residuals.size());
     JacobianMap J(solution.jacobian.data(), n, p);
+    const auto pp = static_cast<std::size_t>(p);
 
-    result.freeIndices = free.indices;
-    std::vector<bool> atBound(free.size()), identifiable(free.size(), true);
-    for (Eigen::Index j = 0; j < p; ++j) {
-        auto jj = static_cast<std::size_t>(j);
-        atBound[jj] = u[jj] - free.lower[jj] < kBoundTolerance ||
-                      free.upper[jj] - u[jj] < kBoundTolerance;
-    }
-    // The parameters left inside their bounds.
+    CoordinateUncertainty out;
+    out.atBound.assign(pp, false);
+    out.identifiable.assign(pp, true);
+    for (std::size_t j = 0; j < pp; ++j)
+        out.atBound[j] = u[j] - lower[j] < kBoundTolerance || upper[j] - u[j] < kBoundTolerance;
+    // The coordinates left inside their bounds.
     std::vector<Eigen::Index> inner;
     for (Eigen::Index j = 0; j < p; ++j)
-        if (!atBound[static_cast<std::size_t>(j)]) inner.push_back(j);
-    std::vector<bool> undetermined = undeterminedOf(J, inner, free.size(), solution.weighted);
+        if (!out.atBound[static_cast<std::size_t>(j)]) inner.push_back(j);
+    std::vector<bool> undetermined = undeterminedOf(J, inner, pp, solution.weighted);
     std::vector<Eigen::Index> determined;
     for (std::size_t c = 0; c < inner.size(); ++c) {
-        identifiable[static_cast<std::size_t>(inner[c])] = !undetermined[c];
+        out.identifiable[static_cast<std::size_t>(inner[c])] = !undetermined[c];
         if (!undetermined[c]) determined.push_back(inner[c]);
     }
-    result.parametersToHold.clear();
     if (determined.size() < inner.size())
-        result.parametersToHold =
-            parametersToHold(J, inner, free.size() - inner.size(), free.indices, solution.weighted);
+        out.toHold = coordinatesToHold(J, inner, pp - inner.size(), solution.weighted);
 
-    // Covariance of the determined parameters, in unit coordinates.
+    // Covariance of the determined coordinates.
     const auto m = static_cast<Eigen::Index>(determined.size());
-    Eigen::MatrixXd covarianceUnit = Eigen::MatrixXd::Constant(m, m, kNaN);
+    Eigen::MatrixXd covariance = Eigen::MatrixXd::Constant(m, m, kNaN);
     const bool surface = solution.surfaceInformation > 0;
     const auto samples = n - static_cast<Eigen::Index>(solution.priorRows);
     const Eigen::Index dof = samples - m - (surface ? 1 : 0);
@@ -148,7 +145,7 @@ void addUncertainty(const SolutionJacobian& solution, const FreeParameters& free
         Eigen::MatrixXd D(n, m);
         for (Eigen::Index c = 0; c < m; ++c) D.col(c) = J.col(determined[static_cast<std::size_t>(c)]);
         Eigen::MatrixXd information = D.transpose() * D;
-        covarianceUnit = noiseVariance * information.ldlt().solve(Eigen::MatrixXd::Identity(m, m));
+        covariance = noiseVariance * information.ldlt().solve(Eigen::MatrixXd::Identity(m, m));
     }
     // s = s0(y) + g . u: its own variance where the coordinates are held,
     // and theirs carried through its gradient g (the two are uncorrelated,
@@ -158,28 +155,41 @@ void addUncertainty(const SolutionJacobian& solution, const FreeParameters& free
         for (Eigen::Index a = 0; a < m; ++a)
             for (Eigen::Index b = 0; b < m; ++b)
                 surfaceVariance += solution.surfaceGradient[static_cast<std::size_t>(determined[static_cast<std::size_t>(a)])] *
-                                   covarianceUnit(a, b) *
+                                   covariance(a, b) *
                                    solution.surfaceGradient[static_cast<std::size_t>(determined[static_cast<std::size_t>(b)])];
-        result.surfaceReflectance.standardError = surfaceVariance >= 0 ? std::sqrt(surfaceVariance) : kNaN;
+        out.surfaceStandardError = surfaceVariance >= 0 ? std::sqrt(surfaceVariance) : kNaN;
     }
+    out.covariance.assign(pp * pp, kNaN);
+    for (Eigen::Index a = 0; a < m; ++a)
+        for (Eigen::Index b = 0; b < m; ++b)
+            out.covariance[static_cast<std::size_t>(determined[static_cast<std::size_t>(a)]) * pp +
+                           static_cast<std::size_t>(determined[static_cast<std::size_t>(b)])] = covariance(a, b);
+    return out;
+}
+
+void addUncertainty(const SolutionJacobian& solution, const FreeParameters& free,
+                    const std::vector<double>& u, FitResult& result) {
+    CoordinateUncertainty c = coordinateUncertainty(solution, free.lower, free.upper, u);
+    result.freeIndices = free.indices;
+    result.parametersToHold.clear();
+    for (std::size_t j : c.toHold) result.parametersToHold.push_back(free.indices[j]);
+    if (solution.surfaceInformation > 0) result.surfaceReflectance.standardError = c.surfaceStandardError;
 
     // Back to the parameters' units: value = minimum + u * width.
-    const auto pp = static_cast<std::size_t>(p);
+    const std::size_t pp = free.size();
     result.covariance.assign(pp * pp, kNaN);
     result.correlation.assign(pp * pp, kNaN);
-    for (Eigen::Index a = 0; a < m; ++a)
-        for (Eigen::Index b = 0; b < m; ++b) {
-            auto ja = static_cast<std::size_t>(determined[static_cast<std::size_t>(a)]);
-            auto jb = static_cast<std::size_t>(determined[static_cast<std::size_t>(b)]);
-            double scale = unitScale(free.indices[ja]) * unitScale(free.indices[jb]);
-            result.covariance[ja * pp + jb] = covarianceUnit(a, b) * scale;
-            result.correlation[ja * pp + jb] =
-                covarianceUnit(a, b) / std::sqrt(covarianceUnit(a, a) * covarianceUnit(b, b));
+    for (std::size_t a = 0; a < pp; ++a)
+        for (std::size_t b = 0; b < pp; ++b) {
+            double v = c.covariance[a * pp + b];
+            if (std::isnan(v)) continue;
+            result.covariance[a * pp + b] = v * (unitScale(free.indices[a]) * unitScale(free.indices[b]));
+            result.correlation[a * pp + b] = v / std::sqrt(c.covariance[a * pp + a] * c.covariance[b * pp + b]);
         }
     for (std::size_t j = 0; j < pp; ++j) {
         ParameterEstimate& estimate = result.estimates[static_cast<std::size_t>(free.indices[j])];
-        estimate.atBound = atBound[j];
-        estimate.identifiable = atBound[j] || identifiable[j];
+        estimate.atBound = c.atBound[j];
+        estimate.identifiable = c.atBound[j] || c.identifiable[j];
         double variance = result.covariance[j * pp + j];
         estimate.standardError = variance >= 0 ? std::sqrt(variance) : kNaN;
     }

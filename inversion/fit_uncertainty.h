@@ -30,6 +30,21 @@ struct SolutionJacobian {
     std::vector<double> surfaceGradient;
 };
 
+// The uncertainty in the solver's coordinates, whatever they stand for:
+// which are on a bound (within a hair of lower or upper) or not determined,
+// the coordinates to hold so that the samples determine the others (in the
+// order found), the covariance (p x p, row-major, NaN in the rows and
+// columns of those on a bound or not determined) and the surface
+// reflectance's standard error where it was estimated.
+struct CoordinateUncertainty {
+    std::vector<bool> atBound, identifiable;
+    std::vector<std::size_t> toHold;
+    std::vector<double> covariance;
+    double surfaceStandardError = 0;
+};
+CoordinateUncertainty coordinateUncertainty(const SolutionJacobian& solution, const std::vector<double>& lower,
+                                            const std::vector<double>& upper, const std::vector<double>& u);
+
 // Fills estimates (standardError, atBound, identifiable), freeIndices,
 // covariance and correlation of result, in the parameters' own units, and
 // the surface reflectance's standard error where it was estimated.
