@@ -31,6 +31,7 @@ inline constexpr std::array kCommandTable = {
     CommandRow{"calibrate", CommandHome::Module, addCalibrateCommand},
     CommandRow{"plot", CommandHome::Module, addPlotCommand},
     CommandRow{"bands", CommandHome::Module, addBandsCommand},
+    CommandRow{"canopy", CommandHome::Module, addCanopyCommand},
 };
 
 constexpr std::size_t commandCountIn(CommandHome home) {

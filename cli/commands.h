@@ -44,6 +44,7 @@ void addBatchCommand(CLI::App& app);
 void addFitCommand(CLI::App& app);
 void addBandsCommand(CLI::App& app);
 void addCalibrateCommand(CLI::App& app);
+void addCanopyCommand(CLI::App& app);
 // Draws through a module loaded when it runs (cli/plot_drawing.h).
 void addPlotCommand(CLI::App& app);
 

@@ -44,6 +44,9 @@ inline constexpr OptionWords kCommandLineFlags = optionWords({{
     {Option::Fwhm, "--fwhm"},
     {Option::Prior, "--prior"},
     {Option::PriorWeight, "--prior-weight"},
+    {Option::LeafAngles, "--leaf-angles"},
+    {Option::HotSpotRule, "--hot-spot-rule"},
+    {Option::Soil, "--soil"},
 }});
 
 // The command line's words for refusals: --fix NAME=VALUE, windows FIRST:LAST.

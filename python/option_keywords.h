@@ -42,6 +42,9 @@ inline constexpr OptionWords kKeywords = optionWords({{
     {Option::Fwhm, "fwhm"},
     {Option::Prior, "prior"},  // None: none
     {Option::PriorWeight, "prior_weight"},
+    {Option::LeafAngles, "leaf_angles"},
+    {Option::HotSpotRule, "hot_spot_rule"},
+    {Option::Soil, "soil"},
 }});
 
 const FrontEndWords& keywordWords();

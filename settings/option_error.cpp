@@ -67,6 +67,14 @@ std::string optionReason(const OptionError& error) {
     case OptionRule::NotWidth: return "a band's width must be a positive number of nm";
     case OptionRule::BandsWithWidths: return "the bands have their widths";
     case OptionRule::NotWeight: return "a number, 0 or more (1: the prior as learned, 0: none)";
+    case OptionRule::NotLeafAngles:
+        return quotedInput(error.part) +
+               " is neither ellipsoidal nor two-parameter (ellipsoidal: by averageLeafAngle; two-parameter: by "
+               "leafAngleA and leafAngleB)";
+    case OptionRule::NotHotSpotRule:
+        return quotedInput(error.part) +
+               " is neither accurate nor 20-step (accurate: the hot spot's integral to 1e-13; 20-step: the "
+               "published rule, for comparison)";
     case OptionRule::NotPrior:
         return quotedInput(error.part) +
                " is neither none nor set (none: no prior on the structure; set: the coefficient set's, where it carries one)";

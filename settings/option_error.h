@@ -36,6 +36,8 @@ enum class OptionRule {
     BandsWithWidths,    // Fwhm with Bands, whose bands have their widths
     NotPrior,           // `part` is neither none nor set
     NotWeight,          // a weight that is not a number, 0 or more
+    NotLeafAngles,      // `part` is neither ellipsoidal nor two-parameter
+    NotHotSpotRule,     // `part` is neither accurate nor 20-step
 };
 
 struct OptionError : Error {

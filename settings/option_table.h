@@ -45,11 +45,15 @@ enum class Option {
     Fwhm,          // or Gaussian bands of this width at every measured wavelength
     Prior,         // the structure prior: none or the coefficient set's
     PriorWeight,   // the weight of the structure prior a calibration learns
+    LeafAngles,    // the canopy's leaf-angle family: ellipsoidal or two-parameter
+    HotSpotRule,   // the hot spot's integral: accurate or the published 20-step rule
+    Soil,          // a soil spectrum's file, in place of the default soil
 };
 
 // The commands an option belongs to.
 // kImageFitOption: the fit of an image cube only (fit --image, fit_cube).
-enum OptionCommands : unsigned { kFitOption = 1, kCalibrateOption = 2, kImageFitOption = 4 };
+// kCanopyOption: the commands that compute a canopy (canopy, batch --canopy).
+enum OptionCommands : unsigned { kFitOption = 1, kCalibrateOption = 2, kImageFitOption = 4, kCanopyOption = 8 };
 
 struct OptionInfo {
     Option option;
@@ -86,6 +90,9 @@ inline constexpr std::array kOptionTable = {
     OptionInfo{Option::Fwhm, "fwhm", kFitOption},
     OptionInfo{Option::Prior, "prior", kFitOption},
     OptionInfo{Option::PriorWeight, "prior_weight", kCalibrateOption},
+    OptionInfo{Option::LeafAngles, "leaf_angles", kCanopyOption},
+    OptionInfo{Option::HotSpotRule, "hot_spot_rule", kCanopyOption},
+    OptionInfo{Option::Soil, "soil", kCanopyOption},
 };
 
 inline constexpr std::size_t kOptionCount = kOptionTable.size();
@@ -99,7 +106,7 @@ static_assert([] {
         if (optionIndex(kOptionTable[k].option) != k) return false;
     return true;
 }());
-static_assert(optionIndex(Option::PriorWeight) + 1 == kOptionCount, "every option has its row");
+static_assert(optionIndex(Option::Soil) + 1 == kOptionCount, "every option has its row");
 
 // A front end's words for every option, in table order.
 using OptionWords = std::array<std::string_view, kOptionCount>;

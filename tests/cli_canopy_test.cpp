@@ -1,0 +1,171 @@
+// foliara-cli canopy, run as a user runs it: the table it writes, leaf and
+// canopy parameters in one command, the soil from a file, bands, netCDF, and
+// the refusals each naming the value.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/run_process.h"
+#include "model/leaf_parameters.h"
+#include "text/number_text.h"
+
+namespace foliara {
+namespace {
+
+using namespace testing_support;
+using testing::HasSubstr;
+
+// A CSV table: its header's names and its rows of numbers (a text cell, a
+// band's name, read as NaN).
+struct Table {
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> rows;
+
+    std::size_t column(const std::string& name) const {
+        for (std::size_t k = 0; k < names.size(); ++k)
+            if (names[k] == name) return k;
+        ADD_FAILURE() << "no column " << name;
+        return 0;
+    }
+    double at(std::size_t row, const std::string& name) const { return rows.at(row).at(column(name)); }
+};
+
+Table tableOf(const std::string& text) {
+    Table table;
+    std::istringstream in(text);
+    std::string line, cell;
+    std::getline(in, line);
+    std::istringstream header(line);
+    while (std::getline(header, cell, ',')) table.names.push_back(cell);
+    while (std::getline(in, line)) {
+        std::istringstream cells(line);
+        std::vector<double> row;
+        while (std::getline(cells, cell, ',')) {
+            double value = NAN;
+            parseNumber(cell, value);
+            row.push_back(value);
+        }
+        table.rows.push_back(row);
+    }
+    return table;
+}
+
+TEST(CliCanopy, WritesOneRowAWavelengthOfEveryQuantity) {
+    TempDir dir;
+    ProcessResult result = cli(dir, {"canopy", "--set", "leafAreaIndex=3", "--set", "chlorophyllContent=40"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    Table table = tableOf(result.out);
+    EXPECT_THAT(table.names, testing::ElementsAre("wavelength", "R", "T", "soil", "rso", "rdo", "rsd", "rdd", "tsd",
+                                                  "tdd", "tdo", "rsot", "rdot", "rsdt", "rddt", "rtoc", "albedo",
+                                                  "absorptance"));
+    ASSERT_EQ(table.rows.size(), 421u);
+    EXPECT_EQ(table.at(0, "wavelength"), 400);
+    EXPECT_EQ(table.at(420, "wavelength"), 2500);
+    for (const auto& row : table.rows)
+        for (std::size_t k = 1; k < row.size(); ++k) {
+            EXPECT_GE(row[k], 0) << table.names[k] << " at " << row[0];
+            EXPECT_LE(row[k], 1) << table.names[k] << " at " << row[0];
+        }
+    EXPECT_THAT(result.err, HasSubstr("fCover"));
+}
+
+TEST(CliCanopy, TakesLeafAndCanopyParametersInOneCommand) {
+    TempDir dir;
+    auto rtocAt550 = [&](const std::vector<std::string>& sets) {
+        std::vector<std::string> args = {"canopy", "-q"};
+        for (const std::string& set : sets) args.insert(args.end(), {"--set", set});
+        ProcessResult result = cli(dir, args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return tableOf(result.out).at(30, "rtoc");
+    };
+    double defaults = rtocAt550({});
+    // Less chlorophyll: greener, brighter at 550 nm; no leaves: the soil alone.
+    EXPECT_GT(rtocAt550({"chlorophyllContent=40"}), defaults);
+    EXPECT_NE(rtocAt550({"leafAreaIndex=1"}), defaults);
+    ProcessResult bare = cli(dir, {"canopy", "-q", "--set", "leafAreaIndex=0"});
+    Table table = tableOf(bare.out);
+    for (std::size_t i = 0; i < table.rows.size(); i += 50) EXPECT_EQ(table.at(i, "rsot"), table.at(i, "soil"));
+}
+
+// A soil rising linearly from 0.2 at 350 nm to 0.4 at 2600 nm, measured
+// every 75 nm: laid on the grid it is the same line.
+double linearSoil(double wavelength) { return 0.2 + 0.2 * (wavelength - 350) / 2250; }
+
+TEST(CliCanopy, StandsOnASoilFromAFileScaledByItsBrightness) {
+    TempDir dir;
+    std::string soil = "wavelength,reflectance\n";
+    for (int w = 350; w <= 2600; w += 75) soil += std::to_string(w) + "," + shortestText(linearSoil(w)) + "\n";
+    writeFile(dir.file("soil.csv"), soil);
+    ProcessResult result = cli(dir, {"canopy", "-q", "--soil", "soil.csv", "--set", "soilBrightness=0.5",
+                                     "--set", "leafAreaIndex=0"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    Table table = tableOf(result.out);
+    for (std::size_t i = 0; i < table.rows.size(); i += 35) {
+        double w = table.at(i, "wavelength");
+        EXPECT_NEAR(table.at(i, "soil"), 0.5 * linearSoil(w), 1e-14) << w;
+        EXPECT_EQ(table.at(i, "rsot"), table.at(i, "soil")) << w;
+    }
+}
+
+TEST(CliCanopy, WritesBandsAndNetcdf) {
+    TempDir dir;
+    ProcessResult bands = cli(dir, {"canopy", "-q", "--bands", "sentinel-2a"});
+    ASSERT_EQ(bands.status, 0) << bands.err;
+    Table table = tableOf(bands.out);
+    EXPECT_EQ(table.names.front(), "band");
+    EXPECT_EQ(table.rows.size(), 13u);
+    ProcessResult netcdf = cli(dir, {"canopy", "-q", "-o", "canopy.nc"});
+    ASSERT_EQ(netcdf.status, 0) << netcdf.err;
+    EXPECT_EQ(readFile(dir.file("canopy.nc")).substr(1, 3), "HDF");
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class CliCanopyRefuses : public testing::TestWithParam<Refusal> {};
+
+TEST_P(CliCanopyRefuses, NamingTheValue) {
+    TempDir dir;
+    std::vector<std::string> args = {"canopy"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    ProcessResult result = cli(dir, args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr(GetParam().message));
+    EXPECT_TRUE(result.out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, CliCanopyRefuses,
+    testing::Values(
+        Refusal{"SunAtTheHorizon", {"--set", "solarZenith=90"}, "solarZenith = 90 is not below 90 degrees"},
+        Refusal{"ViewBelowIt", {"--set", "viewZenith=91", "--no-range-check"}, "viewZenith = 91 is not below 90"},
+        Refusal{"NegativeLeafArea", {"--set", "leafAreaIndex=-1", "--no-range-check"}, "leafAreaIndex = -1 is below 0"},
+        Refusal{"LeafAreaOutOfRange", {"--set", "leafAreaIndex=12"}, "leafAreaIndex = 12 is outside its range 0 to 10"},
+        Refusal{"LeafAnglesAboveOne",
+                {"--leaf-angles", "two-parameter", "--set", "leafAngleA=0.6", "--set", "leafAngleB=-0.5"},
+                "|leafAngleA| + |leafAngleB| = 1.1 is above 1"},
+        Refusal{"UnknownFamily", {"--leaf-angles", "spherical"}, "\"spherical\" is neither ellipsoidal nor two-parameter"},
+        Refusal{"UnknownRule", {"--hot-spot-rule", "fast"}, "\"fast\" is neither accurate nor 20-step"},
+        Refusal{"UnknownName", {"--set", "leafAreaIndx=3"}, "a canopy's: leafAreaIndex"},
+        Refusal{"NotANumber", {"--set", "hotSpot=wide"}, "\"wide\" is not a number"},
+        Refusal{"SoilBrighterThanWhite", {"--set", "soilBrightness=20", "--no-range-check"}, "above 1"}),
+    [](const testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+
+TEST(CliCanopy, RefusesASoilFileOfTooFewWavelengthsNamingIt) {
+    TempDir dir;
+    writeFile(dir.file("soil.csv"), "wavelength,reflectance\n350,0.2\n2600,0.4\n");
+    ProcessResult result = cli(dir, {"canopy", "--soil", "soil.csv"});
+    EXPECT_NE(result.status, 0);
+    EXPECT_THAT(result.err, HasSubstr("soil.csv"));
+}
+
+}  // namespace
+}  // namespace foliara
