@@ -88,6 +88,9 @@ struct FitSettings {
     // are weighted by their errors). A structure term that is fixed keeps
     // its row, which then moves the others' as their conditional prior does.
     StructurePrior prior;
+    // The weak limits on the contents (ContentLimitRows) join the residuals:
+    // they travel with a coefficient set's prior.
+    bool contentLimits = false;
 
     // Parameter k (table order) is estimated.
     void setFree(std::size_t k) { free[k] = true; }

@@ -22,9 +22,11 @@ constexpr double kRelativeAbsorptionStep = 1e-5;
 }  // namespace
 
 LeafResiduals::LeafResiduals(const BatchEngine& engine, const FitSamples& samples,
-                             const FreeParameters& free, FitMemory& memory, const StructurePrior& prior)
-    : engine_(engine), samples_(samples), free_(free), prior_(prior, free, std::sqrt(samples.varianceInflation)), memory_(memory) {
-    set_num_residuals(static_cast<int>(samples.samples.size() + prior_.size()));
+                             const FreeParameters& free, FitMemory& memory, const StructurePrior& prior,
+                             bool contentLimits)
+    : engine_(engine), samples_(samples), free_(free), prior_(prior, free, std::sqrt(samples.varianceInflation)),
+      limits_(contentLimits, free, std::sqrt(samples.varianceInflation)), memory_(memory) {
+    set_num_residuals(static_cast<int>(samples.samples.size() + prior_.size() + limits_.size()));
     mutable_parameter_block_sizes()->push_back(static_cast<int>(free.size()));
     for (std::size_t j = 0; j < free.size(); ++j)
         (actsBesidesAbsorption(kParameterTable[free.indices[j]].member) ? directFree_ : absorptionFree_)
@@ -74,10 +76,11 @@ void LeafResiduals::withSurface(double* residuals, double* jacobian) const {
     }
 }
 
-// The prior's rows after the samples'.
+// The prior's rows after the samples', then the content limits'.
 void LeafResiduals::withPrior(const double* u, double* residuals, double* jacobian) const {
-    const std::size_t n = samples_.samples.size();
+    const std::size_t n = samples_.samples.size(), m = n + prior_.size();
     prior_.evaluate(u, residuals + n, jacobian != nullptr ? jacobian + n * free_.size() : nullptr);
+    limits_.evaluate(u, residuals + m, jacobian != nullptr ? jacobian + m * free_.size() : nullptr);
 }
 
 bool LeafResiduals::residualsOf(const double* leafResults, double* residuals) const {

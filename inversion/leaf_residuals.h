@@ -22,8 +22,9 @@
 // Jacobian is theirs with s estimated beside them.
 //
 // A structure prior, where the settings carry one, adds its rows after the
-// samples' (StructurePriorRows); the surface reflectance's mean is over the
-// samples alone. Correlated samples (the model's error) count as fewer: the
+// samples' (StructurePriorRows), and the weak limits on the contents theirs
+// (ContentLimitRows); the surface reflectance's mean is over the samples
+// alone. Correlated samples (the model's error) count as fewer: the
 // covariance is the solver's times their variance inflation f, so the
 // prior's rows are scaled by sqrt(f), which makes the cost f times the
 // posterior's and the covariance the posterior's, (J'J / f + prior)^-1.
@@ -37,6 +38,7 @@
 #include "inversion/fit_memory.h"
 #include "inversion/fit_samples.h"
 #include "inversion/free_parameters.h"
+#include "inversion/content_limit_rows.h"
 #include "inversion/structure_prior_rows.h"
 #include "model/batch_engine.h"
 
@@ -45,7 +47,7 @@ namespace foliara {
 class LeafResiduals final : public ceres::CostFunction {
 public:
     LeafResiduals(const BatchEngine& engine, const FitSamples& samples, const FreeParameters& free,
-                  FitMemory& memory, const StructurePrior& prior = {});
+                  FitMemory& memory, const StructurePrior& prior = {}, bool contentLimits = false);
 
     bool Evaluate(double const* const* parameters, double* residuals,
                   double** jacobians) const override;
@@ -88,6 +90,7 @@ private:
     std::vector<std::size_t> surfaceRows_;  // the R samples, where the surface reflectance is free
     double surfaceInformation_ = 0;
     StructurePriorRows prior_;
+    ContentLimitRows limits_;
     FitMemory& memory_;
 };
 

@@ -346,7 +346,8 @@ FitResult SpectrumFitter::fit(const MeasuredSpectrum& spectrum) const {
     const FreeParameters& free = impl_->free;
     FitSamples samples = selectSamples(spectrum, impl_->settings, free.size());
     FitMemory memory;  // this fit's alone
-    LeafResiduals residuals(impl_->engine, samples, free, memory, impl_->settings.prior);
+    LeafResiduals residuals(impl_->engine, samples, free, memory, impl_->settings.prior,
+                            impl_->settings.contentLimits);
 
     std::vector<std::vector<double>> starts = impl_->table.bestStarts(samples, kTableStarts);
     starts.push_back(givenStart(free));

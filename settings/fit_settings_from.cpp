@@ -174,6 +174,7 @@ FitSettings fitSettingsFrom(const OptionRecord& options, const FitStart& start) 
     settings.use = quantitiesFrom(options, start.use);
     settings.surface = surfaceFrom(options);
     settings.prior = priorFrom(options, start.prior);
+    settings.contentLimits = settings.prior.present;
     validateSettings(settings);
     return settings;
 }

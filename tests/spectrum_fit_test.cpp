@@ -321,6 +321,41 @@ TEST(StructurePrior, StandardErrorsAreThePosteriors) {
     }
 }
 
+// Weak limits on the contents. A spectrum that only 1500 g/m² of water
+// fits, as a leaf of 400 the model misses can call for (the structure
+// trading with the water), fits that much when nothing but the physical
+// domain bounds it; the limits hold it a little above their water limit of
+// 800 g/m² (a tenth beyond costs a standard deviation, and the samples'
+// misfit grows as it goes down). A leaf inside the limits is fitted to the
+// last bit as without them: their rows are 0 there, and so are their
+// derivatives.
+TEST(ContentLimits, HoldALeafThatRunsAwayAndLeaveOneInsideAsItWas) {
+    LeafParameters soaked = kRoundTrips[1].leaf;
+    soaked.waterContent = 1500;
+    FitSettings settings;
+    settings.bounds = physicalDomains();
+    auto fitted = [&](const MeasuredSpectrum& measured, bool limits) {
+        settings.contentLimits = limits;
+        return SpectrumFitter(builtinSpectra(), settings).fit(measured);
+    };
+    const MeasuredSpectrum calling = weightedSpectrumOf(soaked);
+    const FitResult ranAway = fitted(calling, false), held = fitted(calling, true);
+    EXPECT_NEAR(ranAway.parameters.waterContent, 1500, 1);
+    EXPECT_GT(held.parameters.waterContent, 800);
+    EXPECT_LT(held.parameters.waterContent, 900);
+    EXPECT_GT(misfit(held), misfit(ranAway));
+
+    const MeasuredSpectrum inside = weightedSpectrumOf(kRoundTrips[1].leaf);
+    const FitResult without = fitted(inside, false), with = fitted(inside, true);
+    ASSERT_EQ(with.status, FitStatus::Converged);
+    for (std::size_t k = 0; k < kParameterCount; ++k) {
+        EXPECT_EQ(with.estimates[k].value, without.estimates[k].value) << kParameterTable[k].field;
+        if (with.estimates[k].free) {
+            EXPECT_EQ(with.estimates[k].standardError, without.estimates[k].standardError) << kParameterTable[k].field;
+        }
+    }
+}
+
 TEST(FitSettings, CellDiameterWithAllSixAbsorptionTermsIsRefusedAsThatRule) {
     FitSettings settings;
     settings.free.fill(true);
