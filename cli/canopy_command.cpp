@@ -11,11 +11,9 @@
 #include "cli/output_over_input.h"
 #include "cli/run_options.h"
 #include "cli/table_output.h"
-#include "data/soil_file.h"
+#include "data/canopy_soil.h"
 #include "data/table_provenance.h"
-#include "data/tables/soil_tables.h"
-#include "model/canopy/canopy_spectra.h"
-#include "model/canopy/soil_mix.h"
+#include "model/canopy/canopy_quantities.h"
 #include "res/version.h"
 #include "settings/canopy_settings_from.h"
 #include "text/number_text.h"
@@ -31,31 +29,6 @@ struct CanopyState {
     std::string output = "-";
     std::string format;
     std::string bands;
-};
-
-// The spectra of a canopy's table, its columns after wavelength (and, in
-// bands, fwhm), in this order.
-struct CanopyColumn {
-    const char* name;
-    const char* longName;
-    const SampleArray CanopySpectra::*spectrum;  // nullptr: the leaf's or the soil's
-};
-
-constexpr CanopyColumn kCanopyColumns[] = {
-    {"rso", "bidirectional reflectance of the canopy over a black soil", &CanopySpectra::rso},
-    {"rdo", "directional reflectance for diffuse light, over a black soil", &CanopySpectra::rdo},
-    {"rsd", "diffuse reflectance for the sun, over a black soil", &CanopySpectra::rsd},
-    {"rdd", "diffuse reflectance for diffuse light, over a black soil", &CanopySpectra::rdd},
-    {"tsd", "diffuse transmittance for the sun", &CanopySpectra::tsd},
-    {"tdd", "diffuse transmittance for diffuse light", &CanopySpectra::tdd},
-    {"tdo", "directional transmittance for diffuse light", &CanopySpectra::tdo},
-    {"rsot", "bidirectional reflectance of the canopy over the soil", &CanopySpectra::rsot},
-    {"rdot", "directional reflectance for diffuse light, over the soil", &CanopySpectra::rdot},
-    {"rsdt", "diffuse reflectance for the sun, over the soil", &CanopySpectra::rsdt},
-    {"rddt", "diffuse reflectance for diffuse light, over the soil", &CanopySpectra::rddt},
-    {"rtoc", "reflectance in the view direction under the sky's diffuse share", &CanopySpectra::rtoc},
-    {"albedo", "share of the incident light reflected to the whole sky", &CanopySpectra::albedo},
-    {"absorptance", "share of the incident light the leaves absorb", &CanopySpectra::absorptance},
 };
 
 // Each --set NAME=VALUE goes to the canopy's parameter of that name, or is
@@ -80,20 +53,6 @@ CanopyParameters canopyOf(CanopyState& state) {
     return canopy;
 }
 
-// The soil the canopy stands on: the default soil's mix, or a file's
-// spectrum scaled by soilBrightness; a soil brighter than white refused.
-SampleArray soilOf(const std::string& file, const CanopyParameters& canopy) {
-    SampleArray soil = file.empty() ? mixedSoil(drySoilTable, wetSoilTable, canopy.soilBrightness, canopy.soilMoisture)
-                                    : readSoilSpectrum(file);
-    if (!file.empty())
-        for (double& value : soil) value *= canopy.soilBrightness;
-    for (int i = 0; i < kSampleCount; ++i)
-        if (soil[i] > 1)
-            throw UsageError{"soilBrightness = " + generalText(canopy.soilBrightness) + " makes the soil's reflectance " +
-                             generalText(soil[i]) + " at " + std::to_string(wavelengthOf(i)) + " nm, above 1"};
-    return soil;
-}
-
 TableShape canopyShape(const BandSet* bands) {
     TableShape shape;
     shape.rowDimension = bands ? "band" : "wavelength";
@@ -103,7 +62,7 @@ TableShape canopyShape(const BandSet* bands) {
     shape.columns.push_back({"R", "1", "leaf reflectance"});
     shape.columns.push_back({"T", "1", "leaf transmittance"});
     shape.columns.push_back({"soil", "1", "soil reflectance"});
-    for (const CanopyColumn& column : kCanopyColumns) shape.columns.push_back({column.name, "1", column.longName});
+    for (const CanopyQuantity& column : kCanopyQuantities) shape.columns.push_back({column.name, "1", column.longName});
     return shape;
 }
 
@@ -111,7 +70,7 @@ TableShape canopyShape(const BandSet* bands) {
 bool writeRows(TableWriter& table, const BandSet* bands, const LeafSpectra& leaf, const SampleArray& soil,
                const CanopySpectra& canopy) {
     std::vector<const SampleArray*> spectra = {&leaf.reflectance, &leaf.transmittance, &soil};
-    for (const CanopyColumn& column : kCanopyColumns) spectra.push_back(&(canopy.*column.spectrum));
+    for (const CanopyQuantity& column : kCanopyQuantities) spectra.push_back(&(canopy.*column.spectrum));
     std::size_t rows = bands ? bands->size() : kSampleCount;
     std::vector<double> values;
     std::vector<std::string> names;
@@ -167,7 +126,7 @@ void runCanopy(CanopyState& state) {
     if (!soilPath.empty()) inputs.push_back({"--soil", soilPath});
     refuseOutputsOverInputs(inputs, {{"-o", state.output}});
 
-    SampleArray soil = soilOf(soilPath, canopy);
+    SampleArray soil = canopySoil(soilPath, canopy);
     LeafSpectra leaf = computeLeafSpectra(state.options.parameters, loadSpectra(state.options));
     CanopySpectra spectra = computeCanopySpectra(leaf.reflectance, leaf.transmittance, soil, canopy, settings);
 
