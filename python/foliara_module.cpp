@@ -123,8 +123,8 @@ std::string pathArgument(std::string_view name, py::handle value) {
     return bytes;
 }
 
-// A parameter's value: a real number (int, float or numpy's), not a bool, a
-// string or a complex number, and within a double's range.
+}  // namespace
+
 double parameterValue(const std::string& name, py::handle value) {
     static const py::handle numpyComplex =
         py::object(py::module_::import("numpy").attr("complexfloating")).release();
@@ -143,6 +143,7 @@ double parameterValue(const std::string& name, py::handle value) {
     return number;
 }
 
+namespace {
 
 // files: the keyword arguments, a path for any spectrum by its name; the
 // spectra no file names are the directory's, or without one the built-in.
@@ -503,4 +504,5 @@ PYBIND11_MODULE(_foliara, m) {
     addFitFunctions(m);
     addCalibrateFunction(m);
     addBandFunctions(m);
+    addCanopyFunctions(m);
 }

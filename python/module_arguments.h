@@ -18,6 +18,11 @@ CoefficientSpectra spectraOf(const pybind11::object& coefficients);
 pybind11::dict leafSpectraDict(const LeafParameters& leaf, const CoefficientSpectra& spectra);
 pybind11::dict leafSpectraDict(const LeafSpectra& spectrum);
 
+// A parameter's value: a real number (int, float or numpy's), not a bool, a
+// string or a complex number, and within a double's range. Raises TypeError
+// or ValueError naming it.
+double parameterValue(const std::string& name, pybind11::handle value);
+
 // A threads argument: None (0, all processors) or an int of 0 and more.
 // Raises TypeError or ValueError naming it.
 int threadsArgument(pybind11::handle value);
@@ -26,5 +31,6 @@ int threadsArgument(pybind11::handle value);
 void addFitFunctions(pybind11::module_& module);
 void addCalibrateFunction(pybind11::module_& module);
 void addBandFunctions(pybind11::module_& module);
+void addCanopyFunctions(pybind11::module_& module);
 
 }  // namespace foliara

@@ -4,7 +4,8 @@ of leaves at 421 wavelengths, 400 to 2500 nm in 5 nm steps.
 simulate() computes one leaf, simulate_batch() many at once (optionally as an
 xarray.Dataset); fit() and fit_batch() find the parameters of measured
 spectra; builtin_spectra() and read_coefficient_files() give the five
-specific-absorption spectra they use. help(foliara.simulate) lists the nine
+specific-absorption spectra they use; canopy() puts the leaves in a canopy
+over a soil (CANOPY_FIELDS and the like its parameters). help(foliara.simulate) lists the nine
 parameters with their units and ranges; FIELDS, DEFAULTS, RANGES, UNITS (FIELD_UNITS
 and FIELD_FACTORS where units="field") and
 LONG_NAMES hold the same table, WAVELENGTHS the 421 wavelengths in nm.
@@ -23,7 +24,8 @@ import numpy as np
 from . import _foliara
 from ._foliara import DEFAULTS, FIELD_FACTORS, FIELD_UNITS, FIELDS, LONG_NAMES, RANGES, UNITS, WAVELENGTHS, BandSet
 from ._progress import pieces, progress_bar
-from ._results import BandSpectra, CalibrationResult, FitResult, LeafSpectra
+from ._foliara import CANOPY_DEFAULTS, CANOPY_FIELDS, CANOPY_LONG_NAMES, CANOPY_RANGES, CANOPY_UNITS
+from ._results import BandSpectra, CalibrationResult, CanopyBandSpectra, CanopySpectra, FitResult, LeafSpectra
 
 if TYPE_CHECKING:
     import xarray
@@ -32,7 +34,9 @@ __version__: str = _foliara.VERSION
 __all__ = ["simulate", "simulate_batch", "fit", "fit_batch", "fit_cube", "calibrate", "builtin_spectra",
            "read_coefficient_files", "bands", "BandSet", "BandSpectra",
            "FIELDS", "DEFAULTS", "RANGES", "UNITS", "FIELD_UNITS", "FIELD_FACTORS", "LONG_NAMES", "WAVELENGTHS",
-           "LeafSpectra", "FitResult", "CalibrationResult"]
+           "LeafSpectra", "FitResult", "CalibrationResult",
+           "canopy", "CANOPY_FIELDS", "CANOPY_DEFAULTS", "CANOPY_RANGES", "CANOPY_UNITS", "CANOPY_LONG_NAMES",
+           "CanopySpectra", "CanopyBandSpectra"]
 
 
 def __dir__() -> list[str]:
@@ -191,6 +195,62 @@ def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
         return results
     from ._dataset import batch_dataset
     return batch_dataset(table, results, coefficients, units, band_set)
+
+
+def canopy(*, coefficients: Optional[Spectra] = None, check_ranges: bool = True,
+           leaf_angles: Optional[str] = None, hot_spot_rule: Optional[str] = None, soil: Any = None,
+           bands: Optional[Bands] = None, wavelength: Any = None, fwhm: Any = None,
+           **parameters: float) -> Union[CanopySpectra, CanopyBandSpectra]:
+    """One canopy of the model's leaves over a soil, as `foliara-cli canopy`.
+
+    parameters: any of the leaf's nine (help(foliara.simulate)) and of the
+        canopy's, by field name, those not given taking their defaults:
+
+        field             unit    range       default  meaning
+        leafAreaIndex     m2 m-2  0 to 10     3        leaf area index
+        averageLeafAngle  degree  10 to 80    57       mean leaf inclination (ellipsoidal)
+        leafAngleA        1       -1 to 1     -0.35    leaf angle term a (two-parameter)
+        leafAngleB        1       -1 to 1     -0.15    leaf angle term b (two-parameter)
+        hotSpot           1       0 to 1      0.05     hot spot (leaf size over canopy height)
+        solarZenith       degree  0 to 80     30       solar zenith angle
+        viewZenith        degree  0 to 80     0        view zenith angle
+        relativeAzimuth   degree  0 to 360    0        relative azimuth of sun and view
+        diffuseFraction   1       0 to 1      0.1      diffuse share of the incident light
+        soilBrightness    1       0.5 to 1.5  1        soil brightness
+        soilMoisture      1       0 to 1      0        soil moisture (share of the wet soil)
+
+        A relative azimuth of 0 puts the sun behind the observer (any angle is
+        folded into 0 to 180); hotSpot 0 is no hot spot. Zeniths of 90 degrees
+        or more, a negative leaf area index and |leafAngleA| + |leafAngleB|
+        above 1 are refused whatever check_ranges says.
+    coefficients: the leaf's coefficient spectra, as for simulate(); None
+        for the built-in ones.
+    check_ranges: when True, a value outside its range (leaf or canopy)
+        raises ValueError naming it; False computes whatever the model can.
+    leaf_angles: "ellipsoidal" (None, the default: by averageLeafAngle) or
+        "two-parameter" (by leafAngleA and leafAngleB).
+    hot_spot_rule: "accurate" (None, the default) or "20-step", the
+        published rule, for comparison.
+    soil: None for the default soil (its dry and wet spectra mixed by
+        soilMoisture, scaled by soilBrightness); a file of a wavelength and
+        a reflectance column covering 400 to 2500 nm (any table the readers
+        take), an array of 421 reflectances over WAVELENGTHS, or a mapping
+        of "wavelength" (nm) and "reflectance", each scaled by
+        soilBrightness. A reflectance outside 0 to 1 raises ValueError.
+    bands, wavelength, fwhm: as for simulate(): every spectrum in those
+        bands, as `foliara-cli canopy --bands`.
+
+    Returns a dict (CanopySpectra): "wavelength" (nm), the leaf's "R" and
+    "T", the "soil", the layer over a black soil "rso", "rdo", "rsd",
+    "rdd", "tsd", "tdd", "tdo", over the soil "rsot", "rdot", "rsdt",
+    "rddt" and "rtoc" (the reflectance in the view direction under the
+    diffuse share), "albedo" and "absorptance", each an array; and the
+    floats "tss", "too", "tsstoo" (the gaps for the sun, the view and both),
+    "fCover" and "absorbedPar". In bands also "band" and "fwhm".
+    """
+    return _foliara.canopy(coefficients=coefficients, check_ranges=check_ranges, leaf_angles=leaf_angles,
+                           hot_spot_rule=hot_spot_rule, soil=soil, bands=bands, wavelength=wavelength,
+                           fwhm=fwhm, **parameters)
 
 
 def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,

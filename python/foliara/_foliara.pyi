@@ -3,7 +3,7 @@ from typing import Any, Mapping, Optional, Sequence
 
 import numpy as np
 
-from ._results import BandSpectra, CalibrationResult, FitResult, LeafSpectra
+from ._results import BandSpectra, CalibrationResult, CanopyBandSpectra, CanopySpectra, FitResult, LeafSpectra
 
 VERSION: str
 FIELDS: tuple[str, ...]
@@ -19,6 +19,11 @@ FIT_STATUSES: tuple[str, ...]
 OPTIONS: tuple[tuple[str, str, tuple[str, ...]], ...]
 QUANTITIES: tuple[tuple[str, str], ...]
 CONVENTIONS: str
+CANOPY_FIELDS: tuple[str, ...]
+CANOPY_DEFAULTS: dict[str, float]
+CANOPY_RANGES: dict[str, tuple[float, float]]
+CANOPY_UNITS: dict[str, str]
+CANOPY_LONG_NAMES: dict[str, str]
 
 class BandSet:
     def __init__(self, source: Any) -> None: ...
@@ -80,3 +85,7 @@ def calibrate(contents: str, *, output: Optional[str] = None, measured: Any = No
               threads: int = 0, percent: bool = False, content: Optional[Mapping[str, Optional[str]]] = None,
               leaf_free: Any = None, coefficients: Optional[Mapping[str, Any]] = None,
               units: Optional[str] = None, prior_weight: float = 1.0) -> CalibrationResult: ...
+def canopy(*, coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
+           leaf_angles: Optional[str] = None, hot_spot_rule: Optional[str] = None, soil: Any = None,
+           bands: Any = None, wavelength: Any = None, fwhm: Any = None,
+           **kwargs: float) -> CanopySpectra | CanopyBandSpectra: ...

@@ -27,6 +27,43 @@ class BandSpectra(TypedDict):
     transmittance: np.ndarray
 
 
+class CanopySpectra(TypedDict):
+    """canopy(): the canopy at the 421 wavelengths, the columns of
+    `foliara-cli canopy`: the leaf (R, T), the soil, the layer over a black
+    soil (rso rdo rsd rdd tsd tdd tdo), over the soil (rsot rdot rsdt rddt,
+    rtoc), albedo and absorptance; then the gaps and covers of no wavelength."""
+    wavelength: np.ndarray
+    R: np.ndarray
+    T: np.ndarray
+    soil: np.ndarray
+    rso: np.ndarray
+    rdo: np.ndarray
+    rsd: np.ndarray
+    rdd: np.ndarray
+    tsd: np.ndarray
+    tdd: np.ndarray
+    tdo: np.ndarray
+    rsot: np.ndarray
+    rdot: np.ndarray
+    rsdt: np.ndarray
+    rddt: np.ndarray
+    rtoc: np.ndarray
+    albedo: np.ndarray
+    absorptance: np.ndarray
+    tss: float
+    too: float
+    tsstoo: float
+    fCover: float
+    absorbedPar: float
+
+
+class CanopyBandSpectra(CanopySpectra):
+    """canopy(bands=...): the same in bands, each band's name, centre
+    (wavelength) and width (nm) first."""
+    band: list[str]
+    fwhm: np.ndarray
+
+
 class FittedBands(TypedDict):
     """fit(): the measurement's bands and the fitted leaf's values in them."""
     band: list[str]

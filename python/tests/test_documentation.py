@@ -25,6 +25,17 @@ def test_simulate_lists_every_parameter_as_the_table_has_it():
                            f"{foliara.DEFAULTS[name]:g}", foliara.LONG_NAMES[name]]
 
 
+def test_canopy_lists_every_canopy_parameter_as_the_table_has_it():
+    lines = {line.split()[0]: line for line in inspect.getdoc(foliara.canopy).splitlines()
+             if line.split() and line.split()[0] in foliara.CANOPY_FIELDS}
+    assert sorted(lines) == sorted(foliara.CANOPY_FIELDS)
+    for name, line in lines.items():
+        low, high = foliara.CANOPY_RANGES[name]
+        columns = re.split(r"\s{2,}", line.strip())
+        assert columns == [name, foliara.CANOPY_UNITS[name], f"{low:g} to {high:g}",
+                           f"{foliara.CANOPY_DEFAULTS[name]:g}", foliara.CANOPY_LONG_NAMES[name]]
+
+
 @pytest.mark.parametrize("name", FUNCTIONS)
 def test_every_function_documents_each_of_its_arguments(name):
     function = getattr(foliara, name)
