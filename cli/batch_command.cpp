@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "cli/band_option.h"
+#include "cli/canopy_batch.h"
+#include "cli/option_words.h"
 #include "cli/image_batch.h"
 #include "cli/raster_output.h"
 #include "cli/batch_pipeline.h"
@@ -36,6 +38,8 @@ struct BatchState {
     std::string bands;
     std::string image, transmittance;  // batch --image
     int threads = 0;
+    bool canopy = false;    // batch --canopy
+    OptionRecorder choice;  // its --leaf-angles, --hot-spot-rule, --soil
 };
 
 // The number of leaves of a table, counted ahead for a .npy header that
@@ -109,15 +113,22 @@ void runImageBatch(const BatchState& state) {
 
 void runBatch(BatchState& state) {
     resolve(state.options);
+    if (state.canopy && !state.image.empty()) throw UsageError{"--canopy simulates a table of canopies: not --image"};
     if (!state.image.empty()) return runImageBatch(state);
     if (!state.transmittance.empty()) throw UsageError{"--transmittance goes with --image PARAMS"};
     if (state.input.empty()) throw UsageError{"--input is required (or --image PARAMS, to simulate parameter maps)"};
     TableFormat format = outputFormat(state.format, state.output, std::nullopt, false);
+    if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
+    if (state.canopy)
+        return runCanopyBatch({state.options, state.choice.record(), state.input, state.output, state.format,
+                               state.dtype, state.bands, leavesAhead(state, format), state.threads});
+    if (state.choice.record().find(Option::LeafAngles) || state.choice.record().find(Option::HotSpotRule) ||
+        state.choice.record().find(Option::Soil))
+        throw UsageError{"--leaf-angles, --hot-spot-rule and --soil go with --canopy"};
     std::optional<BandSet> bands;
     if (!state.bands.empty()) bands = bandSetOption(state.bands, "batch");
     TableShape shape = simulatedLeafShape(bands ? bandAxis(*bands) : wavelengthAxis(),
                                           spectrumValues(state.dtype, format), state.options.units);
-    if (state.threads < 0) throw UsageError{"--threads must be 1 or more (0: all cores)"};
     // 0: as many as can start, up to all cores.
     const int threads = state.threads;
     std::vector<CommandFile> inputs = coefficientInputs(state.options);
@@ -190,6 +201,20 @@ void addBatchCommand(CLI::App& app) {
     batch->add_option("--threads", state->threads,
                       "Threads to use (default: all cores; never more than the processors)")
         ->type_name("N");
+    batch->add_flag("--canopy", state->canopy,
+                    "Simulate canopies instead: the header may name the canopy's parameters beside the leaf's ("
+                    "leafAreaIndex, solarZenith, ...), and each row is written with them, fCover and absorbedPar, "
+                    "and the canopy's rsot, rdot, rsdt, rddt and rtoc (CSV columns rtoc_<wavelength>, .npy rows x 5 "
+                    "x 421, netCDF over canopy and wavelength), in bands with --bands");
+    state->choice.text(*batch, Option::LeafAngles,
+                       "With --canopy: the leaf-angle distribution, ellipsoidal (default) or two-parameter",
+                       "ellipsoidal|two-parameter");
+    state->choice.text(*batch, Option::HotSpotRule, "With --canopy: the hot spot's integral, accurate (default) or 20-step",
+                       "accurate|20-step");
+    state->choice.text(*batch, Option::Soil,
+                       "With --canopy: the soil's reflectance from a table, scaled by each row's soilBrightness, "
+                       "in place of the default soil",
+                       "FILE");
     addRunOptions(*batch, state->options, /*withSettings=*/false);
     batch->callback([state] { runBatch(*state); });
 }

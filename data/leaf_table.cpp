@@ -23,7 +23,8 @@ std::vector<std::string_view> fields(std::string_view line) {
 
 }  // namespace
 
-LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool checkRanges, ContentUnits units)
+LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool checkRanges, ContentUnits units,
+                                 bool canopies)
     : lines_(stream, kMaxLeafLineLength), name_(std::move(name)), checkRanges_(checkRanges), units_(units) {
     std::string header;
     if (!nextLine(header)) refuse("no header line of field names", lineNumber_);
@@ -32,12 +33,21 @@ LeafTableReader::LeafTableReader(std::istream& stream, std::string name, bool ch
     if (header.starts_with(kByteOrderMark)) header.erase(0, kByteOrderMark.size());
     for (std::string_view field : fields(header)) {
         const ParameterInfo* info = findParameter(field);
-        if (!info)
-            refuse(unknownParameterText(field, "field"), lineNumber_);
-        if (std::find(columns_.begin(), columns_.end(), info) != columns_.end())
+        const CanopyParameterInfo* canopy = canopies && !info ? findCanopyParameter(field) : nullptr;
+        if (!info && !canopy)
+            refuse(unknownParameterText(field, "field") +
+                       (canopies ? "; or a canopy's: " + canopyFieldList() : std::string()),
+                   lineNumber_);
+        if ((info && std::find(columns_.begin(), columns_.end(), info) != columns_.end()) ||
+            (canopy && std::find(canopyColumns_.begin(), canopyColumns_.end(), canopy) != canopyColumns_.end()))
             refuse("field " + std::string(field) + " appears twice", lineNumber_);
         columns_.push_back(info);
+        canopyColumns_.push_back(canopy);
     }
+}
+
+std::string_view LeafTableReader::columnName(std::size_t k) const {
+    return columns_[k] ? columns_[k]->field : canopyColumns_[k]->field;
 }
 
 namespace {
@@ -67,28 +77,45 @@ bool LeafTableReader::nextLine(std::string& line) {
 }
 
 LeafParameters LeafTableReader::parseLeaf(const LeafTableLine& line) const {
+    LeafParameters leaf;
+    parseRow(line, leaf, nullptr);
+    return leaf;
+}
+
+LeafTableReader::LeafInCanopy LeafTableReader::parseCanopy(const LeafTableLine& line) const {
+    LeafInCanopy row;
+    parseRow(line, row.leaf, &row.canopy);
+    return row;
+}
+
+void LeafTableReader::parseRow(const LeafTableLine& line, LeafParameters& leaf, CanopyParameters* canopy) const {
     std::vector<std::string_view> values = fields(line.text);
     if (values.size() < columns_.size())
         refuse(std::to_string(values.size()) + " values for the " +
                std::to_string(columns_.size()) + " fields of the header (none for " +
-               std::string(columns_[values.size()]->field) + ")",
+               std::string(columnName(values.size())) + ")",
                line.number);
     if (values.size() > columns_.size()) {
         std::size_t extra = values.size() - columns_.size();
         refuse(std::to_string(values.size()) + " values for the " +
                    std::to_string(columns_.size()) + " fields of the header (" +
                    (extra == 1 ? std::string("one") : std::to_string(extra)) + " too many after " +
-                   std::string(columns_.back()->field) + ")",
+                   std::string(columnName(columns_.size() - 1)) + ")",
                line.number);
     }
-    LeafParameters leaf;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
-        const ParameterInfo& info = *columns_[k];
         double value;
         if (!parseNumber(values[k], value))
-            refuse("field " + std::string(info.field) + ": " + quotedInput(values[k]) +
+            refuse("field " + std::string(columnName(k)) + ": " + quotedInput(values[k]) +
                        " is not a number",
                    line.number);
+        if (const CanopyParameterInfo* row = canopyColumns_[k]) {
+            if (checkRanges_ && !inRange(*row, value))
+                refuse(rangeMessage(*row, value) + " (--no-range-check accepts it)", line.number);
+            if (canopy) canopy->*row->member = value;
+            continue;
+        }
+        const ParameterInfo& info = *columns_[k];
         const auto parameter = static_cast<std::size_t>(&info - kParameterTable.data());
         // Far above any leaf is also beyond the range: refused alone.
         if (checkRanges_ && units_ == ContentUnits::Field)
@@ -99,13 +126,13 @@ LeafParameters LeafTableReader::parseLeaf(const LeafTableLine& line) const {
             refuse(rangeMessage(info, value) + " (--no-range-check accepts it)", line.number);
         leaf.*info.member = value;
     }
-    return leaf;
 }
 
 std::optional<LeafTableError> LeafTableReader::implausibleColumn(std::span<const LeafTableLine> lines,
                                                                  std::span<const LeafParameters> leaves) const {
     if (!checkRanges_) return std::nullopt;
     for (const ParameterInfo* info : columns_) {
+        if (!info) continue;  // a canopy's column
         const auto parameter = static_cast<std::size_t>(info - kParameterTable.data());
         std::optional<std::size_t> first;  // the first leaf no leaf is like
         bool plausible = false;

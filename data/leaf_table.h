@@ -15,6 +15,7 @@
 #include "data/bounded_line.h"
 #include "model/error.h"
 #include "model/field_units.h"
+#include "model/canopy/canopy_parameters.h"
 #include "model/leaf_parameters.h"
 
 namespace foliara {
@@ -40,8 +41,10 @@ class LeafTableReader {
 public:
     // Reads the header; throws LeafTableError. name is used in messages.
     // Its values are in `units`; the leaves read are in model units.
+    // With `canopies`, the header may name the canopy's parameters too
+    // (kCanopyParameterTable), and parseCanopy reads both.
     LeafTableReader(std::istream& stream, std::string name, bool checkRanges,
-                    ContentUnits units = ContentUnits::Model);
+                    ContentUnits units = ContentUnits::Model, bool canopies = false);
     ContentUnits units() const { return units_; }
 
     // Replaces leaves by up to `count` leaves; an empty vector at the end of
@@ -55,6 +58,12 @@ public:
     // only reads the reader and may run on several threads at once.
     std::size_t readLines(std::size_t count, std::vector<LeafTableLine>& lines);
     LeafParameters parseLeaf(const LeafTableLine& line) const;
+    // A leaf and its canopy, each field the header does not name at its default.
+    struct LeafInCanopy {
+        LeafParameters leaf;
+        CanopyParameters canopy;
+    };
+    LeafInCanopy parseCanopy(const LeafTableLine& line) const;
 
     // Where ranges are checked, the first of these parsed lines whose
     // content no leaf holds in the units given, when every non-zero value of
@@ -71,12 +80,16 @@ public:
 private:
     bool nextLine(std::string& line);
     [[noreturn]] void refuse(const std::string& what, std::size_t lineNumber) const;
+    void parseRow(const LeafTableLine& line, LeafParameters& leaf, CanopyParameters* canopy) const;
+    std::string_view columnName(std::size_t k) const;
 
     BoundedLineReader lines_;
     std::string name_;
     bool checkRanges_;
     ContentUnits units_;
+    // One of the two for each column: the leaf's row or the canopy's.
     std::vector<const ParameterInfo*> columns_;
+    std::vector<const CanopyParameterInfo*> canopyColumns_;
     std::size_t lineNumber_ = 0;
 };
 

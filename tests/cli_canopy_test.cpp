@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,6 +158,72 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnknownName", {"--set", "leafAreaIndx=3"}, "a canopy's: leafAreaIndex"},
         Refusal{"NotANumber", {"--set", "hotSpot=wide"}, "\"wide\" is not a number"},
         Refusal{"SoilBrighterThanWhite", {"--set", "soilBrightness=20", "--no-range-check"}, "above 1"}),
+    [](const testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+
+// A lookup table of three canopies, the second like the one `canopy` computes below.
+constexpr const char* kCanopies =
+    "leafAreaIndex,chlorophyllContent,solarZenith,viewZenith,relativeAzimuth\n"
+    "1,200,30,0,0\n"
+    "2.5,350,40,20,60\n"
+    "0,100,20,10,0\n";
+
+TEST(CliBatchCanopy, WritesEachRowAsCanopyComputesIt) {
+    TempDir dir;
+    writeFile(dir.file("canopies.csv"), kCanopies);
+    ProcessResult batch = cli(dir, {"batch", "--canopy", "-q", "-i", "canopies.csv", "-o", "lut.csv"});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    Table lut = tableOf(readFile(dir.file("lut.csv")));
+    ASSERT_EQ(lut.rows.size(), 3u);
+    ProcessResult one = cli(dir, {"canopy", "-q", "--set", "leafAreaIndex=2.5", "--set", "chlorophyllContent=350",
+                                  "--set", "solarZenith=40", "--set", "viewZenith=20", "--set", "relativeAzimuth=60"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    Table canopy = tableOf(one.out);
+    for (int i = 0; i < 421; i += 60) {
+        std::string w = std::to_string(400 + 5 * i);
+        for (const char* q : {"rsot", "rdot", "rsdt", "rddt", "rtoc"})
+            EXPECT_EQ(lut.at(1, std::string(q) + "_" + w), canopy.at(i, q)) << q << " at " << w;
+    }
+    EXPECT_EQ(lut.at(1, "leafAreaIndex"), 2.5);
+    EXPECT_EQ(lut.at(1, "chlorophyllContent"), 350);
+    EXPECT_EQ(lut.at(2, "fCover"), 0);
+    // No leaves: the soil under every view.
+    EXPECT_EQ(lut.at(2, "rsot_1500"), lut.at(2, "rddt_1500"));
+}
+
+TEST(CliBatchCanopy, GivesTheSameTableOnOneThreadAndOnMany) {
+    TempDir dir;
+    std::string table = "leafAreaIndex,viewZenith,hotSpot\n";
+    for (int k = 0; k < 300; ++k) table += std::to_string(k % 7) + "," + std::to_string(k % 50) + ",0.0" + std::to_string(k % 9) + "\n";
+    writeFile(dir.file("canopies.csv"), table);
+    ASSERT_EQ(cli(dir, {"batch", "--canopy", "-q", "--threads", "1", "-i", "canopies.csv", "-o", "one.csv"}).status, 0);
+    ASSERT_EQ(cli(dir, {"batch", "--canopy", "-q", "--threads", "4", "-i", "canopies.csv", "-o", "four.csv"}).status, 0);
+    EXPECT_EQ(readFile(dir.file("one.csv")), readFile(dir.file("four.csv")));
+    ASSERT_EQ(cli(dir, {"batch", "--canopy", "-q", "-i", "canopies.csv", "-o", "lut.npy"}).status, 0);
+    EXPECT_THAT(readFile(dir.file("lut.npy")).substr(0, 128), HasSubstr("(300, 5, 421)"));
+}
+
+class CliBatchCanopyRefuses : public testing::TestWithParam<Refusal> {};
+
+TEST_P(CliBatchCanopyRefuses, NamingTheLineAndTheValue) {
+    TempDir dir;
+    writeFile(dir.file("canopies.csv"), GetParam().args.front());
+    std::vector<std::string> args = {"batch", "-i", "canopies.csv", "-o", "lut.csv"};
+    args.insert(args.end(), GetParam().args.begin() + 1, GetParam().args.end());
+    ProcessResult result = cli(dir, args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr(GetParam().message));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("lut.csv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, CliBatchCanopyRefuses,
+    testing::Values(
+        Refusal{"SunAtTheHorizon", {"leafAreaIndex,solarZenith\n3,30\n3,90\n", "--canopy", "--no-range-check"},
+                "canopies.csv line 3: solarZenith = 90 is not below 90 degrees"},
+        Refusal{"OutOfRange", {"leafAreaIndex\n11\n", "--canopy"}, "line 2: leafAreaIndex = 11 is outside its range"},
+        Refusal{"UnknownColumn", {"leafAreaIndx\n3\n", "--canopy"}, "or a canopy's: leafAreaIndex"},
+        Refusal{"CanopyColumnWithoutCanopy", {"leafAreaIndex\n3\n"}, "unknown field \"leafAreaIndex\""},
+        Refusal{"SoilWithoutCanopy", {"chlorophyllContent\n40\n", "--soil", "soil.csv"}, "go with --canopy"}),
     [](const testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
 
 TEST(CliCanopy, RefusesASoilFileOfTooFewWavelengthsNamingIt) {

@@ -1,0 +1,180 @@
+#include "cli/canopy_batch.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+#include <fstream>
+#include <memory>
+
+#include "cli/band_option.h"
+#include "cli/fit_options.h"
+#include "cli/option_words.h"
+#include "cli/output_over_input.h"
+#include "cli/progress_bar.h"
+#include "cli/table_output.h"
+#include "data/file_messages.h"
+#include "data/leaf_table.h"
+#include "data/soil_file.h"
+#include "data/table_provenance.h"
+#include "data/canopy_soil.h"
+#include "model/batch_engine.h"
+#include "model/canopy/canopy_quantities.h"
+#include "res/version.h"
+#include "settings/canopy_settings_from.h"
+#include "text/number_text.h"
+#include "text/quoted_input.h"
+
+namespace foliara::cli {
+
+namespace {
+
+// The spectra of each canopy in the table, in this order: those over the soil.
+constexpr std::string_view kBatchQuantityNames[] = {"rsot", "rdot", "rsdt", "rddt", "rtoc"};
+constexpr std::size_t kQuantityCount = std::size(kBatchQuantityNames);
+
+const std::array<const CanopyQuantity*, kQuantityCount>& batchQuantities() {
+    static const auto quantities = [] {
+        std::array<const CanopyQuantity*, kQuantityCount> found{};
+        for (std::size_t q = 0; q < kQuantityCount; ++q)
+            for (const CanopyQuantity& quantity : kCanopyQuantities)
+                if (quantity.name == kBatchQuantityNames[q]) found[q] = &quantity;
+        return found;
+    }();
+    return quantities;
+}
+
+TableShape canopyTableShape(SpectralAxis axis, SpectrumValues values, ContentUnits units) {
+    TableShape shape = simulatedLeafShape(std::move(axis), values, units);
+    shape.rowDimension = "canopy";
+    for (const CanopyParameterInfo& info : kCanopyParameterTable)
+        shape.columns.push_back({std::string(info.field), std::string(info.unit), std::string(info.longName)});
+    shape.columns.push_back({"fCover", "1", "ground covered by leaves seen from nadir"});
+    shape.columns.push_back({"absorbedPar", "1", "the leaves' share of the incident photons of 400 to 700 nm"});
+    shape.quantities.clear();
+    for (const CanopyQuantity* q : batchQuantities())
+        shape.quantities.push_back({q->name, std::string(q->name) + "_", q->longName});
+    return shape;
+}
+
+// A chunk of canopies: read and checked on the calling thread, computed on
+// all of them (the leaves by the batch engine, then one canopy a thread at a
+// time), then handed to the writer.
+struct Chunk {
+    std::vector<LeafTableLine> lines;
+    std::vector<LeafParameters> leaves;
+    std::vector<CanopyParameters> canopies;
+    std::vector<SampleArray> soils;
+    std::vector<double> leafSpectra, columns, doubles;
+    std::vector<float> floats;
+};
+
+template <class Value>
+void storeSpectra(const CanopySpectra& c, const BandSet* bands, Value* out) {
+    std::size_t positions = bands ? bands->size() : kSampleCount;
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        const SampleArray& spectrum = c.*batchQuantities()[q]->spectrum;
+        for (std::size_t p = 0; p < positions; ++p)
+            out[q * positions + p] = static_cast<Value>(bands ? bands->value(p, spectrum.data()) : spectrum[p]);
+    }
+}
+
+}  // namespace
+
+void runCanopyBatch(const CanopyBatchRequest& request) {
+    const RunOptions& options = request.options;
+    CanopySettings settings = worded(commandLineWords(), [&] { return canopySettingsFrom(request.choices); });
+    std::string soilPath = soilFileFrom(request.choices);
+    TableFormat format = outputFormat(request.format, request.output, std::nullopt, false);
+    std::optional<BandSet> bands;
+    if (!request.bands.empty()) bands = bandSetOption(request.bands, "batch");
+    TableShape shape = canopyTableShape(bands ? bandAxis(*bands) : wavelengthAxis(),
+                                        spectrumValues(request.dtype, format), options.units);
+    shape.rows = request.rows;
+    std::vector<CommandFile> inputs = coefficientInputs(options);
+    inputs.push_back({"-i", request.input});
+    if (!soilPath.empty()) inputs.push_back({"--soil", soilPath});
+    refuseOutputsOverInputs(inputs, {{"-o", request.output}});
+    std::optional<SampleArray> fileSoil;
+    if (!soilPath.empty()) fileSoil = readSoilSpectrum(soilPath);
+    auto soilOf = [&](const CanopyParameters& canopy, const std::string& where) {
+        try {
+            return fileSoil ? brightenedSoil(*fileSoil, canopy) : canopySoil("", canopy);
+        } catch (const Error& refused) {
+            throw UsageError{where + refused.what()};
+        }
+    };
+
+    BatchEngine engine(loadSpectra(options));
+    std::ifstream input(request.input);
+    if (!input.is_open() || std::filesystem::is_directory(request.input))
+        throw FileError{{couldNotOpenInputMessage(request.input)}};
+    LeafTableReader reader(input, request.input, !options.noRangeCheck, options.units, /*canopies=*/true);
+    TableMetadata metadata{"FOLIARA canopy lookup table",
+                           tableProvenance(version::kDottedVersion, "foliara-cli batch --canopy", options.spectra)};
+    metadata.attributes.emplace_back("leaf_angles", settings.leafAngles == LeafAngleFamily::ellipsoidal
+                                                        ? "ellipsoidal" : "two-parameter");
+    if (bands)
+        for (TableAttribute& attribute : bandAttributes(*bands)) metadata.attributes.push_back(std::move(attribute));
+    std::unique_ptr<TableWriter> table = openTable(format, request.output, shape, metadata, request.threads);
+
+    const int threads = request.threads > 0 ? request.threads : defaultBatchThreads();
+    const std::size_t positions = shape.axis.size(), perRow = kQuantityCount * positions;
+    const std::size_t columnCount = shape.columns.size();
+    const bool asFloats = shape.values == SpectrumValues::Float;
+    const BandSet* bandSet = bands ? &*bands : nullptr;
+    std::error_code ignored;
+    ProgressBar progress(!options.quiet && isatty(STDERR_FILENO), std::filesystem::file_size(request.input, ignored));
+    Chunk chunk;
+    std::size_t written = 0;
+    bool ok = true;
+    for (;;) {
+        std::size_t n = reader.readLines(1024, chunk.lines);
+        if (n == 0) break;
+        chunk.leaves.resize(n), chunk.canopies.resize(n), chunk.soils.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            LeafTableReader::LeafInCanopy row = reader.parseCanopy(chunk.lines[k]);
+            std::string where = request.input + " line " + std::to_string(chunk.lines[k].number) + ": ";
+            if (auto refusal = canopyRefusal(row.canopy, settings)) throw UsageError{where + canopyRefusalText(*refusal)};
+            chunk.leaves[k] = row.leaf, chunk.canopies[k] = row.canopy;
+            chunk.soils[k] = soilOf(row.canopy, where);
+        }
+        chunk.leafSpectra.resize(n * kBatchValuesPerLeaf);
+        engine.compute(std::span(chunk.leaves.data(), n), chunk.leafSpectra.data(), threads);
+        chunk.columns.resize(n * columnCount);
+        asFloats ? chunk.floats.resize(n * perRow) : chunk.doubles.resize(n * perRow);
+#pragma omp parallel for schedule(dynamic, 8) num_threads(threads)
+        for (std::size_t k = 0; k < n; ++k) {
+            const double* leaf = chunk.leafSpectra.data() + k * kBatchValuesPerLeaf;
+            SampleArray R, T;
+            std::copy(leaf + kSampleCount, leaf + 2 * kSampleCount, R.begin());
+            std::copy(leaf + 2 * kSampleCount, leaf + 3 * kSampleCount, T.begin());
+            CanopySpectra c = computeCanopySpectra(R, T, chunk.soils[k], chunk.canopies[k], settings);
+            double* columns = chunk.columns.data() + k * columnCount;
+            parameterValues(std::span(&chunk.leaves[k], 1), columns, options.units);
+            for (std::size_t p = 0; p < kCanopyParameterCount; ++p)
+                columns[kParameterCount + p] = chunk.canopies[k].*kCanopyParameterTable[p].member;
+            columns[kParameterCount + kCanopyParameterCount] = c.fCover;
+            columns[kParameterCount + kCanopyParameterCount + 1] = c.absorbedPar;
+            if (asFloats) storeSpectra(c, bandSet, chunk.floats.data() + k * perRow);
+            else storeSpectra(c, bandSet, chunk.doubles.data() + k * perRow);
+        }
+        TableChunk out;
+        out.rows = n;
+        out.values = chunk.columns.data();
+        if (asFloats) out.floats = chunk.floats.data();
+        else out.doubles = chunk.doubles.data();
+        ok = table->append(out) && ok;
+        written += n;
+        progress.show(reader.bytesRead(), written, "canopies");
+        if (!ok) break;
+    }
+    progress.clear();
+    commitTable(*table, request.output, ok);
+    if (!options.quiet && request.output != "-")
+        std::fprintf(stderr, "Wrote %zu %s to %s\n", written, written == 1 ? "canopy" : "canopies",
+                     terminalText(request.output).c_str());
+}
+
+}  // namespace foliara::cli
