@@ -119,21 +119,7 @@ py::dict canopy(const py::object& coefficients, bool checkRanges, const py::obje
 }  // namespace
 
 void addCanopyFunctions(py::module_& m) {
-    py::dict defaults, ranges, units, longNames;
-    py::list fields;
-    for (const CanopyParameterInfo& info : kCanopyParameterTable) {
-        py::str name(std::string(info.field));
-        defaults[name] = info.defaultValue;
-        ranges[name] = py::make_tuple(info.minimum, info.maximum);
-        units[name] = py::str(std::string(info.unit));
-        longNames[name] = py::str(std::string(info.longName));
-        fields.append(name);
-    }
-    m.attr("CANOPY_FIELDS") = py::tuple(fields);
-    m.attr("CANOPY_DEFAULTS") = defaults;
-    m.attr("CANOPY_RANGES") = ranges;
-    m.attr("CANOPY_UNITS") = units;
-    m.attr("CANOPY_LONG_NAMES") = longNames;
+    addParameterTable(m, kCanopyParameterTable, "CANOPY_");
     m.def("canopy", &canopy, py::kw_only(), py::arg("coefficients") = py::none(), py::arg("check_ranges") = true,
           py::arg("leaf_angles") = py::none(), py::arg("hot_spot_rule") = py::none(), py::arg("soil") = py::none(),
           py::arg("bands") = py::none(), py::arg("wavelength") = py::none(), py::arg("fwhm") = py::none(),

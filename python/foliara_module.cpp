@@ -434,19 +434,7 @@ PYBIND11_MODULE(_foliara, m) {
     registerErrorTranslator();
     m.doc() = "The compiled part of the package foliara; use foliara itself.";
 
-    py::dict defaults, ranges, units, longNames;
-    py::list fields;
-    for (const ParameterInfo& info : kParameterTable) {
-        py::str name(std::string(info.field));
-        defaults[name] = info.defaultValue;
-        ranges[name] = py::make_tuple(info.minimum, info.maximum);
-        units[name] = py::str(std::string(info.unit));
-        longNames[name] = py::str(std::string(info.longName));
-        fields.append(name);
-    }
-    m.attr("DEFAULTS") = defaults;
-    m.attr("RANGES") = ranges;
-    m.attr("UNITS") = units;
+    addParameterTable(m, kParameterTable, "");
     // The units of each parameter where units="field" (the others' own).
     py::dict fieldUnits;
     for (std::size_t k = 0; k < kParameterCount; ++k)
@@ -458,9 +446,7 @@ PYBIND11_MODULE(_foliara, m) {
     for (std::size_t k = 0; k < kParameterCount; ++k)
         fieldFactors[py::str(std::string(kParameterTable[k].field))] = unitFactor(k, ContentUnits::Field);
     m.attr("FIELD_FACTORS") = fieldFactors;
-    m.attr("LONG_NAMES") = longNames;
     m.attr("VERSION") = FOLIARA_VERSION;
-    m.attr("FIELDS") = py::tuple(fields);
     py::array_t<int> wavelengths(kSampleCount);
     for (int i = 0; i < kSampleCount; ++i) wavelengths.mutable_data()[i] = wavelengthOf(i);
     m.attr("WAVELENGTHS") = wavelengths;

@@ -4,9 +4,14 @@
 
 #include <pybind11/pybind11.h>
 
+#include <array>
+#include <cstddef>
+#include <string>
+
 #include "model/absorption_coefficients.h"
 #include "model/leaf_optics.h"
 #include "model/leaf_parameters.h"
+#include "model/parameter_row.h"
 
 namespace foliara {
 
@@ -26,6 +31,29 @@ double parameterValue(const std::string& name, pybind11::handle value);
 // A threads argument: None (0, all processors) or an int of 0 and more.
 // Raises TypeError or ValueError naming it.
 int threadsArgument(pybind11::handle value);
+
+// A parameter table as the module's attributes, each name after prefix (""
+// for the leaf's, "CANOPY_"): FIELDS (a tuple in table order), DEFAULTS,
+// RANGES (the valid ranges, as tuples), UNITS and LONG_NAMES by field.
+template <class Record, std::size_t N>
+void addParameterTable(pybind11::module_& module, const std::array<ParameterRow<Record>, N>& table,
+                       const std::string& prefix) {
+    pybind11::dict defaults, ranges, units, longNames;
+    pybind11::list fields;
+    for (const ParameterRow<Record>& info : table) {
+        pybind11::str name(std::string(info.field));
+        defaults[name] = info.defaultValue;
+        ranges[name] = pybind11::make_tuple(info.minimum, info.maximum);
+        units[name] = pybind11::str(std::string(info.unit));
+        longNames[name] = pybind11::str(std::string(info.longName));
+        fields.append(name);
+    }
+    module.attr((prefix + "FIELDS").c_str()) = pybind11::tuple(fields);
+    module.attr((prefix + "DEFAULTS").c_str()) = defaults;
+    module.attr((prefix + "RANGES").c_str()) = ranges;
+    module.attr((prefix + "UNITS").c_str()) = units;
+    module.attr((prefix + "LONG_NAMES").c_str()) = longNames;
+}
 
 // Adds fit and fit_batch to the module.
 void addFitFunctions(pybind11::module_& module);

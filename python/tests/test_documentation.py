@@ -14,26 +14,25 @@ from foliara import _foliara
 FUNCTIONS = [name for name in foliara.__all__ if inspect.isfunction(getattr(foliara, name))]
 
 
-def test_simulate_lists_every_parameter_as_the_table_has_it():
-    lines = {line.split()[0]: line for line in inspect.getdoc(foliara.simulate).splitlines()
-             if line.split() and line.split()[0] in foliara.FIELDS}
-    assert sorted(lines) == sorted(foliara.FIELDS)
+def lists_the_table(function, fields, units, ranges, defaults, long_names):
+    """The docstring's table: a line a field, its unit, range, default and meaning."""
+    lines = {line.split()[0]: line for line in inspect.getdoc(function).splitlines()
+             if line.split() and line.split()[0] in fields}
+    assert sorted(lines) == sorted(fields)
     for name, line in lines.items():
-        low, high = foliara.RANGES[name]
+        low, high = ranges[name]
         columns = re.split(r"\s{2,}", line.strip())
-        assert columns == [name, foliara.UNITS[name], f"{low:g} to {high:g}",
-                           f"{foliara.DEFAULTS[name]:g}", foliara.LONG_NAMES[name]]
+        assert columns == [name, units[name], f"{low:g} to {high:g}", f"{defaults[name]:g}", long_names[name]]
+
+
+def test_simulate_lists_every_parameter_as_the_table_has_it():
+    lists_the_table(foliara.simulate, foliara.FIELDS, foliara.UNITS, foliara.RANGES, foliara.DEFAULTS,
+                    foliara.LONG_NAMES)
 
 
 def test_canopy_lists_every_canopy_parameter_as_the_table_has_it():
-    lines = {line.split()[0]: line for line in inspect.getdoc(foliara.canopy).splitlines()
-             if line.split() and line.split()[0] in foliara.CANOPY_FIELDS}
-    assert sorted(lines) == sorted(foliara.CANOPY_FIELDS)
-    for name, line in lines.items():
-        low, high = foliara.CANOPY_RANGES[name]
-        columns = re.split(r"\s{2,}", line.strip())
-        assert columns == [name, foliara.CANOPY_UNITS[name], f"{low:g} to {high:g}",
-                           f"{foliara.CANOPY_DEFAULTS[name]:g}", foliara.CANOPY_LONG_NAMES[name]]
+    lists_the_table(foliara.canopy, foliara.CANOPY_FIELDS, foliara.CANOPY_UNITS, foliara.CANOPY_RANGES,
+                    foliara.CANOPY_DEFAULTS, foliara.CANOPY_LONG_NAMES)
 
 
 @pytest.mark.parametrize("name", FUNCTIONS)
