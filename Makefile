@@ -39,6 +39,7 @@ bench: build
 	$(BUILD)/bench/foliara-bench
 	$(BUILD)/bench/foliara-gui-bench
 	$(BUILD)/bench/foliara-fit-bench
+	$(BUILD)/bench/foliara-canopy-fit-bench
 	$(BUILD)/bench/foliara-fit-calibration
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/fit_comparison.py
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/distributed_bench.py

@@ -45,17 +45,7 @@ std::size_t FitSettings::freeCount() const {
     return count;
 }
 
-void validateSettings(const FitSettings& settings) {
-    if (settings.freeCount() == 0) throw FitSettingsError{FitRule::NothingFree};
-    bool allAbsorptionFree = true;
-    for (std::size_t k : kAbsorptionTerms) allAbsorptionFree = allAbsorptionFree && settings.free[k];
-    // The cell's absorption is D times the sum of the six terms: doubling D
-    // and halving them gives the same spectrum.
-    if (settings.free[0] && allAbsorptionFree) {
-        FitSettingsError error{FitRule::ConfoundedCellDiameter};
-        error.parameter = 0;
-        throw error;
-    }
+void validateBoundsAndWindows(const FitSettings& settings) {
     for (std::size_t k = 0; k < kParameterCount; ++k) {
         const ParameterBounds& bounds = settings.bounds[k];
         const ParameterBounds domain = physicalDomain(k);
@@ -73,6 +63,20 @@ void validateSettings(const FitSettings& settings) {
             error.window = window;
             throw error;
         }
+}
+
+void validateSettings(const FitSettings& settings) {
+    if (settings.freeCount() == 0) throw FitSettingsError{FitRule::NothingFree};
+    bool allAbsorptionFree = true;
+    for (std::size_t k : kAbsorptionTerms) allAbsorptionFree = allAbsorptionFree && settings.free[k];
+    // The cell's absorption is D times the sum of the six terms: doubling D
+    // and halving them gives the same spectrum.
+    if (settings.free[0] && allAbsorptionFree) {
+        FitSettingsError error{FitRule::ConfoundedCellDiameter};
+        error.parameter = 0;
+        throw error;
+    }
+    validateBoundsAndWindows(settings);
 }
 
 }  // namespace foliara

@@ -168,6 +168,11 @@ static_assert(kAbsorptionTerms.size() == kAbsorbers.size() + 1);
 // True when `bounds` are the valid ranges of every parameter.
 bool boundsAreValidRanges(const FitBounds& bounds);
 
+// The bounds and windows of validateSettings alone: bounds reversed or
+// outside the physical domain, a fixed value outside its bounds, a window
+// whose ends are reversed. Throws FitSettingsError.
+void validateBoundsAndWindows(const FitSettings& settings);
+
 // Refuses settings that cannot give an answer: no free parameter, a fixed
 // value outside its bounds, bounds reversed or outside the physical domain,
 // cellDiameter free with all six absorption terms, a window whose ends are

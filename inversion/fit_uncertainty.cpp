@@ -106,7 +106,8 @@ std::vector<std::size_t> coordinatesToHold(const JacobianMap& J, std::vector<Eig
 }  // namespace
 
 CoordinateUncertainty coordinateUncertainty(const SolutionJacobian& solution, const std::vector<double>& lower,
-                                            const std::vector<double>& upper, const std::vector<double>& u) {
+                                            const std::vector<double>& upper, const std::vector<double>& u,
+                                            bool boundsHeld) {
     const auto p = static_cast<Eigen::Index>(u.size());
     const auto n = static_cast<Eigen::Index>(solution.residuals.size());
     JacobianMap J(solution.jacobian.data(), n, p);
@@ -117,10 +118,10 @@ CoordinateUncertainty coordinateUncertainty(const SolutionJacobian& solution, co
     out.identifiable.assign(pp, true);
     for (std::size_t j = 0; j < pp; ++j)
         out.atBound[j] = u[j] - lower[j] < kBoundTolerance || upper[j] - u[j] < kBoundTolerance;
-    // The coordinates left inside their bounds.
+    // The coordinates left inside their bounds (or all of them).
     std::vector<Eigen::Index> inner;
     for (Eigen::Index j = 0; j < p; ++j)
-        if (!out.atBound[static_cast<std::size_t>(j)]) inner.push_back(j);
+        if (!boundsHeld || !out.atBound[static_cast<std::size_t>(j)]) inner.push_back(j);
     std::vector<bool> undetermined = undeterminedOf(J, inner, pp, solution.weighted);
     std::vector<Eigen::Index> determined;
     for (std::size_t c = 0; c < inner.size(); ++c) {
@@ -169,7 +170,7 @@ CoordinateUncertainty coordinateUncertainty(const SolutionJacobian& solution, co
 
 void addUncertainty(const SolutionJacobian& solution, const FreeParameters& free,
                     const std::vector<double>& u, FitResult& result) {
-    CoordinateUncertainty c = coordinateUncertainty(solution, free.lower, free.upper, u);
+    CoordinateUncertainty c = coordinateUncertainty(solution, free.lower, free.upper, u, true);
     result.freeIndices = free.indices;
     result.parametersToHold.clear();
     for (std::size_t j : c.toHold) result.parametersToHold.push_back(free.indices[j]);

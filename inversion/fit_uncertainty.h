@@ -35,7 +35,9 @@ struct SolutionJacobian {
 // the coordinates to hold so that the samples determine the others (in the
 // order found), the covariance (p x p, row-major, NaN in the rows and
 // columns of those on a bound or not determined) and the surface
-// reflectance's standard error where it was estimated.
+// reflectance's standard error where it was estimated. With boundsHeld the
+// coordinates on a bound are held there, as known; without, they count in
+// the others' covariance as if free (their own rows stay in it too).
 struct CoordinateUncertainty {
     std::vector<bool> atBound, identifiable;
     std::vector<std::size_t> toHold;
@@ -43,7 +45,8 @@ struct CoordinateUncertainty {
     double surfaceStandardError = 0;
 };
 CoordinateUncertainty coordinateUncertainty(const SolutionJacobian& solution, const std::vector<double>& lower,
-                                            const std::vector<double>& upper, const std::vector<double>& u);
+                                            const std::vector<double>& upper, const std::vector<double>& u,
+                                            bool boundsHeld);
 
 // Fills estimates (standardError, atBound, identifiable), freeIndices,
 // covariance and correlation of result, in the parameters' own units, and
