@@ -95,6 +95,11 @@ void addCalibrateCommand(CLI::App& app) {
     given.integer(*command, Option::Folds, "Cross-validation folds of whole species (default 4)", "N");
     given.text(*command, Option::Use, "R, T or RT (default: what each leaf has)", "R|T|RT");
     given.text(*command, Option::Exclude, "Wavelength windows to leave out, e.g. 1340:1460,1790:1960", "WINDOWS");
+    given.text(*command, Option::SurfaceReflectance,
+               "Each leaf's surface reflectance, added to the model's R at every wavelength as a fit does: free "
+               "(the default: estimated with the leaf's structure wherever R is used) or a value from 0 to 1 "
+               "held (0: none)",
+               "free|VALUE");
     given.flag(*command, Option::NoFloor, "Let coefficients go below zero (default: floored at zero)");
     given.text(*command, Option::LeafFree,
                "The structure estimated per leaf (default: airSpaceDeterminant, leafThickness, "

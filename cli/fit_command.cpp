@@ -377,7 +377,8 @@ void addFitCommand(CLI::App& app) {
     state->choice.flag(*fit, Option::Percent, "The measured values are percentages, not fractions");
     state->choice.texts(*fit, Option::Bounds,
                         "Where the free parameters are sought: physical (the model's physical domain, as "
-                        "--no-range-check), valid (the valid ranges, the default) or NAME=LO:HI for one "
+                        "--no-range-check; the calibrated set's default), valid (the valid ranges, the default "
+                        "otherwise) or NAME=LO:HI for one "
                         "parameter (HI inf or empty: no upper bound); may be repeated, later ones win",
                         "physical|valid|NAME=LO:HI");
     state->choice.text(*fit, Option::SurfaceReflectance,

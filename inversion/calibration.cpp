@@ -29,6 +29,7 @@ void checkSettings(const CalibrationSettings& settings) {
 StructurePrior learnedPrior(std::span<const MeasuredLeaf> leaves, const CalibrationResult& result,
                             const CalibrationSettings& settings, std::vector<std::string>& notes) {
     FitSettings fit;
+    fit.surface = settings.surface;
     fit.use = settings.use;
     fit.exclude = settings.exclude;
     fit.values.cellDiameter = result.cellDiameter;
@@ -131,6 +132,7 @@ CalibratedLeaf calibratedLeafOf(const BatchEngine& engine, const CalibrationLeaf
     computeLeafModel(engine, after, K, false, model);
     out.rmseReflectanceAfter = rmsOf(after, model.values, 1);
     out.rmseTransmittanceAfter = rmsOf(after, model.values, 2);
+    out.surfaceReflectance = after.surface;
     for (int k : after.free) {
         ParameterBounds bounds = validRange(static_cast<std::size_t>(k));
         double u = toUnit(k, after.parameters.*kParameterTable[k].member);

@@ -62,6 +62,10 @@ struct CalibrationSettings {
     bool diameterFree = true;
     int maximumRounds = 40;
     int threads = 0;  // 0: all cores
+    // Each leaf's surface reflectance, as a fit's (SurfaceReflectance): free,
+    // its best value at every step of the leaf's fit, where R is used; or a
+    // value (0: none). The spectra step takes each leaf's as it stands.
+    SurfaceReflectance surface;
     // The weight of the structure prior learned from the leaves (see
     // learnStructurePrior). 1, the prior as learned: on leaves of species the
     // calibration never saw, 0.3 left more fits at a bound and their water
@@ -86,6 +90,7 @@ struct CalibratedLeaf {
     // spectra and to the calibrated ones, contents measured held.
     double rmseReflectanceBefore = 0, rmseTransmittanceBefore = 0;
     double rmseReflectanceAfter = 0, rmseTransmittanceAfter = 0;
+    double surfaceReflectance = 0;  // with the calibrated spectra; 0 without R
     std::array<bool, kParameterTable.size()> atBound{};  // estimated and on a bound
 };
 

@@ -89,9 +89,12 @@ CalibrationLeaf calibrationLeafOf(const MeasuredLeaf& leaf, const CalibrationSet
                              : true;
         if (estimated) data.free.push_back(static_cast<int>(k));
     }
-    if (data.measured.size() <= data.free.size())
+    data.surfaceFree = useR && settings.surface.free;
+    data.surface = useR && !settings.surface.free ? settings.surface.value : 0;
+    const std::size_t own = data.free.size() + (data.surfaceFree ? 1 : 0);
+    if (data.measured.size() <= own)
         throw CalibrationError{name + ": " + std::to_string(data.measured.size()) + " samples left for " +
-                               std::to_string(data.free.size()) + " parameters of its own"};
+                               std::to_string(own) + " parameters of its own"};
     return data;
 }
 
@@ -123,7 +126,7 @@ void computeLeafModel(const BatchEngine& engine, const CalibrationLeaf& leaf, co
 double squaredMisfit(const CalibrationLeaf& leaf, const std::vector<double>& values) {
     double sum = 0;
     for (std::size_t k = 0; k < leaf.offsets.size(); ++k) {
-        double r = values[static_cast<std::size_t>(leaf.offsets[k])] - leaf.measured[k];
+        double r = values[static_cast<std::size_t>(leaf.offsets[k])] - modelledValue(leaf, k);
         sum += r * r;
     }
     return sum;
@@ -134,7 +137,7 @@ double rmsOf(const CalibrationLeaf& leaf, const std::vector<double>& values, int
     int count = 0;
     for (std::size_t k = 0; k < leaf.offsets.size(); ++k) {
         if (leaf.offsets[k] / kSampleCount != quantity) continue;
-        double r = values[static_cast<std::size_t>(leaf.offsets[k])] - leaf.measured[k];
+        double r = values[static_cast<std::size_t>(leaf.offsets[k])] - modelledValue(leaf, k);
         sum += r * r;
         ++count;
     }

@@ -18,7 +18,17 @@ struct CalibrationLeaf {
     std::vector<double> measured;
     std::vector<int> free;     // table indices estimated for this leaf
     LeafParameters parameters;
+    // The measurement's surface reflectance on R (CalibrationSettings::surface):
+    // estimated with the leaf's parameters where free.
+    bool surfaceFree = false;
+    double surface = 0;
 };
+
+// What the model's value `k` of the leaf is compared with: the measured
+// value, less the surface reflectance where it is R.
+inline double modelledValue(const CalibrationLeaf& leaf, std::size_t k) {
+    return leaf.offsets[k] / kSampleCount == 1 ? leaf.measured[k] - leaf.surface : leaf.measured[k];
+}
 
 // Throws CalibrationError: the leaf lacks a quantity the settings need, has
 // no content measured, a measured value outside the model's domain, or no
@@ -37,7 +47,7 @@ struct CalibrationLeafModel {
 void computeLeafModel(const BatchEngine& engine, const CalibrationLeaf& leaf, const SampleCoefficients& K,
                       bool derivatives, CalibrationLeafModel& model);
 
-// The sum of the squared residuals model - measured over the leaf's values.
+// The sum of the squared residuals model - modelledValue over the leaf's values.
 double squaredMisfit(const CalibrationLeaf& leaf, const std::vector<double>& values);
 
 // The root mean square residual of one quantity (1 R, 2 T); NaN where the

@@ -26,13 +26,27 @@ constexpr double kStartAirSpace[] = {0.02, 0.05, 0.09};
 constexpr double kStartThickness[] = {1.2, 1.8, 3.0};
 
 // A leaf's residuals as a function of its free parameters in unit
-// coordinates, the spectra held.
+// coordinates, the spectra held. A free surface reflectance s is no
+// coordinate: as in a fit, R is linear in it, so at every point it takes
+// its best value, minus the mean of the R residuals, and the residuals and
+// Jacobian are those with it (the R rows less their mean).
 class LeafCost final : public ceres::CostFunction {
 public:
     LeafCost(const BatchEngine& engine, CalibrationLeaf& leaf, const SampleCoefficients& K)
         : engine_(engine), leaf_(leaf), K_(K) {
         set_num_residuals(static_cast<int>(leaf.offsets.size()));
         mutable_parameter_block_sizes()->push_back(static_cast<int>(leaf.free.size()));
+        if (leaf.surfaceFree)
+            for (std::size_t k = 0; k < leaf.offsets.size(); ++k)
+                if (leaf.offsets[k] / kSampleCount == 1) reflectanceRows_.push_back(k);
+    }
+
+    // The surface reflectance that goes with residuals of the model against
+    // the measured values without it: minus their mean over R.
+    double surfaceOf(const double* residuals) const {
+        double sum = 0;
+        for (std::size_t k : reflectanceRows_) sum += residuals[k];
+        return reflectanceRows_.empty() ? leaf_.surface : -sum / static_cast<double>(reflectanceRows_.size());
     }
 
     LeafParameters at(const double* u) const {
@@ -52,7 +66,10 @@ public:
         if (!model.finite) return false;
         const std::size_t n = leaf_.offsets.size(), p = leaf_.free.size();
         for (std::size_t k = 0; k < n; ++k)
-            residuals[k] = model.values[static_cast<std::size_t>(leaf_.offsets[k])] - leaf_.measured[k];
+            residuals[k] = model.values[static_cast<std::size_t>(leaf_.offsets[k])] -
+                           (reflectanceRows_.empty() ? modelledValue(leaf_, k) : leaf_.measured[k]);
+        const double s = reflectanceRows_.empty() ? 0.0 : surfaceOf(residuals);
+        for (std::size_t k : reflectanceRows_) residuals[k] += s;
         if (!wantJacobian) return true;
         double* J = jacobians[0];
         std::vector<double> shifted(kBatchValuesPerLeaf);
@@ -82,10 +99,31 @@ public:
                 J[k * p + c] = model.perAbsorption[o] * slope * unitScale(index);
             }
         }
+        if (reflectanceRows_.empty()) return true;
+        for (std::size_t c = 0; c < p; ++c) {
+            double mean = 0;
+            for (std::size_t k : reflectanceRows_) mean += J[k * p + c];
+            mean /= static_cast<double>(reflectanceRows_.size());
+            for (std::size_t k : reflectanceRows_) J[k * p + c] -= mean;
+        }
         return true;
     }
 
+    // The surface reflectance at u.
+    double surfaceAt(const double* u) const {
+        if (reflectanceRows_.empty()) return leaf_.surface;
+        CalibrationLeaf probe = leaf_;
+        probe.parameters = at(u);
+        CalibrationLeafModel model;
+        computeLeafModel(engine_, probe, K_, false, model);
+        std::vector<double> r(leaf_.offsets.size());
+        for (std::size_t k = 0; k < r.size(); ++k)
+            r[k] = model.values[static_cast<std::size_t>(leaf_.offsets[k])] - leaf_.measured[k];
+        return surfaceOf(r.data());
+    }
+
 private:
+    std::vector<std::size_t> reflectanceRows_;  // where the surface reflectance is free
     const BatchEngine& engine_;
     CalibrationLeaf& leaf_;
     const SampleCoefficients& K_;
@@ -111,7 +149,7 @@ double leafCostAt(const LeafCost& cost, const std::vector<double>& u, std::size_
 // Fits one leaf's own parameters from where they stand, or first from the
 // best of a few starts of its air space and thickness.
 void fitLeaf(const BatchEngine& engine, CalibrationLeaf& leaf, const SampleCoefficients& K, bool searchStarts) {
-    if (leaf.free.empty()) return;
+    if (leaf.free.empty()) return;  // its surface reflectance stays where it stands
     LeafCost cost(engine, leaf, K);
     const std::size_t p = leaf.free.size(), n = leaf.offsets.size();
     std::vector<double> u(p);
@@ -148,7 +186,9 @@ void fitLeaf(const BatchEngine& engine, CalibrationLeaf& leaf, const SampleCoeff
     }
     ceres::Solver::Summary summary;
     ceres::Solve(leafSolverOptions(searchStarts ? kLeafIterations : kLeafIterationsPerRound), &problem, &summary);
-    if (summary.IsSolutionUsable()) leaf.parameters = cost.at(u.data());
+    if (!summary.IsSolutionUsable()) return;
+    leaf.parameters = cost.at(u.data());
+    leaf.surface = cost.surfaceAt(u.data());
 }
 
 }  // namespace

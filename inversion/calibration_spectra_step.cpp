@@ -132,13 +132,14 @@ ScaledSpectra scaledSpectraOf(const SampleCoefficients& K, const SpectrumMask& h
     return scaled;
 }
 
-// The leaves' measured values, sample by sample, in leaf order.
+// The leaves' measured values (less their surface reflectance on R), sample
+// by sample, in leaf order.
 std::vector<std::vector<SampleCost::Entry>> entriesBySample(const std::vector<CalibrationLeaf>& leaves) {
     std::vector<std::vector<SampleCost::Entry>> entries(kSamples);
     for (std::size_t l = 0; l < leaves.size(); ++l)
         for (std::size_t k = 0; k < leaves[l].offsets.size(); ++k) {
             auto offset = static_cast<std::size_t>(leaves[l].offsets[k]);
-            entries[offset % kSamples].push_back({l, offset, leaves[l].measured[k]});
+            entries[offset % kSamples].push_back({l, offset, modelledValue(leaves[l], k)});
         }
     return entries;
 }

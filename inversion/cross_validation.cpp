@@ -81,7 +81,7 @@ CrossValidationRun crossValidate(const CalibrationProblem& problem, const Calibr
             rmsT[l] = rmsOf(held[h], model.values, 2);
             for (std::size_t k = 0; k < held[h].offsets.size(); ++k) {
                 auto o = static_cast<std::size_t>(held[h].offsets[k]);
-                double r = model.values[o] - held[h].measured[k];
+                double r = model.values[o] - modelledValue(held[h], k);
                 if (!std::isfinite(r)) continue;
                 cv.residuals[l][o] = r;
                 sum += r * r;

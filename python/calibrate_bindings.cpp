@@ -87,7 +87,8 @@ py::dict calibrateLeaves(const std::string& contents, const py::object& output, 
                          const py::object& floor, const py::object& cellDiameter, const py::object& fixDiameter,
                          const py::object& groupColumn, const py::object& threads, const py::object& percent,
                          const py::object& content, const py::object& leafFree, const py::object& coefficients,
-                         const py::object& units, const py::object& priorWeight) {
+                         const py::object& units, const py::object& priorWeight,
+                         const py::object& surfaceReflectance) {
     const OptionRecord options = recordOf({{Option::Output, output},
                                            {Option::Measured, measured},
                                            {Option::Spectra, spectra},
@@ -105,7 +106,8 @@ py::dict calibrateLeaves(const std::string& contents, const py::object& output, 
                                            {Option::Content, content},
                                            {Option::LeafFree, leafFree},
                                            {Option::Units, units},
-                                           {Option::PriorWeight, priorWeight}});
+                                           {Option::PriorWeight, priorWeight},
+                                           {Option::SurfaceReflectance, surfaceReflectance}});
     const CalibrationSettings settings = calibrationSettingsFrom(options);
     const ContentsTableOptions table =
         contentsOptionsFrom(options, "percent=True", {"units=\"field\"", "units=\"model\""});
@@ -143,6 +145,7 @@ void addCalibrateFunction(py::module_& m) {
           py::arg("fix_diameter") = false, py::arg("group_column") = "species", py::arg("threads") = 0,
           py::arg("percent") = false, py::arg("content") = py::none(), py::arg("leaf_free") = py::none(),
           py::arg("coefficients") = py::none(), py::arg("units") = py::none(), py::arg("prior_weight") = 1.0,
+          py::arg("surface_reflectance") = py::none(),
           "The specific-absorption spectra, one cell diameter and each leaf's structure from "
           "measured leaves of known contents, as foliara-cli calibrate: contents is the table (one row "
           "a leaf, its column 'file' naming the spectrum beside it); output=DIR writes the folder that "
@@ -154,7 +157,8 @@ void addCalibrateFunction(py::module_& m) {
           "(as for fit); units=\"field\": the columns content= maps are in µg/cm² and g/cm². A calibration "
           "that does not lower the leaves' median RMSE raises ValueError and writes nothing. prior_weight: the "
           "weight of the structure prior learned from the leaves (their contents held) and written with the set "
-          "(1: as learned, 0: none). Returns a dict: coefficients (the five arrays) and the entries of the folder's "
+          "(1: as learned, 0: none). surface_reflectance: \"free\" (None, the default: each leaf's estimated "
+          "wherever R is used, as a fit's) or a value from 0 to 1 held (0: none). Returns a dict: coefficients (the five arrays) and the entries of the folder's "
           "calibration.json, by its names: cell_diameter_um, cell_diameter_estimated, free_spectra, "
           "free_coefficients, smoothness, smoothness_chosen_by_cross_validation, cross_validation, rounds, "
           "converged, cost, notes, model_error (correlation_length_R_nm, correlation_length_T_nm, sigma_R, "

@@ -104,6 +104,7 @@ inline constexpr std::array kLeafNumbers = {
     LeafNumber{"rmse_T_before", &CalibratedLeaf::rmseTransmittanceBefore},
     LeafNumber{"rmse_R_after", &CalibratedLeaf::rmseReflectanceAfter},
     LeafNumber{"rmse_T_after", &CalibratedLeaf::rmseTransmittanceAfter},
+    LeafNumber{"surface_reflectance", &CalibratedLeaf::surfaceReflectance},
 };
 inline constexpr std::string_view kLeafParameters = "parameters";
 inline constexpr std::string_view kLeafAtBound = "at_bound";

@@ -63,6 +63,7 @@ CalibrationSettings calibrationSettingsFrom(const OptionRecord& options) {
     }
     settings.use = quantitiesFrom(options, FitQuantities::Available);
     settings.exclude = windowsFrom(options);
+    settings.surface = surfaceFrom(options);
     settings.floorAtZero = !flagOf(options, Option::NoFloor);
     if (const OptionValue* leafFree = options.find(Option::LeafFree)) {
         settings.leafFree.fill(false);

@@ -12,7 +12,8 @@
 
 namespace foliara {
 
-// Spectra, FreeStated, Smoothness, Folds, Use, Exclude, NoFloor, LeafFree,
+// Spectra, FreeStated, Smoothness, Folds, Use, Exclude, SurfaceReflectance,
+// NoFloor, LeafFree,
 // CellDiameter, FixDiameter, PriorWeight and Threads. Throws OptionError.
 CalibrationSettings calibrationSettingsFrom(const OptionRecord& options);
 

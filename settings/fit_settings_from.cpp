@@ -103,7 +103,19 @@ void applyBounds(const OptionRecord& options, FitSettings& settings) {
     }
 }
 
-// free (the default) or a reflectance from 0 to 1, as a text or a number.
+// none, or set (the default): the set's prior, where it carries one.
+StructurePrior priorFrom(const OptionRecord& options, const StructurePrior& set) {
+    const OptionValue* value = options.find(Option::Prior);
+    if (!value) return set;
+    const std::string& text = textOf(*value, Option::Prior);
+    const std::string_view word = trimmed(text);
+    if (word == "none") return {};
+    if (word == "set") return set;
+    throw OptionError(Option::Prior, OptionRule::NotPrior, text, text);
+}
+
+}  // namespace
+
 SurfaceReflectance surfaceFrom(const OptionRecord& options) {
     SurfaceReflectance surface;
     const OptionValue* value = options.find(Option::SurfaceReflectance);
@@ -125,19 +137,6 @@ SurfaceReflectance surfaceFrom(const OptionRecord& options) {
     surface.value = number;
     return surface;
 }
-
-// none, or set (the default): the set's prior, where it carries one.
-StructurePrior priorFrom(const OptionRecord& options, const StructurePrior& set) {
-    const OptionValue* value = options.find(Option::Prior);
-    if (!value) return set;
-    const std::string& text = textOf(*value, Option::Prior);
-    const std::string_view word = trimmed(text);
-    if (word == "none") return {};
-    if (word == "set") return set;
-    throw OptionError(Option::Prior, OptionRule::NotPrior, text, text);
-}
-
-}  // namespace
 
 FitStart fitStartOf(const SetCalibration& calibration) {
     FitStart start;

@@ -41,6 +41,10 @@ FitSettings fitSettingsFrom(const OptionRecord& options, const FitStart& start =
 // R, T, RT or TR in any case.
 FitQuantities quantitiesFrom(const OptionRecord& options, FitQuantities otherwise);
 
+// SurfaceReflectance: free (the default) or a reflectance from 0 to 1, as a
+// text or a number.
+SurfaceReflectance surfaceFrom(const OptionRecord& options);
+
 // Exclude as windows: a text "1340:1460,1790:1960" or windows as they are.
 std::vector<WavelengthWindow> windowsFrom(const OptionRecord& options);
 

@@ -85,7 +85,7 @@ inline constexpr std::array kOptionTable = {
     OptionInfo{Option::GroupColumn, "group_column", kCalibrateOption},
     OptionInfo{Option::Units, "units", kFitOption | kCalibrateOption},
     OptionInfo{Option::Scale, "scale", kImageFitOption},
-    OptionInfo{Option::SurfaceReflectance, "surface_reflectance", kFitOption},
+    OptionInfo{Option::SurfaceReflectance, "surface_reflectance", kFitOption | kCalibrateOption},
     OptionInfo{Option::Bands, "bands", kFitOption},
     OptionInfo{Option::Fwhm, "fwhm", kFitOption},
     OptionInfo{Option::Prior, "prior", kFitOption},

@@ -39,9 +39,11 @@ CoefficientSpectra perturbedTruth(const SpectrumMask& held) {
 
 // Leaves of random contents and structure simulated with `truth`, with
 // noise of 0.002 on R and T; four groups. `parameters`, where given, gets
-// each leaf's parameters.
+// each leaf's parameters. `gloss(k)`, where given, is leaf k's surface
+// reflectance, added to its R.
 std::vector<MeasuredLeaf> simulatedLeaves(const CoefficientSpectra& truth, int count,
-                                          std::vector<LeafParameters>* parameters = nullptr) {
+                                          std::vector<LeafParameters>* parameters = nullptr,
+                                          double (*gloss)(int) = nullptr) {
     std::mt19937 random(17);
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
     std::normal_distribution<double> noise(0, 0.002);
@@ -65,7 +67,7 @@ std::vector<MeasuredLeaf> simulatedLeaves(const CoefficientSpectra& truth, int c
             series->sigma.fill(std::nan(""));
         }
         for (int i = 0; i < kSampleCount; ++i) {
-            leaf.spectrum.reflectance.value[i] = simulated.reflectance[i] + noise(random);
+            leaf.spectrum.reflectance.value[i] = simulated.reflectance[i] + (gloss ? gloss(k) : 0) + noise(random);
             leaf.spectrum.transmittance.value[i] = simulated.transmittance[i] + noise(random);
         }
         for (std::size_t c : {kChlorophyll, kWater, kLigcell, kNitrogen}) leaf.measured[c] = p.*kParameterTable[c].member;
@@ -207,6 +209,33 @@ TEST(Calibration, LearnsTheStructurePriorFromTheLeavesSpread) {
                                      {result.cellDiameter, result.modelError, result.prior})
                      .has_value());
     EXPECT_EQ(readSetCalibration(dir.path().string()).prior, result.prior);
+}
+
+// Leaves with a surface reflectance of their own (0 to 0.04) on top of the
+// model's R: the calibration estimates each leaf's with its structure, as
+// a fit does, and so comes back to the spectra the leaves were made with
+// (the built-in ones, which it has no cause to move); held at 0, the
+// spectra and the structure take the gloss up and the leaves fit worse.
+TEST(Calibration, EstimatesEachLeafsSurfaceReflectance) {
+    const auto gloss = [](int k) { return 0.01 * (k % 5); };
+    std::vector<LeafParameters> drawn;
+    const std::vector<MeasuredLeaf> leaves = simulatedLeaves(builtinSpectra(), 16, &drawn, gloss);
+    CalibrationSettings settings = quickSettings(statedEntryMask());
+    settings.maximumRounds = 4;
+    const CalibrationResult free = calibrate(leaves, builtinSpectra(), settings);
+    settings.surface = {false, 0};
+    const CalibrationResult none = calibrate(leaves, builtinSpectra(), settings);
+    double freeMisfit = 0, noneMisfit = 0;
+    for (std::size_t l = 0; l < leaves.size(); ++l) {
+        EXPECT_NEAR(free.leaves[l].surfaceReflectance, gloss(static_cast<int>(l)), 0.002) << leaves[l].spectrum.source;
+        EXPECT_EQ(none.leaves[l].surfaceReflectance, 0);
+        EXPECT_NEAR(free.leaves[l].parameters.leafThickness, drawn[l].leafThickness, 0.1) << leaves[l].spectrum.source;
+        freeMisfit += free.leaves[l].rmseReflectanceAfter;
+        noneMisfit += none.leaves[l].rmseReflectanceAfter;
+    }
+    EXPECT_LT(freeMisfit, 0.5 * noneMisfit);
+    // The noise alone: 0.002 on every sample.
+    EXPECT_LT(freeMisfit / static_cast<double>(leaves.size()), 0.0025);
 }
 
 TEST(Calibration, RefusesWhatCannotBeCalibrated) {

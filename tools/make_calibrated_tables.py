@@ -54,9 +54,10 @@ NAMES = ["pigment", "water", "albino", "ligcell", "protein"]
 PRIOR_TERMS = ["log_airSpaceDeterminant", "leafThickness", "albinoAbsorption", "baselineAbsorption"]
 # The bounds a fit with the shipped set takes unless told: the physical
 # domain. With the prior holding the structure, it did better than the valid
-# ranges on validation/ (the shipped variant: RMSE T 0.0091 against 0.0100,
-# chlorophyll's 1.96 SE interval covering 97 % against 82 %, dry matter rank
-# 0.85 against 0.82, 11 fits of 62 at a bound against 28; water alike): the
+# ranges on validation/ (the shipped variant: RMSE R 0.0110 against 0.0112,
+# T 0.0096 against 0.0099, chlorophyll's 1.96 SE interval covering 97 %
+# against 84 %, dry matter rank 0.82 against 0.80, 9 fits of 62 at a bound
+# against 23; water alike): the
 # valid ranges' caps (chlorophyll 600, dry matter 80) cut real leaves off,
 # and the prior, not the caps, keeps the structure from running away.
 BOUNDS = "physical"

@@ -566,7 +566,9 @@ def calibrate(contents: Any, **options: Any) -> CalibrationResult:
         fit()), units ("field": the columns content maps are in µg/cm² and
         g/cm²), prior_weight (the weight of the structure prior learned from
         the leaves and written with the set: 1, the default, as learned; 0
-        none): the options of foliara-cli calibrate, with the same refusals.
+        none), surface_reflectance ("free", the default, or a value from 0
+        to 1 held, as fit's): the options of foliara-cli calibrate, with the
+        same refusals.
         A content that no leaf holds in the units of its column raises
         ValueError naming the units it likely is in, and so does a
         calibration that does not lower its leaves' median RMSE (nothing is

@@ -84,7 +84,8 @@ def calibrate(contents: str, *, output: Optional[str] = None, measured: Any = No
               fix_diameter: bool = False, group_column: str = "species",
               threads: int = 0, percent: bool = False, content: Optional[Mapping[str, Optional[str]]] = None,
               leaf_free: Any = None, coefficients: Optional[Mapping[str, Any]] = None,
-              units: Optional[str] = None, prior_weight: float = 1.0) -> CalibrationResult: ...
+              units: Optional[str] = None, prior_weight: float = 1.0,
+              surface_reflectance: Any = None) -> CalibrationResult: ...
 def canopy(*, coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
            leaf_angles: Optional[str] = None, hot_spot_rule: Optional[str] = None, soil: Any = None,
            bands: Any = None, wavelength: Any = None, fwhm: Any = None,

@@ -114,7 +114,8 @@ ModelError = TypedDict("ModelError", {
 
 CalibratedLeaf = TypedDict("CalibratedLeaf", {
     "source": str, "group": str, "rmse_R_before": float, "rmse_T_before": float,
-    "rmse_R_after": float, "rmse_T_after": float, "parameters": dict[str, float], "at_bound": list[str]})
+    "rmse_R_after": float, "rmse_T_after": float, "surface_reflectance": float, "parameters": dict[str, float],
+    "at_bound": list[str]})
 
 # The entries of the calibration folder's calibration.json, by its names.
 CalibrationResult = TypedDict("CalibrationResult", {
