@@ -14,14 +14,8 @@
 namespace foliara {
 namespace {
 
-CoefficientSpectra builtinSpectra() {
-    CoefficientSpectra spectra;
-    loadBuiltinSpectra(spectra);
-    return spectra;
-}
-
 void BM_LeafAlone(benchmark::State& state) {
-    CoefficientSpectra spectra = builtinSpectra();
+    const CoefficientSpectra& spectra = builtinSpectra();
     LeafParameters leaf;
     for (auto _ : state) benchmark::DoNotOptimize(computeLeafSpectra(leaf, spectra));
     state.counters["spectra/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
@@ -30,7 +24,7 @@ void BM_LeafAlone(benchmark::State& state) {
 BENCHMARK(BM_LeafAlone);
 
 void BM_LeafInACanopy(benchmark::State& state) {
-    CoefficientSpectra spectra = builtinSpectra();
+    const CoefficientSpectra& spectra = builtinSpectra();
     LeafParameters leaf;
     CanopyParameters canopy;
     canopy.viewZenith = 20, canopy.relativeAzimuth = 40;

@@ -61,13 +61,7 @@ static_assert(sizeof(LeafParameters) == kParameterCount * sizeof(double),
               "every field of LeafParameters has its row in kParameterTable");
 
 // The record's initial values are the table's defaults, inside the domain.
-static_assert([] {
-    for (const ParameterInfo& info : kParameterTable)
-        if (LeafParameters{}.*info.member != info.defaultValue ||
-            !(info.domainMinimum <= info.minimum && info.maximum <= info.domainMaximum))
-            return false;
-    return true;
-}());
+static_assert(defaultsInDomain(kParameterTable));
 
 // "cellDiameter, airSpaceDeterminant, ...": the field names in table order.
 std::string fieldList();

@@ -26,6 +26,17 @@ struct ParameterRow {
     bool freeByDefault;            // estimated by a fit unless the settings say otherwise
 };
 
+// True when a default-constructed Record holds the table's defaults, each
+// inside its row's domain: a table's static_assert.
+template <class Record, std::size_t N>
+constexpr bool defaultsInDomain(const std::array<ParameterRow<Record>, N>& table) {
+    for (const ParameterRow<Record>& row : table)
+        if (Record{}.*row.member != row.defaultValue ||
+            !(row.domainMinimum <= row.minimum && row.maximum <= row.domainMaximum))
+            return false;
+    return true;
+}
+
 // True when the two names have the same letters, in any case.
 bool sameLettersInAnyCase(std::string_view a, std::string_view b);
 

@@ -70,13 +70,7 @@ static_assert(sizeof(CanopyParameters) == kCanopyParameterCount * sizeof(double)
               "every field of CanopyParameters has its row in kCanopyParameterTable");
 
 // The record's initial values are the table's defaults, inside the domain.
-static_assert([] {
-    for (const CanopyParameterInfo& info : kCanopyParameterTable)
-        if (CanopyParameters{}.*info.member != info.defaultValue ||
-            !(info.domainMinimum <= info.minimum && info.maximum <= info.domainMaximum))
-            return false;
-    return true;
-}());
+static_assert(defaultsInDomain(kCanopyParameterTable));
 
 // The model's settings that are no numbers.
 struct CanopySettings {
