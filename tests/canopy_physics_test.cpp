@@ -60,6 +60,9 @@ const Geometry kGeometries[] = {
     {"Erectophile", 40, 25, 60, 0.02, LeafAngleFamily::twoParameter, 0, -1, 0},
     {"Planophile", 10, 50, 130, 0.5, LeafAngleFamily::twoParameter, 0, 1, 0},
     {"NoHotSpot", 50, 20, 45, 0, LeafAngleFamily::ellipsoidal, 45, 0, 0},
+    {"SunAtNadir", 0, 35, 120, 0.05, LeafAngleFamily::ellipsoidal, 57, 0, 0},
+    // Both at nadir: the exact hot spot, dso = 0 with ks = ko.
+    {"BothAtNadir", 0, 0, 0, 0.05, LeafAngleFamily::twoParameter, 0, 0, 0},
 };
 
 class Reciprocity : public testing::TestWithParam<Geometry> {};

@@ -73,6 +73,11 @@ TEST(HotSpot, InTheExactHotSpotDirectionTheSunAndViewShareOneGap) {
         HotSpotTerms terms = hotSpotTerms({0.6, 0.6, 3, 0.05, 0}, rule);
         EXPECT_DOUBLE_EQ(terms.sunAndViewGap, std::exp(-0.6 * 3));
         EXPECT_DOUBLE_EQ(terms.gapIntegral, (1 - std::exp(-0.6 * 3)) / (0.6 * 3));
+        // A hair away from it, no jump: the terms move linearly with dso
+        // there, by some 5 dso.
+        HotSpotTerms near = hotSpotTerms({0.6, 0.6, 3, 0.05, 1e-12}, rule);
+        EXPECT_NEAR(near.gapIntegral, terms.gapIntegral, 1e-11);
+        EXPECT_NEAR(near.sunAndViewGap, terms.sunAndViewGap, 1e-11);
     }
 }
 
