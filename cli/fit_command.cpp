@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/band_option.h"
+#include "cli/canopy_fit.h"
 #include "cli/commands.h"
 #include "cli/fit_options.h"
 #include "cli/image_fit.h"
@@ -48,6 +49,7 @@ struct FitState {
     std::string image, transmittance, mask;  // fit --image
     int threads = 0;
     bool percent = false;
+    bool canopy = false;  // fit --canopy
 };
 
 FitSettings settingsOf(const FitState& state) {
@@ -298,9 +300,39 @@ void writeReports(const FitState& state, const std::vector<FitRecord>& records,
     }
 }
 
+// fit --canopy: the -m files as canopies' reflectance.
+void fitCanopyFiles(const FitState& state, const SpectrumReadOptions& readOptions) {
+    if (!state.rows.empty() || !state.fitted.empty() || !state.json.empty() || !state.image.empty())
+        throw UsageError{"--canopy fits -m files into a table: --rows, --fitted, --json and --image do not go with it yet"};
+    CanopyFitRequest request;
+    request.spectra = state.spectra;
+    request.output = state.output;
+    request.format = state.format;
+    request.options = state.choice.record();
+    request.read = readOptions;
+    request.threads = state.threads;
+    request.quiet = state.options.quiet;
+    request.sources = state.options.spectra;
+    CoefficientSpectra coefficients = loadSpectra(state.options);
+    fitCanopies(request, coefficients, fitStartOf(state.options.calibration));
+}
+
 void runFit(FitState& state) {
     resolve(state.options);
     checkInputs(state);
+    const OptionRecord given = state.choice.record();
+    for (Option option : {Option::LeafAngles, Option::HotSpotRule, Option::Soil})
+        if (!state.canopy && given.find(option))
+            throw UsageError{"--leaf-angles, --hot-spot-rule and --soil go with --canopy"};
+    if (state.canopy) {
+        SpectrumReadOptions readOptions{state.percent, "--percent"};
+        readOptions.bandsHint = "--bands SENSOR";
+        readOptions.acceptNoData = true;
+        const MeasuredBands measured = worded(commandLineWords(), [&] { return measuredBandsFrom(given); });
+        readOptions.fwhm = measured.fwhm;
+        readOptions.bands = measured.bands;
+        return fitCanopyFiles(state, readOptions);
+    }
     FitSettings settings = settingsOf(state);
     if (!state.image.empty()) return fitImageOf(state, settings);
     if (!state.fitted.empty() && (state.spectra.size() != 1 || !state.rows.empty()))
@@ -420,6 +452,22 @@ void addFitCommand(CLI::App& app) {
                          "With --image: what the stored values are divided by to be fractions (default: the "
                          "cube's reflectance scale factor, else 1)",
                          "S");
+    fit->add_flag("--canopy", state->canopy,
+                  "The -m spectra are canopies' reflectance (the reflectance column): fit the leaves' and the "
+                  "canopy's parameters together (default free: chlorophyllContent, waterContent, "
+                  "ligninCelluloseContent, leafAreaIndex, averageLeafAngle, soilBrightness; --free and --fix "
+                  "take both tables' names, --fix solarZenith=35 --fix viewZenith=10 --fix relativeAzimuth=60 "
+                  "gives the geometry). --use rtoc (default) or rsot says which canopy quantity was measured. "
+                  "One row a spectrum: the parameters, <name>_se of the free ones, canopyChlorophyllContent and "
+                  "canopyWaterContent (content times leaf area index) with theirs");
+    state->choice.text(*fit, Option::LeafAngles,
+                       "With --canopy: the leaf-angle distribution, ellipsoidal (default) or two-parameter",
+                       "ellipsoidal|two-parameter");
+    state->choice.text(*fit, Option::HotSpotRule, "With --canopy: the hot spot's integral, accurate (default) or 20-step",
+                       "accurate|20-step");
+    state->choice.text(*fit, Option::Soil,
+                       "With --canopy: the soil's reflectance from a table, scaled by soilBrightness, in place of "
+                       "the default soil", "FILE");
     state->choice.integer(*fit, Option::Threads, "Threads to use (default: all cores)", "N");
     addRunOptions(*fit, state->options, /*withSettings=*/false);
     fit->callback([state] { runFit(*state); });

@@ -3,7 +3,8 @@
 namespace foliara::cli {
 
 void addFitChoiceOptions(CLI::App& command, OptionRecorder& options, const std::string& suffix) {
-    options.text(command, Option::Use, "Fit reflectance, transmittance or both (default: what the spectrum has)" + suffix,
+    options.text(command, Option::Use, "Fit reflectance, transmittance or both (default: what the spectrum has); with --canopy "
+                 "rtoc or rsot, the canopy quantity the reflectance is" + suffix,
                  "R|T|RT");
     options.text(command, Option::Free,
                  "The parameters to estimate, comma-separated; the others keep their values "

@@ -100,8 +100,10 @@ FitStatus statusOf(const CanopyFitResult& result, bool converged) {
     return atBound ? FitStatus::AtBound : FitStatus::Converged;
 }
 
-CanopyFitResult unfittedResult(const std::vector<CanopyUnknown>& unknowns, FitStatus status,
-                               std::string refusal = {}) {
+}  // namespace
+
+CanopyFitResult unfittedCanopyResult(const std::vector<CanopyUnknown>& unknowns, FitStatus status,
+                                     std::string refusal) {
     CanopyFitResult result;
     result.status = status;
     result.refusal = std::move(refusal);
@@ -120,6 +122,8 @@ CanopyFitResult unfittedResult(const std::vector<CanopyUnknown>& unknowns, FitSt
     result.rmse = result.cost = kNaN;
     return result;
 }
+
+namespace {
 
 // The product of a leaf content c and the leaf area index L, and its
 // standard error by the first-order propagation of their covariance:
@@ -239,7 +243,7 @@ const CanopyFitSettings& CanopyFitter::settings() const { return impl_->settings
 
 CanopyFitResult CanopyFitter::fit(const MeasuredSpectrum& spectrum) const {
     const Impl& m = *impl_;
-    if (!hasMeasuredValues(spectrum)) return unfittedResult(m.unknowns, FitStatus::NoData);
+    if (!hasMeasuredValues(spectrum)) return unfittedCanopyResult(m.unknowns, FitStatus::NoData);
     const std::size_t p = m.unknowns.size();
     FitSamples samples = selectSamples(spectrum, m.settings.leaf, p);
     CanopyResiduals residuals(m.spectra, m.settings, m.unknowns, samples);
@@ -258,7 +262,7 @@ CanopyFitResult CanopyFitter::fit(const MeasuredSpectrum& spectrum) const {
         if (finished.cost <= best.cost || !best.converged) best = std::move(finished);
     }
 
-    CanopyFitResult result = unfittedResult(m.unknowns, FitStatus::NotConverged);
+    CanopyFitResult result = unfittedCanopyResult(m.unknowns, FitStatus::NotConverged);
     result.iterations = iterations;
     result.samples = static_cast<int>(samples.samples.size());
     if (best.u.empty()) return result;
@@ -326,7 +330,7 @@ bool CanopyFitter::fitAll(std::span<const MeasuredSpectrum> spectra, std::span<C
     std::vector<char> fittable(spectra.size(), 0);
     for (std::size_t k = 0; k < spectra.size(); ++k) {
         if (!hasMeasuredValues(spectra[k])) {
-            results[k] = unfittedResult(m.unknowns, FitStatus::NoData);
+            results[k] = unfittedCanopyResult(m.unknowns, FitStatus::NoData);
             continue;
         }
         try {
@@ -334,7 +338,7 @@ bool CanopyFitter::fitAll(std::span<const MeasuredSpectrum> spectra, std::span<C
             fittable[k] = 1;
         } catch (const FitSettingsError& error) {
             if (!refusalText) throw;
-            results[k] = unfittedResult(m.unknowns, FitStatus::Refused, refusalText(error));
+            results[k] = unfittedCanopyResult(m.unknowns, FitStatus::Refused, refusalText(error));
         }
     }
     const auto count = static_cast<std::ptrdiff_t>(spectra.size());

@@ -46,8 +46,12 @@ struct CanopyFitResult {
     std::string refusal;  // why a Refused spectrum was not fitted
 };
 
-// The canopy's band values of the fitted parameters are what was fitted;
-// the name of a canopy parameter or of a leaf one.
+// The result of a spectrum that was not fitted: `status` (NoData or
+// Refused, with its reason), every value and standard error NaN.
+CanopyFitResult unfittedCanopyResult(const std::vector<CanopyUnknown>& unknowns, FitStatus status,
+                                     std::string refusal = {});
+
+// The name of a canopy parameter or of a leaf one.
 std::string_view unknownName(const CanopyUnknown& unknown);
 
 class CanopyFitter {

@@ -148,6 +148,12 @@ FitStart fitStartOf(const SetCalibration& calibration) {
 }
 
 FitSettings fitSettingsFrom(const OptionRecord& options, const FitStart& start) {
+    FitSettings settings = unvalidatedFitSettingsFrom(options, start);
+    validateSettings(settings);
+    return settings;
+}
+
+FitSettings unvalidatedFitSettingsFrom(const OptionRecord& options, const FitStart& start) {
     FitSettings settings;
     if (flagOf(options, Option::NoRangeCheck) || start.physicalBounds) settings.bounds = physicalDomains();
     applyBounds(options, settings);
@@ -174,7 +180,6 @@ FitSettings fitSettingsFrom(const OptionRecord& options, const FitStart& start) 
     settings.surface = surfaceFrom(options);
     settings.prior = priorFrom(options, start.prior);
     settings.contentLimits = settings.prior.present;
-    validateSettings(settings);
     return settings;
 }
 

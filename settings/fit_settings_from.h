@@ -38,6 +38,10 @@ FitStart fitStartOf(const SetCalibration& calibration);
 // settings that cannot give an answer (validateSettings).
 FitSettings fitSettingsFrom(const OptionRecord& options, const FitStart& start = {});
 
+// fitSettingsFrom without validateSettings, for a fit whose leaf is one
+// part of its unknowns.
+FitSettings unvalidatedFitSettingsFrom(const OptionRecord& options, const FitStart& start = {});
+
 // R, T, RT or TR in any case.
 FitQuantities quantitiesFrom(const OptionRecord& options, FitQuantities otherwise);
 

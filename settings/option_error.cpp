@@ -75,6 +75,10 @@ std::string optionReason(const OptionError& error) {
         return quotedInput(error.part) +
                " is neither accurate nor 20-step (accurate: the hot spot's integral to 1e-13; 20-step: the "
                "published rule, for comparison)";
+    case OptionRule::NotCanopyReading:
+        return quotedInput(error.part) +
+               " is neither rtoc nor rsot (rtoc: the reflectance under the sky's diffuse share; rsot: under "
+               "the direct sun alone)";
     case OptionRule::NotPrior:
         return quotedInput(error.part) +
                " is neither none nor set (none: no prior on the structure; set: the coefficient set's, where it carries one)";

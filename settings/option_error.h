@@ -38,6 +38,7 @@ enum class OptionRule {
     NotWeight,          // a weight that is not a number, 0 or more
     NotLeafAngles,      // `part` is neither ellipsoidal nor two-parameter
     NotHotSpotRule,     // `part` is neither accurate nor 20-step
+    NotCanopyReading,   // `part` is neither rtoc nor rsot
 };
 
 struct OptionError : Error {

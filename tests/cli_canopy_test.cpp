@@ -234,5 +234,75 @@ TEST(CliCanopy, RefusesASoilFileOfTooFewWavelengthsNamingIt) {
     EXPECT_THAT(result.err, HasSubstr("soil.csv"));
 }
 
+// fit --canopy: a canopy the canopy command wrote, its rtoc on the grid as
+// a measured spectrum, fitted back; then the refusals.
+void writeCanopyMeasurement(const TempDir& dir, const std::vector<std::string>& sets) {
+    std::vector<std::string> args = {"canopy", "-o", "canopy.csv", "-q"};
+    for (const std::string& set : sets) args.insert(args.end(), {"--set", set});
+    ASSERT_EQ(cli(dir, args).status, 0);
+    Table canopy = tableOf(readFile(dir.file("canopy.csv")));
+    std::string measured = "wavelength,reflectance\n";
+    for (std::size_t r = 0; r < canopy.rows.size(); ++r)
+        measured += shortestText(canopy.at(r, "wavelength")) + "," + shortestText(canopy.at(r, "rtoc")) + "\n";
+    writeFile(dir.file("measured.csv"), measured);
+}
+
+const std::vector<std::string> kGeometry = {"--fix", "solarZenith=35", "--fix", "viewZenith=10", "--fix",
+                                            "relativeAzimuth=60"};
+
+TEST(CliCanopyFit, ACanopyComesBackWithItsContentsPerGroundArea) {
+    TempDir dir;
+    writeCanopyMeasurement(dir, {"leafAreaIndex=2.5", "chlorophyllContent=350", "waterContent=150",
+                                 "solarZenith=35", "viewZenith=10", "relativeAzimuth=60"});
+    std::vector<std::string> args = {"fit", "--canopy", "-m", "measured.csv", "-o", "fits.csv"};
+    args.insert(args.end(), kGeometry.begin(), kGeometry.end());
+    ProcessResult result = cli(dir, args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("Fitted 1 canopy into fits.csv"));
+    Table fits = tableOf(readFile(dir.file("fits.csv")));
+    ASSERT_EQ(fits.rows.size(), 1u);
+    EXPECT_NEAR(fits.at(0, "leafAreaIndex"), 2.5, 1e-6);
+    EXPECT_NEAR(fits.at(0, "chlorophyllContent"), 350, 1e-4);
+    EXPECT_NEAR(fits.at(0, "canopyChlorophyllContent"), 875, 1e-3);
+    EXPECT_NEAR(fits.at(0, "canopyWaterContent"), 375, 1e-3);
+    EXPECT_TRUE(std::isfinite(fits.at(0, "leafAreaIndex_se")));
+    EXPECT_EQ(fits.at(0, "solarZenith"), 35);
+
+    // Read as rsot, the same spectrum is another canopy.
+    args.insert(args.end(), {"--use", "rsot"});
+    ASSERT_EQ(cli(dir, args).status, 0);
+    EXPECT_GT(std::abs(tableOf(readFile(dir.file("fits.csv"))).at(0, "leafAreaIndex") - 2.5), 1e-3);
+}
+
+struct CanopyFitRefusal {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class CliCanopyFitRefuses : public testing::TestWithParam<CanopyFitRefusal> {};
+
+TEST_P(CliCanopyFitRefuses, NamingTheValueAndLeavingNoTable) {
+    TempDir dir;
+    writeCanopyMeasurement(dir, {"leafAreaIndex=2"});
+    std::vector<std::string> args = {"fit", "-m", "measured.csv", "-o", "fits.csv"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    ProcessResult result = cli(dir, args);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(GetParam().message));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("fits.csv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, CliCanopyFitRefuses,
+    testing::Values(
+        CanopyFitRefusal{"ViewAtTheHorizon", {"--canopy", "--fix", "viewZenith=90", "--bounds", "physical"},
+                         "viewZenith = 90 is not below 90 degrees"},
+        CanopyFitRefusal{"BoundsReversed", {"--canopy", "--bounds", "leafAreaIndex=4:2"},
+                         "leafAreaIndex's bounds 4 to 2 are reversed"},
+        CanopyFitRefusal{"NotAReading", {"--canopy", "--use", "rtc"}, "\"rtc\" is neither rtoc nor rsot"},
+        CanopyFitRefusal{"SoilWithoutCanopy", {"--soil", "soil.csv"}, "go with --canopy"}),
+    [](const testing::TestParamInfo<CanopyFitRefusal>& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace foliara
