@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "inversion/fit_samples.h"
+#include "inversion/parallel_fits.h"
 #include "inversion/fit_uncertainty.h"
 #include "inversion/free_parameters.h"
 #include "inversion/leaf_residuals.h"
@@ -444,27 +445,9 @@ bool SpectrumFitter::fitAll(std::span<const MeasuredSpectrum> spectra, std::span
             results[k] = unfittedResult(impl_->settings, FitStatus::Refused, refusalText(error));
         }
     }
-    const auto count = static_cast<std::ptrdiff_t>(spectra.size());
-    const int team = startableTeam(threads, spectra.size());
-    std::atomic<std::size_t> done{0};
-    std::atomic<bool> stopped{false};
-    auto lastAsked = std::chrono::steady_clock::now();
-    if (progress) progress(0);
-#pragma omp parallel for num_threads(team) schedule(dynamic, 1)
-    for (std::ptrdiff_t k = 0; k < count; ++k) {
-        if (stopped.load(std::memory_order_relaxed)) continue;
-        auto index = static_cast<std::size_t>(k);
-        if (fittable[index]) results[index] = fit(spectra[index]);
-        std::size_t finished = ++done;
-        if (omp_get_thread_num() != 0) continue;
-        if (progress) progress(finished);
-        if (stopRequested && std::chrono::steady_clock::now() - lastAsked > std::chrono::milliseconds(20)) {
-            lastAsked = std::chrono::steady_clock::now();
-            if (stopRequested()) stopped.store(true, std::memory_order_relaxed);
-        }
-    }
-    if (progress) progress(done);
-    return !stopped.load();
+    return fitInParallel(
+        spectra.size(), [&](std::size_t k) { if (fittable[k]) results[k] = fit(spectra[k]); }, threads, progress,
+        stopRequested);
 }
 
 }  // namespace foliara
