@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <exception>
 #include <filesystem>
 #include <string_view>
 #include <fstream>
@@ -58,16 +59,13 @@ TableShape canopyTableShape(SpectralAxis axis, SpectrumValues values, ContentUni
     return shape;
 }
 
-// A chunk of canopies: read and checked on the calling thread, computed on
-// all of them (the leaves by the batch engine, then one canopy a thread at a
-// time), then handed to the writer.
+// A chunk of canopies: its lines read on the calling thread, each parsed,
+// checked and computed on one of the team, then the chunk handed to the writer.
 struct Chunk {
     std::vector<LeafTableLine> lines;
-    std::vector<LeafParameters> leaves;
-    std::vector<CanopyParameters> canopies;
-    std::vector<SampleArray> soils;
-    std::vector<double> leafSpectra, columns, doubles;
+    std::vector<double> columns, doubles;
     std::vector<float> floats;
+    std::vector<std::exception_ptr> refusals;
 };
 
 template <class Value>
@@ -126,40 +124,50 @@ void runCanopyBatch(const CanopyBatchRequest& request) {
     const BandSet* bandSet = bands ? &*bands : nullptr;
     std::error_code ignored;
     ProgressBar progress(!options.quiet && isatty(STDERR_FILENO), std::filesystem::file_size(request.input, ignored));
+    auto computeRow = [&](Chunk& c, std::size_t k) {
+        const LeafTableLine& line = c.lines[k];
+        LeafTableReader::LeafInCanopy row = reader.parseCanopy(line);
+        std::string where = request.input + " line " + std::to_string(line.number) + ": ";
+        if (auto refusal = canopyRefusal(row.canopy, settings)) throw UsageError{where + canopyRefusalText(*refusal)};
+        SampleArray soil = soilOf(row.canopy, where);
+        double leaf[kBatchValuesPerLeaf];
+        engine.computeOnThisThread(std::span(&row.leaf, 1), leaf);
+        SampleArray R, T;
+        std::copy(leaf + kSampleCount, leaf + 2 * kSampleCount, R.begin());
+        std::copy(leaf + 2 * kSampleCount, leaf + 3 * kSampleCount, T.begin());
+        CanopySpectra spectra = computeCanopySpectra(R, T, soil, row.canopy, settings);
+        double* columns = c.columns.data() + k * columnCount;
+        parameterValues(std::span(&row.leaf, 1), columns, options.units);
+        for (std::size_t p = 0; p < kCanopyParameterCount; ++p)
+            columns[kParameterCount + p] = row.canopy.*kCanopyParameterTable[p].member;
+        columns[kParameterCount + kCanopyParameterCount] = spectra.fCover;
+        columns[kParameterCount + kCanopyParameterCount + 1] = spectra.absorbedPar;
+        if (asFloats) storeSpectra(spectra, bandSet, c.floats.data() + k * perRow);
+        else storeSpectra(spectra, bandSet, c.doubles.data() + k * perRow);
+    };
     Chunk chunk;
     std::size_t written = 0;
     bool ok = true;
     for (;;) {
         std::size_t n = reader.readLines(1024, chunk.lines);
         if (n == 0) break;
-        chunk.leaves.resize(n), chunk.canopies.resize(n), chunk.soils.resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            LeafTableReader::LeafInCanopy row = reader.parseCanopy(chunk.lines[k]);
-            std::string where = request.input + " line " + std::to_string(chunk.lines[k].number) + ": ";
-            if (auto refusal = canopyRefusal(row.canopy, settings)) throw UsageError{where + canopyRefusalText(*refusal)};
-            chunk.leaves[k] = row.leaf, chunk.canopies[k] = row.canopy;
-            chunk.soils[k] = soilOf(row.canopy, where);
-        }
-        chunk.leafSpectra.resize(n * kBatchValuesPerLeaf);
-        engine.compute(std::span(chunk.leaves.data(), n), chunk.leafSpectra.data(), threads);
         chunk.columns.resize(n * columnCount);
         asFloats ? chunk.floats.resize(n * perRow) : chunk.doubles.resize(n * perRow);
+        chunk.refusals.assign(n, nullptr);
+        // Each row parsed, checked and computed on one thread, its leaf by the
+        // batch engine on that thread: one team for the whole chunk. A row's
+        // refusal is kept, and the first in the table's order thrown once all
+        // have stopped.
 #pragma omp parallel for schedule(dynamic, 8) num_threads(threads)
         for (std::size_t k = 0; k < n; ++k) {
-            const double* leaf = chunk.leafSpectra.data() + k * kBatchValuesPerLeaf;
-            SampleArray R, T;
-            std::copy(leaf + kSampleCount, leaf + 2 * kSampleCount, R.begin());
-            std::copy(leaf + 2 * kSampleCount, leaf + 3 * kSampleCount, T.begin());
-            CanopySpectra c = computeCanopySpectra(R, T, chunk.soils[k], chunk.canopies[k], settings);
-            double* columns = chunk.columns.data() + k * columnCount;
-            parameterValues(std::span(&chunk.leaves[k], 1), columns, options.units);
-            for (std::size_t p = 0; p < kCanopyParameterCount; ++p)
-                columns[kParameterCount + p] = chunk.canopies[k].*kCanopyParameterTable[p].member;
-            columns[kParameterCount + kCanopyParameterCount] = c.fCover;
-            columns[kParameterCount + kCanopyParameterCount + 1] = c.absorbedPar;
-            if (asFloats) storeSpectra(c, bandSet, chunk.floats.data() + k * perRow);
-            else storeSpectra(c, bandSet, chunk.doubles.data() + k * perRow);
+            try {
+                computeRow(chunk, k);
+            } catch (...) {
+                chunk.refusals[k] = std::current_exception();
+            }
         }
+        for (const std::exception_ptr& refusal : chunk.refusals)
+            if (refusal) std::rethrow_exception(refusal);
         TableChunk out;
         out.rows = n;
         out.values = chunk.columns.data();

@@ -144,9 +144,12 @@ void closedFormLanes(const CanopyGeometry& g, const LayerStructure& s, const dou
 void layerSpectra(const CanopyGeometry& g, const LayerStructure& s, const SampleArray& rho, const SampleArray& tau,
                   LayerSpectra& out) {
     closedFormLanes(g, s, rho.data(), tau.data(), out);
+    // The threshold is below mc <= 1e-3: a leaf that absorbs more needs no
+    // second look, and the square root of the threshold is spared.
     for (int i = 0; i < kSampleCount; ++i) {
+        double a = absorptionOf(rho[i], tau[i]);
         bool nearlyConservative =
-            absorptionOf(rho[i], tau[i]) < closedFormThreshold(scatteringTerms(g, rho[i], tau[i]), s.leafAreaIndex);
+            a < 1e-3 && a < closedFormThreshold(scatteringTerms(g, rho[i], tau[i]), s.leafAreaIndex);
         if (i >= kWholeLanes || nearlyConservative) store(out, i, layerOptics(g, s, rho[i], tau[i]));
     }
 }
