@@ -123,13 +123,15 @@ def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = ..., check
                    threads: Optional[int] = ..., out: Optional[Any] = ..., dtype: Optional[Any] = ...,
                    as_xarray: Literal[False] = ..., progress: bool = ...,
                    units: Optional[str] = ..., bands: Optional[Bands] = ..., wavelength: Any = ...,
-                   fwhm: Any = ...) -> np.ndarray: ...
+                   fwhm: Any = ..., canopy: bool = ..., leaf_angles: Optional[str] = ...,
+                   hot_spot_rule: Optional[str] = ..., soil: Any = ...) -> np.ndarray: ...
 @overload
 def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = ..., check_ranges: bool = ...,
                    threads: Optional[int] = ..., out: Optional[Any] = ..., dtype: Optional[Any] = ...,
                    as_xarray: Literal[True], progress: bool = ...,
                    units: Optional[str] = ..., bands: Optional[Bands] = ..., wavelength: Any = ...,
-                   fwhm: Any = ...) -> xarray.Dataset: ...
+                   fwhm: Any = ..., canopy: bool = ..., leaf_angles: Optional[str] = ...,
+                   hot_spot_rule: Optional[str] = ..., soil: Any = ...) -> xarray.Dataset: ...
 
 
 def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
@@ -137,7 +139,8 @@ def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
                    out: Optional[Any] = None, dtype: Optional[Any] = None,
                    as_xarray: bool = False, progress: bool = False,
                    units: Optional[str] = None, bands: Optional[Bands] = None, wavelength: Any = None,
-                   fwhm: Any = None) -> Union[np.ndarray, xarray.Dataset]:
+                   fwhm: Any = None, canopy: bool = False, leaf_angles: Optional[str] = None,
+                   hot_spot_rule: Optional[str] = None, soil: Any = None) -> Union[np.ndarray, xarray.Dataset]:
     """Many leaves at once, on all cores, other Python threads running meanwhile.
 
     table: a mapping of field name to a 1-D array, one value per leaf (the
@@ -171,7 +174,31 @@ def simulate_batch(table: Table, *, coefficients: Optional[Spectra] = None,
         bands, shape (leaves, 3, bands), as `foliara-cli batch --bands`; the
         dataset is then over (leaf, band) with the coordinates center_nm,
         band_name and fwhm_nm.
+    canopy: True puts each leaf in a canopy over a soil, as `foliara-cli
+        batch --canopy`: the table then holds the canopy's parameters
+        beside the leaf's (help(foliara.canopy); a 2-D array has the
+        columns FIELDS then CANOPY_FIELDS), and the result is an array of
+        shape (canopies, 5, 421 or bands): rsot, rdot, rsdt, rddt and rtoc,
+        computed on all cores. A row the canopy model refuses (a zenith of
+        90 degrees, |leafAngleA| + |leafAngleB| above 1) raises ValueError
+        naming it. out, dtype, as_xarray, progress and units are the leaves'
+        alone: with canopy=True they raise ValueError.
+    leaf_angles, hot_spot_rule, soil: with canopy=True, as for canopy();
+        the soil of each canopy scaled by its soilBrightness (and the default
+        soil mixed by its soilMoisture).
     """
+    if canopy:
+        given = [name for name, value in (("out", out), ("dtype", dtype), ("units", units))
+                 if value is not None] + [name for name, value in (("as_xarray", as_xarray),
+                                                                  ("progress", progress)) if value]
+        if given:
+            raise ValueError("canopy=True computes float64 arrays of the canopies alone: "
+                             + ", ".join(given) + " is the leaves'")
+        return _foliara.canopy_batch(table, coefficients=coefficients, check_ranges=check_ranges,
+                                     threads=threads, leaf_angles=leaf_angles, hot_spot_rule=hot_spot_rule,
+                                     soil=soil, bands=bands, wavelength=wavelength, fwhm=fwhm)
+    if leaf_angles is not None or hot_spot_rule is not None or soil is not None:
+        raise ValueError("leaf_angles, hot_spot_rule and soil are a canopy's: give canopy=True")
     band_set = _foliara.band_set(bands, wavelength=wavelength, fwhm=fwhm)
     in_bands = dict(bands=band_set)
     leaves = _table_leaves(table)

@@ -90,3 +90,7 @@ def canopy(*, coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bo
            leaf_angles: Optional[str] = None, hot_spot_rule: Optional[str] = None, soil: Any = None,
            bands: Any = None, wavelength: Any = None, fwhm: Any = None,
            **kwargs: float) -> CanopySpectra | CanopyBandSpectra: ...
+def canopy_batch(table: Any, *, coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
+                 threads: Optional[int] = None, leaf_angles: Optional[str] = None,
+                 hot_spot_rule: Optional[str] = None, soil: Any = None, bands: Any = None,
+                 wavelength: Any = None, fwhm: Any = None) -> np.ndarray: ...

@@ -124,3 +124,53 @@ def test_refuses_a_soil_file_in_percent_naming_its_line(tmp_path):
         foliara.canopy(soil=soil)
     assert "percent.csv line 2, column reflectance" in str(raised.value)
     assert "percentages" in str(raised.value)
+
+
+def random_table(n, seed):
+    g = np.random.default_rng(seed)
+    return {"leafAreaIndex": g.uniform(0, 8, n), "chlorophyllContent": g.uniform(50, 500, n),
+            "waterContent": g.uniform(50, 300, n), "solarZenith": g.uniform(0, 70, n),
+            "viewZenith": g.uniform(0, 70, n), "relativeAzimuth": g.uniform(0, 360, n),
+            "leafAngleA": g.uniform(-0.5, 0.5, n), "leafAngleB": g.uniform(-0.4, 0.4, n),
+            "hotSpot": g.uniform(0, 0.5, n), "soilBrightness": g.uniform(0.5, 1.5, n),
+            "soilMoisture": g.uniform(0, 1, n), "diffuseFraction": g.uniform(0, 0.5, n)}
+
+
+@pytest.mark.parametrize("options", [dict(), dict(leaf_angles="two-parameter"), dict(bands="sentinel-2a"),
+                                     dict(soil="file")])
+def test_a_batch_of_canopies_is_each_canopy(options, tmp_path):
+    if options.get("soil") == "file":
+        options = dict(soil=write_soil(tmp_path / "soil.csv", range(400, 2501, 25), np.linspace(0.1, 0.3, 85)))
+    table = random_table(40, 3)
+    batch = foliara.simulate_batch(table, canopy=True, **options)
+    assert batch.shape[:2] == (40, 5)
+    for k in range(0, 40, 7):
+        one = foliara.canopy(**{name: column[k] for name, column in table.items()}, **options)
+        for q, name in enumerate(("rsot", "rdot", "rsdt", "rddt", "rtoc")):
+            np.testing.assert_array_equal(batch[k, q], one[name], err_msg="%s of canopy %d" % (name, k))
+
+
+def test_a_batch_of_canopies_is_the_same_on_one_thread_and_on_four_and_from_an_array():
+    table = random_table(300, 4)
+    one = foliara.simulate_batch(table, canopy=True, threads=1)
+    np.testing.assert_array_equal(foliara.simulate_batch(table, canopy=True, threads=4), one)
+    columns = [table.get(name, np.full(300, foliara.DEFAULTS[name])) for name in foliara.FIELDS]
+    columns += [table.get(name, np.full(300, foliara.CANOPY_DEFAULTS[name])) for name in foliara.CANOPY_FIELDS]
+    np.testing.assert_array_equal(foliara.simulate_batch(np.stack(columns, axis=1), canopy=True), one)
+
+
+@pytest.mark.parametrize("arguments,message", [
+    (dict(table={"solarZenith": np.array([10.0, 90.0])}, canopy=True), "canopy 1: solarZenith = 90"),
+    (dict(table={"leafAreaIndex": np.array([3.0, 11.0])}, canopy=True),
+     "canopy 1: leafAreaIndex = 11 is outside its range"),
+    (dict(table={"leafAreaIndx": np.array([3.0])}, canopy=True), "the canopy's: leafAreaIndex"),
+    (dict(table=np.zeros((2, 9)), canopy=True), "20 columns"),
+    (dict(table={"soilBrightness": np.array([1.0, 30.0])}, canopy=True, check_ranges=False),
+     "canopy 1: soilBrightness = 30 makes the soil's reflectance"),
+    (dict(table={"leafAreaIndex": np.array([3.0])}, canopy=True, dtype=np.float32), "dtype is the leaves'"),
+    (dict(table={"waterContent": np.array([3.0])}, soil=np.full(421, 0.1)), "give canopy=True"),
+])
+def test_a_batch_of_canopies_refuses_naming_the_row(arguments, message):
+    with pytest.raises(ValueError) as raised:
+        foliara.simulate_batch(**arguments)
+    assert message in str(raised.value)
