@@ -61,7 +61,8 @@ std::vector<std::pair<std::string, std::string>> fitConfiguration(const FitSetti
             {"fit_use", std::string(useText(settings.use))},
             {"fit_exclude", exclude.empty() ? "none" : exclude},
             {"fit_bounds", boundsText(settings.bounds)},
-            {"fit_surface_reflectance", settings.surface.free ? "free" : shortestText(settings.surface.value)}};
+            {"fit_surface_reflectance", settings.surface.free ? "free" : shortestText(settings.surface.value)},
+            {"fit_prior", settings.prior.present ? "set, weight " + shortestText(settings.prior.weight) : "none"}};
 }
 
 }  // namespace foliara

@@ -49,8 +49,10 @@ std::string standardErrorLongName(const ParameterInfo& info);
 
 // fit_free (the free parameters' names, comma-separated), fit_use (R, T, RT
 // or "available": what each spectrum has), fit_exclude (first:last windows
-// in nm, or "none"), fit_bounds ("valid ranges" or "physical domain") and
-// fit_surface_reflectance ("free" or the value held).
+// in nm, or "none"), fit_bounds ("valid ranges" or "physical domain"),
+// fit_surface_reflectance ("free" or the value held) and fit_prior ("none",
+// or "set, weight W": the coefficient set's structure prior and the weak
+// limits on the contents that come with it).
 std::vector<std::pair<std::string, std::string>> fitConfiguration(const FitSettings& settings);
 
 // A fitted value and its standard error as a reader is shown them (the

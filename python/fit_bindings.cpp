@@ -61,9 +61,7 @@ struct FitArguments {
 // The calibrated set's spectra hold for its cell diameter (unless fixed
 // otherwise) and carry the model's error; without use, what the arrays hold.
 FitSettings settingsOf(const FitArguments& args, const py::object& coefficients, bool hasR, bool hasT) {
-    const bool calibrated =
-        py::isinstance<py::str>(coefficients) && coefficients.cast<std::string>() == kCalibratedSetName;
-    FitStart start = fitStartOf(calibrated ? calibratedSet().calibration : SetCalibration{});
+    FitStart start = fitStartOf(calibrationOf(coefficients));
     start.use = hasR && hasT ? FitQuantities::Both : (hasR ? FitQuantities::Reflectance : FitQuantities::Transmittance);
     const py::bool_ checkRanges(args.checkRanges);
     const py::object prior = args.prior.is_none() ? py::str("none") : args.prior;
@@ -417,9 +415,9 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
 py::dict fitAttributes(bool hasReflectance, bool hasTransmittance, const py::object& free,
                        const py::object& fixed, const py::object& exclude, bool checkRanges,
                        const py::object& use, const py::object& bounds, const py::object& units,
-                       const py::object& surfaceReflectance) {
-    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units, surfaceReflectance}, py::none(),
-                                      hasReflectance, hasTransmittance);
+                       const py::object& surfaceReflectance, const py::object& coefficients, const py::object& prior) {
+    FitSettings settings = settingsOf({free, fixed, exclude, use, bounds, checkRanges, units, surfaceReflectance, prior},
+                                      coefficients, hasReflectance, hasTransmittance);
     py::dict attributes;
     for (const auto& [name, text] : fitConfiguration(settings)) attributes[py::str(name)] = text;
     return attributes;
@@ -464,9 +462,10 @@ void addFitFunctions(py::module_& m) {
           py::kw_only(), py::arg("free") = py::none(), py::arg("fixed") = py::none(),
           py::arg("exclude") = py::none(), py::arg("check_ranges") = true, py::arg("use") = py::none(),
           py::arg("bounds") = py::none(), py::arg("units") = py::none(),
-          py::arg("surface_reflectance") = py::none(),
-          "The global attributes fit_free, fit_use, fit_exclude and fit_bounds of the fits "
-          "fit_batch makes with these arguments.");
+          py::arg("surface_reflectance") = py::none(), py::arg("coefficients") = py::none(),
+          py::arg("prior") = "set",
+          "The global attributes fit_free, fit_use, fit_exclude, fit_bounds, fit_surface_reflectance and "
+          "fit_prior of the fits fit_batch makes with these arguments.");
     m.def("fit", &fit, py::arg("wavelength"), py::arg("reflectance") = py::none(),
           py::arg("transmittance") = py::none(), py::kw_only(), py::arg("free") = py::none(),
           py::arg("fixed") = py::none(), py::arg("exclude") = py::none(),

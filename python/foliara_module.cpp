@@ -47,7 +47,45 @@ py::dict spectraDict(const CoefficientSpectra& spectra) {
     return result;
 }
 
+// Collects what a load of coefficient files reports, to raise it.
+struct CollectingObserver : RunObserver {
+    std::string message;
+    void showMessage(const std::string& text) override { message = text; }
+};
+
+CoefficientSpectra loadedSpectra(const SpectraSources& sources) {
+    CoefficientSpectra spectra;
+    CollectingObserver observer;
+    if (!loadSpectra(sources, spectra, observer)) {
+        // A file that is not there is the system's error; one that holds no
+        // coefficients is a refused value.
+        if (observer.message.starts_with(couldNotOpenMessage(""))) {
+            PyErr_SetString(PyExc_FileNotFoundError, observer.message.c_str());
+            throw py::error_already_set();
+        }
+        throw py::value_error(observer.message);
+    }
+    return spectra;
+}
+
+// A coefficient folder named by coefficients=: not "calibrated", a text.
+bool namesAFolder(const py::object& coefficients) {
+    return py::isinstance<py::str>(coefficients) && coefficients.cast<std::string>() != kCalibratedSetName;
+}
+
 }  // namespace
+
+SetCalibration calibrationOf(const py::object& coefficients) {
+    if (namesAFolder(coefficients)) {
+        try {
+            return readSetCalibration(coefficients.cast<std::string>());
+        } catch (const SetCalibrationError& e) {
+            throw py::value_error(std::string("coefficients: ") + e.what());
+        }
+    }
+    if (py::isinstance<py::str>(coefficients)) return calibratedSet().calibration;
+    return {};
+}
 
 CoefficientSpectra spectraOf(const py::object& coefficients) {
     CoefficientSpectra spectra;
@@ -55,11 +93,15 @@ CoefficientSpectra spectraOf(const py::object& coefficients) {
         loadBuiltinSpectra(spectra);
         return spectra;
     }
-    if (py::isinstance<py::str>(coefficients)) {
-        if (coefficients.cast<std::string>() != kCalibratedSetName)
-            throw py::value_error("coefficients: \"calibrated\", or a mapping of the five names to arrays");
-        return calibratedSet().spectra;
+    if (namesAFolder(coefficients)) {
+        // A folder's five files, as --coefficients DIR reads them.
+        const std::string folder = coefficients.cast<std::string>();
+        if (auto refusal = fieldUnitTablesRefusal(folder)) throw py::value_error("coefficients: " + *refusal);
+        SpectraSources sources;
+        sources.files = coefficientPathsIn(folder);
+        return loadedSpectra(sources);
     }
+    if (py::isinstance<py::str>(coefficients)) return calibratedSet().spectra;
     for (const SpectrumInfo& field : kSpectrumTable) {
         std::string name(field.name);
         Array values = coefficients[py::str(name)].cast<Array>();
@@ -90,12 +132,6 @@ py::dict leafSpectraDict(const LeafSpectra& spectrum) {
 }
 
 namespace {
-
-// Collects what a load of coefficient files reports, to raise it.
-struct CollectingObserver : RunObserver {
-    std::string message;
-    void showMessage(const std::string& text) override { message = text; }
-};
 
 // repr(value), cut to 40 characters, for a message.
 std::string shortRepr(py::handle value) {
@@ -168,18 +204,7 @@ py::dict readCoefficientFiles(const py::object& directory, const py::kwargs& fil
     if (!named)
         throw py::type_error("read_coefficient_files() needs a directory or a file (builtin_spectra() "
                              "gives the built-in tables)");
-    CoefficientSpectra spectra;
-    CollectingObserver observer;
-    if (!loadSpectra(sources, spectra, observer)) {
-        // A file that is not there is the system's error; one that holds no
-        // coefficients is a refused value.
-        if (observer.message.starts_with(couldNotOpenMessage(""))) {
-            PyErr_SetString(PyExc_FileNotFoundError, observer.message.c_str());
-            throw py::error_already_set();
-        }
-        throw py::value_error(observer.message);
-    }
-    return spectraDict(spectra);
+    return spectraDict(loadedSpectra(sources));
 }
 
 const ParameterInfo& parameterNamed(const std::string& name) {

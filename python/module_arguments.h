@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include "data/coefficient_set.h"
 #include "model/absorption_coefficients.h"
 #include "model/leaf_optics.h"
 #include "model/leaf_parameters.h"
@@ -16,8 +17,16 @@
 namespace foliara {
 
 // The five spectra of a coefficients argument (a mapping of the five names
-// to arrays), or the built-in ones for None. Raises ValueError.
+// to arrays, "calibrated" or a coefficient folder's path), or the built-in
+// ones for None. Raises ValueError, and FileNotFoundError for a folder's
+// file that cannot be opened.
 CoefficientSpectra spectraOf(const pybind11::object& coefficients);
+
+// What a coefficient set brings to a fit beside its spectra: the calibrated
+// set's, a folder's (its cell diameter, model error, structure prior and
+// bounds; ValueError for one of them refused), or nothing for the built-in
+// tables and a mapping of arrays.
+SetCalibration calibrationOf(const pybind11::object& coefficients);
 
 // wavelength, infinite_reflectance, reflectance and transmittance of a leaf.
 pybind11::dict leafSpectraDict(const LeafParameters& leaf, const CoefficientSpectra& spectra);

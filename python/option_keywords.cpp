@@ -105,7 +105,8 @@ OptionValue valueOf(Option option, py::handle value) {
 }  // namespace
 
 const FrontEndWords& keywordWords() {
-    static const FrontEndWords words{kKeywords, givenValue, fixedValue, window, "check_ranges=False"};
+    static const FrontEndWords words{kKeywords, givenValue, fixedValue, window, "check_ranges=False", "None",
+                                     "\"set\""};
     return words;
 }
 

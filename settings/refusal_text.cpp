@@ -1,6 +1,7 @@
 #include "settings/refusal_text.h"
 
 #include "inversion/fit_refusal_words.h"
+#include "text/quoted_input.h"
 
 namespace foliara {
 namespace {
@@ -19,6 +20,12 @@ std::string optionRefusal(const OptionError& error, const FrontEndWords& words) 
         return name + " " +
                implausibleContent(error.content.parameter, error.content.value, error.content.units, {field, model})
                    .value_or("");
+    }
+    if (error.rule == OptionRule::NotPrior) {
+        const std::string none(words.noPrior), set(words.setPrior);
+        return words.givenValue(name, error.given, true) + ": " + quotedInput(error.part) + " is neither " + none +
+               " nor " + set + " (" + none + ": no prior on the structure; " + set +
+               ": the coefficient set's, where it carries one)";
     }
     if (error.rule == OptionRule::BandsWithWidths)
         return name + " and " + nameOf(words, Option::Bands) + " cannot be combined: " + optionReason(error);

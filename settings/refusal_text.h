@@ -23,6 +23,8 @@ struct FrontEndWords {
     std::string (*window)(WavelengthWindow window);
     // What widens the bounds to the physical domain: --no-range-check / check_ranges=False.
     std::string_view rangeCheckOff;
+    // The structure prior's two choices as given: none and set / None and "set".
+    std::string_view noPrior = "none", setPrior = "set";
 };
 
 // "<option given>: <reason>".

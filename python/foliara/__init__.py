@@ -445,7 +445,8 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
     configuration = _foliara.fit_attributes(reflectance is not None, transmittance is not None,
                                             free=free, fixed=fixed, exclude=exclude,
                                             check_ranges=check_ranges, use=use, bounds=bounds,
-                                            units=units, surface_reflectance=surface_reflectance)
+                                            units=units, surface_reflectance=surface_reflectance,
+                                            coefficients=coefficients, prior=prior)
     return fit_dataset(columns, configuration, coefficients, units=units,
                        bands=measurement_bands(wavelength, bands, fwhm))
 
@@ -569,7 +570,8 @@ def fit_cube(cube: Any, *, transmittance: Any = None, mask: Any = None, scale: O
     dims = tuple(reflectance.dims[:2])
     coords = {name: coord.variable for name, coord in reflectance.coords.items() if set(coord.dims) <= set(dims)}
     configuration = _foliara.fit_attributes(True, given_t is not None, free=free, fixed=fixed, exclude=exclude,
-                                            check_ranges=check_ranges)
+                                            check_ranges=check_ranges, use=use, bounds=bounds, units=units,
+                                            surface_reflectance=surface_reflectance, coefficients=coefficients)
     dataset = fit_dataset({k: v for k, v in maps.items() if k != "status_code"}, configuration, coefficients,
                           dims, coords, "foliara.fit_cube", units=units, bands=band_set)
     dataset["status_code"] = xarray.DataArray(maps["status_code"], dims=dims, attrs={

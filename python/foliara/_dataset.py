@@ -8,6 +8,7 @@ from __future__ import annotations
 
 import datetime
 import hashlib
+import os
 from typing import Any, Mapping, Optional
 
 import numpy as np
@@ -40,12 +41,21 @@ def parameter_columns(table: Any, leaves: int, units: Optional[str] = None) -> d
             for name in _foliara.FIELDS}
 
 
-def coefficient_attributes(coefficients: Optional[Mapping[str, Any]]) -> dict[str, str]:
-    """Which spectra were used: built-in, or given with the checksum of their values."""
+def coefficient_attributes(coefficients: Any) -> dict[str, str]:
+    """Which spectra were used, as the command line says: built-in, the
+    calibrated set, a folder's file with the checksum of its bytes, or arrays
+    given with the checksum of their values."""
     attributes = {}
     for name in _foliara.builtin_spectra():  # the five names, in the table's order
         if coefficients is None:
             attributes["coefficients_" + name] = "built-in"
+        elif coefficients == "calibrated":
+            attributes["coefficients_" + name] = "calibrated set"
+        elif isinstance(coefficients, str):
+            path = os.path.join(coefficients, name + ".dat")
+            with open(path, "rb") as file:
+                digest = hashlib.sha256(file.read()).hexdigest()
+            attributes["coefficients_" + name] = f"file {path}, sha256 {digest}"
         else:
             values = np.ascontiguousarray(coefficients[name], dtype="<f8")
             digest = hashlib.sha256(values.tobytes()).hexdigest()

@@ -237,7 +237,7 @@ def fit_cube(cube, wavelength=None, *, transmittance=None, free=None, fixed=None
     from foliara._dataset import fit_dataset
     configuration = _foliara.fit_attributes(uses["reflectance"], uses["transmittance"], free=free,
                                             fixed=fixed, exclude=exclude,
-                                            check_ranges=check_ranges)
+                                            check_ranges=check_ranges, coefficients=settings["coefficients"])
     dataset = fit_dataset(maps, configuration, settings["coefficients"], spatial_dims,
                        spatial_coords, "foliara.distributed.fit_cube",
                        bands=foliara.measurement_bands(wavelength, bands, fwhm))

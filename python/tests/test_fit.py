@@ -134,7 +134,7 @@ def test_reflectance_alone_and_free_parameters_by_name():
         (lambda w, r: foliara.fit(w, r, exclude="1340-1460"), "is not a window FIRST:LAST"),
         (lambda w, r: foliara.fit_batch(w, r), r"arrays of shape \(spectra, bands\)"),
         (lambda w, r: foliara.fit_batch(w, r[None, :], threads=-1), "threads"),
-        (lambda w, r: foliara.fit(w, r, prior="learned"), 'prior="learned": "learned" is neither none nor set'),
+        (lambda w, r: foliara.fit(w, r, prior="learned"), 'prior="learned": "learned" is neither None nor "set" \\(None: no prior'),
     ],
     ids=["percent", "cell_diameter", "unknown_free", "unknown_fixed", "nothing_free", "fixed_range",
          "fixed_domain", "reversed_window", "decreasing", "lengths", "nothing", "exclude", "batch_1d",
@@ -158,6 +158,35 @@ def test_the_result_says_which_prior_was_used():
     assert default["parameters"] == without["parameters"]
     batch = foliara.fit_batch(wavelength, r[None, :], t[None, :], prior=None)
     assert batch["chlorophyllContent"][0] == pytest.approx(without["parameters"]["chlorophyllContent"], rel=1e-9)
+
+
+def test_a_coefficient_folder_brings_its_prior_diameter_and_bounds(tmp_path):
+    # The calibrated set exported as a folder fits as the set itself: its
+    # structure prior, cell diameter, model error and bounds come with it.
+    assert subprocess.run([CLI, "tables", "--set", "calibrated", "-d", "set"], cwd=tmp_path).returncode == 0
+    wavelength, r, t = noisy_spectrum(5, **NOISY)
+    folder = str(tmp_path / "set")
+    shipped = foliara.fit(wavelength, r, t, coefficients="calibrated")
+    read = foliara.fit(wavelength, r, t, coefficients=folder)
+    assert read["prior"] == shipped["prior"] != "none"
+    assert read["parameters"] == shipped["parameters"]
+    assert read["standard_errors"] == shipped["standard_errors"]
+    unprior = foliara.fit(wavelength, r, t, coefficients=folder, prior=None)
+    assert unprior["prior"] == "none" and unprior["parameters"] != read["parameters"]
+    # Its attributes say so, as the command line's do.
+    attributes = foliara.fit_batch(wavelength, r[None, :], t[None, :], coefficients=folder, as_xarray=True).attrs
+    assert (attributes["fit_prior"], attributes["fit_bounds"]) == ("set, weight 1", "physical domain")
+    assert attributes["coefficients_water"].startswith("file " + os.path.join(folder, "water.dat") + ", sha256 ")
+    shipped_attributes = foliara.fit_batch(wavelength, r[None, :], t[None, :], coefficients="calibrated",
+                                           as_xarray=True).attrs
+    assert (shipped_attributes["fit_prior"], shipped_attributes["coefficients_water"]) == ("set, weight 1",
+                                                                                          "calibrated set")
+    assert foliara.fit_batch(wavelength, r[None, :], t[None, :], as_xarray=True).attrs["fit_prior"] == "none"
+    (tmp_path / "set" / "structure_prior.csv").write_text("term,mean\n")
+    with pytest.raises(ValueError, match=r"coefficients: .*structure_prior.csv line 1: expected the header"):
+        foliara.fit(wavelength, r, t, coefficients=folder)
+    with pytest.raises(FileNotFoundError, match="nowhere"):
+        foliara.fit(wavelength, r, t, coefficients=str(tmp_path / "nowhere"))
 
 
 def test_percent_reads_percentages():
