@@ -50,7 +50,7 @@ bench: build
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/python_bench.py
 	/usr/bin/python3 bench/calibration_bench.py --cli $(BUILD)/cli/foliara-cli
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/image_bench.py --cli $(BUILD)/cli/foliara-cli
-	/usr/bin/python3 bench/canopy_comparison.py --cases $(BUILD)/tests/canopy_cases
+	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/canopy_comparison.py --cases $(BUILD)/tests/canopy_cases
 
 # foliara_<version>_<arch>.deb in the build folder, installed under /usr.
 package: build

@@ -8,9 +8,12 @@ once (its best case: the longest vectors), leaf-angle classes included, on
 one core (its elementwise operations run on one). C++: computeCanopySpectra
 one canopy after another on one thread, through tests/reference/canopy_cases
 (its own clock, around the repeated computations only). Prints canopies per
-second of each and their ratio.
+second of each and their ratio. Where the module foliara is found, also a
+lookup table through it on one thread: leaves alone (simulate_batch) and
+leaves in canopies (canopy=True), the leaf model then included, and the cost
+of the canopy as a multiple of the leaf's.
 
-    python3 bench/canopy_comparison.py --cases build/tests/canopy_cases [--canopies N]
+    PYTHONPATH=build/python python3 bench/canopy_comparison.py --cases build/tests/canopy_cases [--canopies N]
 """
 
 import argparse
@@ -63,6 +66,29 @@ def main():
     print("  numpy, all canopies at once   %10.0f" % numpy_per_second)
     print("  C++ computeCanopySpectra      %10.0f" % cpp_per_second)
     print("  C++ / numpy                   %10.1f x" % (cpp_per_second / numpy_per_second))
+    try:
+        import foliara
+    except ImportError:
+        return
+    table = {"leafAreaIndex": c["lai"], "averageLeafAngle": c["ala"], "hotSpot": c["hot"],
+             "solarZenith": c["sza"], "viewZenith": c["vza"], "relativeAzimuth": c["raa"],
+             "diffuseFraction": c["skyl"], "chlorophyllContent": np.linspace(50, 500, len(c["lai"]))}
+    leaves = {"chlorophyllContent": table["chlorophyllContent"]}
+    leaf_rate = module_rate(lambda: foliara.simulate_batch(leaves, threads=1), len(c["lai"]))
+    canopy_rate = module_rate(lambda: foliara.simulate_batch(table, canopy=True, threads=1), len(c["lai"]))
+    print("foliara.simulate_batch on one thread, per second:")
+    print("  leaves                        %10.0f" % leaf_rate)
+    print("  leaves in canopies            %10.0f" % canopy_rate)
+    print("  canopy cost / leaf cost       %10.2f x" % (leaf_rate / canopy_rate))
+
+
+def module_rate(call, count, rounds=3):
+    best = np.inf
+    for _ in range(rounds):
+        start = time.perf_counter()
+        call()
+        best = min(best, time.perf_counter() - start)
+    return count / best
 
 
 if __name__ == "__main__":
