@@ -206,15 +206,7 @@ void addBatchCommand(CLI::App& app) {
                     "leafAreaIndex, solarZenith, ...), and each row is written with them, fCover and absorbedPar, "
                     "and the canopy's rsot, rdot, rsdt, rddt and rtoc (CSV columns rtoc_<wavelength>, .npy rows x 5 "
                     "x 421, netCDF over canopy and wavelength), in bands with --bands");
-    state->choice.text(*batch, Option::LeafAngles,
-                       "With --canopy: the leaf-angle distribution, ellipsoidal (default) or two-parameter",
-                       "ellipsoidal|two-parameter");
-    state->choice.text(*batch, Option::HotSpotRule, "With --canopy: the hot spot's integral, accurate (default) or 20-step",
-                       "accurate|20-step");
-    state->choice.text(*batch, Option::Soil,
-                       "With --canopy: the soil's reflectance from a table, scaled by each row's soilBrightness, "
-                       "in place of the default soil",
-                       "FILE");
+    addCanopyChoiceOptions(*batch, state->choice, "With --canopy: ");
     addRunOptions(*batch, state->options, /*withSettings=*/false);
     batch->callback([state] { runBatch(*state); });
 }

@@ -29,6 +29,22 @@
 
 namespace foliara::cli {
 
+void addCanopyChoiceOptions(CLI::App& command, OptionRecorder& choice, const std::string& prefix) {
+    choice.text(command, Option::LeafAngles,
+                prefix + "The leaf-angle distribution: ellipsoidal (default; by averageLeafAngle) or two-parameter "
+                         "(by leafAngleA and leafAngleB, |a| + |b| <= 1)",
+                "ellipsoidal|two-parameter");
+    choice.text(command, Option::HotSpotRule,
+                prefix + "The hot spot's integral: accurate (default) or 20-step, the published rule, some 1e-3 "
+                         "off where the hot spot is narrow, for comparison",
+                "accurate|20-step");
+    choice.text(command, Option::Soil,
+                prefix + "The soil's reflectance from a table (a wavelength and a reflectance column, 400 to 2500 "
+                         "nm), scaled by soilBrightness, in place of the default soil (its dry and wet spectra "
+                         "mixed by soilMoisture)",
+                "FILE");
+}
+
 namespace {
 
 // The spectra of each canopy in the table, in this order: those over the soil.

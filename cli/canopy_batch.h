@@ -5,10 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "cli/option_words.h"
 #include "cli/run_options.h"
 #include "settings/option_record.h"
 
 namespace foliara::cli {
+
+// --leaf-angles, --hot-spot-rule and --soil, each help text after `prefix`
+// ("With --canopy: " where the command computes leaves otherwise).
+void addCanopyChoiceOptions(CLI::App& command, OptionRecorder& choice, const std::string& prefix = "");
 
 struct CanopyBatchRequest {
     const RunOptions& options;  // resolved

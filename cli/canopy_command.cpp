@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/band_option.h"
+#include "cli/canopy_batch.h"
 #include "cli/commands.h"
 #include "cli/fit_options.h"
 #include "cli/option_words.h"
@@ -166,19 +167,7 @@ void addCanopyCommand(CLI::App& app) {
                         "Write the spectra in these bands instead of the 421 wavelengths, one row a band. " +
                             bandsOptionHelp())
         ->type_name("SENSOR|FILE");
-    state->choice.text(*command, Option::LeafAngles,
-                       "The leaf-angle distribution: ellipsoidal (default; by averageLeafAngle) or "
-                       "two-parameter (by leafAngleA and leafAngleB, |a| + |b| <= 1)",
-                       "ellipsoidal|two-parameter");
-    state->choice.text(*command, Option::HotSpotRule,
-                       "The hot spot's integral: accurate (default) or 20-step, the published rule, "
-                       "some 1e-3 off where the hot spot is narrow, for comparison",
-                       "accurate|20-step");
-    state->choice.text(*command, Option::Soil,
-                       "The soil's reflectance from a table (a wavelength and a reflectance column, 400 to "
-                       "2500 nm), scaled by soilBrightness, in place of the default soil (its dry and wet "
-                       "spectra mixed by soilMoisture)",
-                       "FILE");
+    addCanopyChoiceOptions(*command, state->choice);
     addRunOptions(*command, state->options, /*withSettings=*/false);
     command->callback([state] { runCanopy(*state); });
 }

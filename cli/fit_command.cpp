@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/band_option.h"
+#include "cli/canopy_batch.h"
 #include "cli/canopy_fit.h"
 #include "cli/commands.h"
 #include "cli/fit_options.h"
@@ -460,14 +461,7 @@ void addFitCommand(CLI::App& app) {
                   "gives the geometry). --use rtoc (default) or rsot says which canopy quantity was measured. "
                   "One row a spectrum: the parameters, <name>_se of the free ones, canopyChlorophyllContent and "
                   "canopyWaterContent (content times leaf area index) with theirs");
-    state->choice.text(*fit, Option::LeafAngles,
-                       "With --canopy: the leaf-angle distribution, ellipsoidal (default) or two-parameter",
-                       "ellipsoidal|two-parameter");
-    state->choice.text(*fit, Option::HotSpotRule, "With --canopy: the hot spot's integral, accurate (default) or 20-step",
-                       "accurate|20-step");
-    state->choice.text(*fit, Option::Soil,
-                       "With --canopy: the soil's reflectance from a table, scaled by soilBrightness, in place of "
-                       "the default soil", "FILE");
+    addCanopyChoiceOptions(*fit, state->choice, "With --canopy: ");
     state->choice.integer(*fit, Option::Threads, "Threads to use (default: all cores)", "N");
     addRunOptions(*fit, state->options, /*withSettings=*/false);
     fit->callback([state] { runFit(*state); });
