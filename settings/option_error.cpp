@@ -73,7 +73,7 @@ std::string optionReason(const OptionError& error) {
                "leafAngleA and leafAngleB)";
     case OptionRule::NotHotSpotRule:
         return quotedInput(error.part) +
-               " is neither accurate nor 20-step (accurate: the hot spot's integral to 1e-13; 20-step: the "
+               " is neither accurate nor 20-step (accurate: the hot spot's integral to 1e-12; 20-step: the "
                "published rule, for comparison)";
     case OptionRule::NotCanopyReading:
         return quotedInput(error.part) +

@@ -105,7 +105,8 @@ LayerOptics layerOptics(const CanopyGeometry& g, const LayerStructure& s, double
     // in a (even in m), so below the absorption at which m reaches mc it is
     // the quadratic through the closed form at a0, 2 a0 and 3 a0, a0 where
     // m = mc: its error is of order (mc L)^6, about 1e-12 at mc L <= 0.01,
-    // and the closed form at mc is good to some 1e-13.
+    // and the closed form at mc is good to some 1e-11 in rsod (its
+    // difference of three terms over 1 - rinf^2) and 1e-13 in the others.
     double a0 = closedFormThreshold(c, s.leafAreaIndex);
     if (a >= a0) return closedForm(c, a, g, s);
     double t = a / a0;

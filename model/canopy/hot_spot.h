@@ -13,7 +13,7 @@
 namespace foliara {
 
 enum class HotSpotIntegration {
-    // The integral to about 1e-13 relative (adaptive Gauss-Legendre).
+    // The integral to better than 1e-12 relative (adaptive Gauss-Legendre).
     accurate,
     // The published 20-step rule, for comparison with other results: Pso is
     // taken as exponential between 20 depths that share the hot-spot kernel's
