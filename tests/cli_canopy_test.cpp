@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -95,6 +96,27 @@ TEST(CliCanopy, TakesLeafAndCanopyParametersInOneCommand) {
 // A soil rising linearly from 0.2 at 350 nm to 0.4 at 2600 nm, measured
 // every 75 nm: laid on the grid it is the same line.
 double linearSoil(double wavelength) { return 0.2 + 0.2 * (wavelength - 350) / 2250; }
+
+TEST(CliCanopy, ChoosesTheLeafAnglesAndTheHotSpotRule) {
+    TempDir dir;
+    auto rsoAt800 = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"canopy", "-q", "--set", "viewZenith=30", "--set", "relativeAzimuth=10"};
+        args.insert(args.end(), options.begin(), options.end());
+        ProcessResult result = cli(dir, args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return tableOf(result.out).at(80, "rso");
+    };
+    double accurate = rsoAt800({});
+    // Near the hot spot the published rule is off by more than rounding, less than its known error.
+    double twenty = rsoAt800({"--hot-spot-rule", "20-step"});
+    EXPECT_GT(std::abs(twenty - accurate), 1e-6);
+    EXPECT_LT(std::abs(twenty - accurate), 2.5e-3);
+    EXPECT_EQ(rsoAt800({"--hot-spot-rule", "accurate"}), accurate);
+    // Planophile leaves reflect more toward a view near the zenith than erectophile ones.
+    double flat = rsoAt800({"--leaf-angles", "two-parameter", "--set", "leafAngleA=1", "--set", "leafAngleB=0"});
+    double upright = rsoAt800({"--leaf-angles", "two-parameter", "--set", "leafAngleA=-1", "--set", "leafAngleB=0"});
+    EXPECT_GT(flat, upright);
+}
 
 TEST(CliCanopy, StandsOnASoilFromAFileScaledByItsBrightness) {
     TempDir dir;
