@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -30,12 +31,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // width of any canopy in the two or three free dimensions that matter most,
 // for some 15 ms of model runs once per set of settings.
 constexpr std::size_t kTableEntries = 512;
-// Starts screened: the table's best six, and the given values (fewer, or
-// shorter screening, lose the basin of some Sentinel-2 canopies).
-constexpr std::size_t kTableStarts = 6;
+// Starts screened: the table's best three, and the given values.
+constexpr std::size_t kTableStarts = 3;
 constexpr int kScreeningIterations = 3;
 constexpr int kMaximumIterations = 100;
-constexpr StopTolerances kFitStop{.function = 1e-8, .parameter = 1e-8, .gradient = 1e-14};
+// A relative change of the cost of 1e-7 is far below any measurement's
+// noise, and a noise-free round trip ends on the parameter tolerance.
+constexpr StopTolerances kFitStop{.function = 1e-7, .parameter = 1e-7, .gradient = 1e-14};
 
 // One prime a coordinate: as many as a canopy fit can leave free.
 constexpr auto kPrimes = firstPrimes<kParameterCount + kCanopyParameterCount>();
@@ -66,27 +68,101 @@ struct Solved {
     int iterations = 0;
 };
 
-Solved solve(CanopyResiduals& residuals, const Bounds& bounds, std::vector<double> u, int iterations) {
+// A free parameter this close to a bound (unit coordinates) is on it, and
+// one that stays there this many steps is held there.
+constexpr double kOnBound = 1e-10;
+constexpr int kSettlingIterations = 3;
+constexpr int kActiveSetRounds = 4;
+
+bool onBound(const Bounds& bounds, const std::vector<double>& u, std::size_t j) {
+    return u[j] - bounds.lower[j] <= kOnBound || bounds.upper[j] - u[j] <= kOnBound;
+}
+
+// Stops the solver once a parameter that is not held has stayed on a bound
+// for kSettlingIterations steps: the solver's projection of its steps onto
+// the bounds ignores how that parameter couples to the others, and creeps
+// along the bound with ever shorter steps. Held there, the others converge.
+class SettlingWatch final : public ceres::IterationCallback {
+public:
+    SettlingWatch(const Bounds& bounds, const std::vector<double>& u, const std::vector<bool>& held)
+        : bounds_(bounds), u_(u), held_(held), count_(u.size(), 0) {}
+    ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
+        if (summary.iteration == 0 || !summary.step_is_successful) return ceres::SOLVER_CONTINUE;
+        for (std::size_t j = 0; j < u_.size(); ++j) {
+            count_[j] = !held_[j] && onBound(bounds_, u_, j) ? count_[j] + 1 : 0;
+            if (count_[j] >= kSettlingIterations) return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
+        }
+        return ceres::SOLVER_CONTINUE;
+    }
+
+private:
+    const Bounds& bounds_;
+    const std::vector<double>& u_;
+    const std::vector<bool>& held_;
+    std::vector<int> count_;
+};
+
+// One run of the solver from u, the held parameters constant; with `watch`
+// it stops where SettlingWatch says.
+Solved solveHolding(CanopyResiduals& residuals, const Bounds& bounds, std::vector<double> u,
+                    const std::vector<bool>& held, int iterations, bool watch) {
     ceres::Problem::Options problemOptions;
     problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
     ceres::Problem problem(problemOptions);
     problem.AddResidualBlock(&residuals, nullptr, u.data());
+    std::vector<int> constant;
     for (std::size_t j = 0; j < u.size(); ++j) {
+        if (held[j]) constant.push_back(static_cast<int>(j));
         problem.SetParameterLowerBound(u.data(), static_cast<int>(j), bounds.lower[j]);
         if (std::isfinite(bounds.upper[j])) problem.SetParameterUpperBound(u.data(), static_cast<int>(j), bounds.upper[j]);
     }
+    if (constant.size() == u.size())
+        problem.SetParameterBlockConstant(u.data());
+    else if (!constant.empty())
+        problem.SetManifold(u.data(), new ceres::SubsetManifold(static_cast<int>(u.size()), constant));
     ceres::Solver::Options options = levenbergMarquardtOptions(ceres::DENSE_NORMAL_CHOLESKY, iterations, kFitStop);
     // No projected line search after a step that a bound cut short: each of
     // its trials costs a Jacobian.
     options.max_num_line_search_step_size_iterations = 0;
+    SettlingWatch watcher(bounds, u, held);
+    if (watch) {
+        options.update_state_every_iteration = true;
+        options.callbacks.push_back(&watcher);
+    }
     ceres::Solver::Summary summary;
     ceres::Solve(options, &problem, &summary);
     Solved solved;
     solved.iterations = static_cast<int>(summary.iterations.size());
-    solved.converged = summary.termination_type == ceres::CONVERGENCE;
+    solved.converged = summary.termination_type == ceres::CONVERGENCE ||
+                       summary.termination_type == ceres::USER_SUCCESS;
     if (summary.IsSolutionUsable()) solved.cost = summary.final_cost;
     solved.u = std::move(u);
     return solved;
+}
+
+Solved solve(CanopyResiduals& residuals, const Bounds& bounds, std::vector<double> u, int iterations) {
+    return solveHolding(residuals, bounds, std::move(u), std::vector<bool>(u.size(), false), iterations, false);
+}
+
+// The refinement to the end: a parameter that settles on a bound is held
+// there while the others converge, round after round until no new one does.
+Solved finish(CanopyResiduals& residuals, const Bounds& bounds, std::vector<double> u) {
+    std::vector<bool> held(u.size(), false);
+    Solved result;
+    result.u = std::move(u);
+    int used = 0;
+    for (int round = 0; round < kActiveSetRounds && used < kMaximumIterations; ++round) {
+        Solved run = solveHolding(residuals, bounds, result.u, held, kMaximumIterations - used, true);
+        used += run.iterations;
+        run.iterations = used;
+        result = std::move(run);
+        if (!std::isfinite(result.cost)) return result;
+        bool holding = false;
+        for (std::size_t j = 0; j < result.u.size(); ++j)
+            if (!held[j] && onBound(bounds, result.u, j)) held[j] = holding = true;
+        if (!holding) return result;
+    }
+    return result;
 }
 
 FitStatus statusOf(const CanopyFitResult& result, bool converged) {
@@ -195,20 +271,33 @@ struct CanopyFitter::Impl {
         tableReadings = std::move(readings);
     }
 
+    // The table's readings in a band set's bands, entry-major: computed once
+    // per band set and kept for the next spectra of the same bands.
+    std::shared_ptr<const std::vector<float>> bandReadings(const std::shared_ptr<const BandSet>& bands) const {
+        std::lock_guard<std::mutex> lock(bandMutex);
+        for (const auto& [set, readings] : bandCache)
+            if (set == bands) return readings;
+        auto readings = std::make_shared<std::vector<float>>(kTableEntries * bands->size());
+        std::vector<double> grid(kSampleCount);
+        for (std::size_t e = 0; e < kTableEntries; ++e) {
+            for (int i = 0; i < kSampleCount; ++i)
+                grid[static_cast<std::size_t>(i)] = tableReadings[e * kSampleCount + static_cast<std::size_t>(i)];
+            bands->apply(grid.data(), readings->data() + e * bands->size());
+        }
+        bandCache.emplace_back(bands, readings);
+        return readings;
+    }
+
     // The given values, then the table's entries that match the samples best.
     std::vector<std::vector<double>> starts(const FitSamples& samples) const {
-        const std::size_t p = unknowns.size();
+        const std::size_t p = unknowns.size(), b = samples.bands->size();
+        std::shared_ptr<const std::vector<float>> readings = bandReadings(samples.bands);
         std::vector<std::pair<double, std::size_t>> misfits;
         for (std::size_t e = 0; e < kTableEntries; ++e) {
-            const float* reading = tableReadings.data() + e * kSampleCount;
+            const float* reading = readings->data() + e * b;
             double sum = 0;
             for (const FitSample& s : samples.samples) {
-                const Band& band = samples.bandOf(s);
-                int first = s.offset - kSampleCount;  // the R slot's offsets
-                double value = 0;
-                for (std::size_t k = 0; k < band.weights.size(); ++k)
-                    value += band.weights[k] * reading[static_cast<std::size_t>(first) + k];
-                double d = (value - s.measured) * s.weight;
+                double d = (reading[static_cast<std::size_t>(s.band)] - s.measured) * s.weight;
                 sum += d * d;
             }
             if (std::isfinite(sum)) misfits.emplace_back(sum, e);
@@ -233,6 +322,8 @@ struct CanopyFitter::Impl {
     Bounds bounds;
     std::vector<double> tablePoints;    // entry-major, unit coordinates
     std::vector<float> tableReadings;   // entry-major, the grid's 421 samples
+    mutable std::mutex bandMutex;
+    mutable std::vector<std::pair<std::shared_ptr<const BandSet>, std::shared_ptr<const std::vector<float>>>> bandCache;
 };
 
 CanopyFitter::CanopyFitter(const CoefficientSpectra& spectra, CanopyFitSettings settings, int threads)
@@ -258,7 +349,7 @@ CanopyFitResult CanopyFitter::fit(const MeasuredSpectrum& spectrum) const {
         if (screened.cost < best.cost) best = std::move(screened);
     }
     if (std::isfinite(best.cost)) {
-        Solved finished = solve(residuals, m.bounds, best.u, kMaximumIterations);
+        Solved finished = finish(residuals, m.bounds, best.u);
         iterations += finished.iterations;
         if (finished.cost <= best.cost || !best.converged) best = std::move(finished);
     }
