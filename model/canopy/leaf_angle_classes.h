@@ -25,10 +25,15 @@ using LeafAngleFrequencies = std::array<double, kLeafAngleClassCount>;
 
 enum class LeafAngleFamily { ellipsoidal, twoParameter };
 
-// Campbell (1990): the ratio chi of the horizontal to the vertical semi-axis
-// of the ellipsoid whose surface elements have the canopy's leaf angles, from
-// the mean leaf angle in degrees (his fitted relation; chi = 1 is the sphere,
-// at a mean angle of about 57.3 degrees).
+// The ratio chi of the horizontal to the vertical semi-axis of the ellipsoid
+// whose surface elements have the canopy's leaf angles (Campbell 1990), from
+// the mean leaf angle in degrees: chi = exp(-1.6184e-5 t^3 + 2.1145e-3 t^2 -
+// 0.1239 t + 3.2491), the cubic in degrees published with the ellipsoidal
+// canopy models in use, kept so that a canopy of a given mean angle is the
+// canopy they compute. Neither it nor Campbell's own approximation (mean =
+// 9.65 (3 + chi)^-1.65 radians) gives an ellipsoid of exactly that mean: at
+// 57 degrees the cubic's chi = 1.06 has a mean of 55.8 degrees, Campbell's
+// chi = 0.96 one of 58.2 (chi = 1, the sphere, has 57.3).
 double ellipsoidalAxisRatio(double averageLeafAngle);
 
 // F(theta) of the ellipsoidal distribution of axis ratio chi > 0; theta in degrees.
