@@ -8,12 +8,12 @@
    with --coefficients calibrated: the median of five runs each, and their ratio.
 3. The validation table (species the calibration never saw), one row a step
    from the specified tables to the shipped set: the specified tables; a
-   calibration as it was made before (the albino spectrum estimated), fitted
-   without the surface reflectance; the calibration of step 1 (albino held);
-   the same fitted with the surface reflectance (the default); with the
-   structure prior calibrate learned (and the physical domain, as the shipped
-   set); the shipped set without its prior and with it (the default); and
-   those with R alone. Made by
+   calibration as it was made before (the albino spectrum estimated, no
+   surface reflectance in calibrate or fit, no prior); the albino held; the
+   surface reflectance in the fit; in calibrate too (the calibration of step
+   1); the structure prior calibrate learned (and the physical domain, as the
+   shipped set); the shipped set without its prior and with it (the
+   default); and those with R alone. Made by
    `/usr/bin/python3 bench/calibration_bench.py --cli build/cli/foliara-cli`
    (or `make bench`).
 
@@ -66,22 +66,28 @@ def main():
             times[label] = statistics.median(runs)
             print("fit %d validation leaves, %s: %.3f s (median of 5)" % (len(leaves), label, times[label]))
         print("fit time calibrated / specified: %.2f" % (times["calibrated set"] / times["specified tables"]))
-        before = os.path.join(work, "albino-estimated")
-        subprocess.run([args.cli, "calibrate", "-q", "--contents", os.path.join(args.shared, "calibration", "contents.csv"),
-                        "-o", before, "--spectra", "pigment,water,albino,ligcell,protein"], check=True)
         none = ["--surface-reflectance", "0"]
+        folders = {}
+        for name, options in (("albino estimated", ["--spectra", "pigment,water,albino,ligcell,protein"] + none),
+                              ("albino held", none)):
+            folders[name] = os.path.join(work, name.replace(" ", "-"))
+            subprocess.run([args.cli, "calibrate", "-q", "--contents",
+                            os.path.join(args.shared, "calibration", "contents.csv"), "-o", folders[name], *options],
+                           check=True)
         unlearned = ["--prior", "none"]
         learned = ["--bounds", calibrated_tables.BOUNDS]
-        made = os.path.join(work, "set")
+        before, held, made = folders["albino estimated"], folders["albino held"], os.path.join(work, "set")
         rows = [("specified tables", None, none),
                 ("calibrated before (albino estimated)", before, none + unlearned),
-                ("+ albino held", made, none + unlearned),
-                ("+ surface reflectance", made, unlearned),
+                ("+ albino held", held, none + unlearned),
+                ("+ surface reflectance in the fit", held, unlearned),
+                ("+ surface reflectance in calibrate", made, unlearned),
                 ("+ structure prior, " + calibrated_tables.BOUNDS + " bounds", made, learned),
                 ("shipped, no prior", "calibrated", unlearned),
                 ("shipped, with prior (--coefficients calibrated)", "calibrated", []),
-                ("+ albino held, R only", made, ["--use", "R"] + none + unlearned),
-                ("+ surface reflectance, R only", made, ["--use", "R"] + unlearned),
+                ("+ albino held, R only", held, ["--use", "R"] + none + unlearned),
+                ("+ surface reflectance in the fit, R only", held, ["--use", "R"] + unlearned),
+                ("+ surface reflectance in calibrate, R only", made, ["--use", "R"] + unlearned),
                 ("+ structure prior, R only", made, ["--use", "R"] + learned),
                 ("shipped, no prior, R only", "calibrated", ["--use", "R"] + unlearned),
                 ("shipped, with prior, R only", "calibrated", ["--use", "R"])]

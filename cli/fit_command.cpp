@@ -410,9 +410,10 @@ void addFitCommand(CLI::App& app) {
     state->choice.flag(*fit, Option::Percent, "The measured values are percentages, not fractions");
     state->choice.texts(*fit, Option::Bounds,
                         "Where the free parameters are sought: physical (the model's physical domain, as "
-                        "--no-range-check; the calibrated set's default), valid (the valid ranges, the default "
-                        "otherwise) or NAME=LO:HI for one "
-                        "parameter (HI inf or empty: no upper bound); may be repeated, later ones win",
+                        "--no-range-check; the default of the calibrated set and of a folder whose "
+                        "bounds.txt says physical), valid (the valid ranges, the default otherwise) or "
+                        "NAME=LO:HI for one parameter (HI inf or empty: no upper bound); may be repeated, "
+                        "later ones win",
                         "physical|valid|NAME=LO:HI");
     state->choice.text(*fit, Option::SurfaceReflectance,
                        "Reflectance of the leaf's surface, added to the model's R at every wavelength (never "

@@ -89,7 +89,10 @@ def simulate(*, coefficients: Optional[Spectra] = None, check_ranges: bool = Tru
     coefficients: the five coefficient spectra as a mapping of "pigment",
         "water", "albino", "ligcell" and "protein" to 421 numbers each (up to
         500 accepted), as builtin_spectra() or read_coefficient_files() return
-        them; None for the built-in spectra.
+        them; "calibrated" for the calibrated set; a coefficient folder's path
+        for its five files, as --coefficients DIR (a fit then takes the
+        folder's cell diameter, model error, structure prior and bounds, as
+        the calibrated set's); None for the built-in spectra.
     check_ranges: when True, a value outside its range raises ValueError
         naming it, and so does a content that no leaf holds, with the units
         it likely is in; False computes whatever the values give (NaN where
