@@ -472,9 +472,11 @@ TEST_F(FitWindow, TheCalibratedBoxFitsWithTheCalibratedSetAndTheResultsBoxSaysWh
     ASSERT_EQ(platform::seams::pendingModalActions(), 0);
     EXPECT_TRUE(messages.empty()) << messages.front();
     const Seen builtin = seen[{false, false}], calibrated = seen[{true, false}], french = seen[{true, true}];
-    EXPECT_EQ(builtin.used, "Coefficients: built-in tables; bounds: valid ranges");
-    EXPECT_EQ(calibrated.used, "Coefficients: calibrated set; bounds: valid ranges");
-    EXPECT_EQ(french.used, "Coefficients : jeu calibr\u00e9 ; bornes : domaines de validit\u00e9");
+    EXPECT_EQ(builtin.used, "Coefficients: built-in tables; bounds: valid ranges; prior: none");
+    EXPECT_EQ(calibrated.used, "Coefficients: calibrated set; bounds: valid ranges; prior: the set's, on the structure");
+    EXPECT_EQ(french.used,
+              "Coefficients : jeu calibr\u00e9 ; bornes : domaines de validit\u00e9 ; a priori : celui du jeu, sur la "
+              "structure");
     EXPECT_LT(calibrated.rmse, 1e-4) << "the set the leaf was made with fits it";
     EXPECT_NEAR(calibrated.chlorophyll, 420, 1);
     EXPECT_GT(builtin.rmse, 10 * calibrated.rmse);

@@ -93,7 +93,8 @@ std::string fitUsedText(bool calibratedSet, bool builtinTables, const foliara::F
                                                 : TextId::WindowFilesUsed;
     const bool valid = foliara::boundsAreValidRanges(settings.bounds);
     return formattedText(TextId::FitUsed, french,
-                         {text(coefficients, french), text(valid ? TextId::ValidRangesUsed : TextId::PhysicalDomainUsed, french)});
+                         {text(coefficients, french), text(valid ? TextId::ValidRangesUsed : TextId::PhysicalDomainUsed, french),
+                          text(settings.prior.present ? TextId::SetPriorUsed : TextId::NoPriorUsed, french)});
 }
 
 std::string rmseText(double rmse) { return std::isnan(rmse) ? "-" : foliara::shownRmse(rmse); }

@@ -93,13 +93,15 @@ enum class TextId {
     RmseReflectance,
     RmseTransmittance,
     FitStatus,
-    FitUsed,                 // %1 the coefficients, %2 the bounds
+    FitUsed,                 // %1 the coefficients, %2 the bounds, %3 the prior
     SurfaceReflectance,      // the results box's row of the measurement model's surface term
     CalibratedSetUsed,
     BuiltinTablesUsed,
     WindowFilesUsed,
     ValidRangesUsed,
     PhysicalDomainUsed,
+    SetPriorUsed,            // the coefficient set's structure prior
+    NoPriorUsed,
     AtBound,
     NotIdentifiable,
     UseTheseValues,
