@@ -72,6 +72,24 @@ py::object fieldObject(const CalibrationField& field, const CalibrationResult& r
         for (const ModelErrorSigma& sigma : kModelErrorSigmas) error[key(sigma.name)] = arrayOf(r.modelError.*sigma.member);
         return error;
     }
+    case CalibrationFieldKind::StructurePrior: {
+        if (!r.prior.present) return py::none();
+        constexpr std::size_t m = kStructureTermCount;
+        py::list terms, mean, covariance;
+        for (std::size_t t = 0; t < m; ++t) {
+            terms.append(std::string(kStructureTerms[t].name));
+            mean.append(r.prior.mean[t]);
+            py::list row;
+            for (std::size_t c = 0; c < m; ++c) row.append(r.prior.covariance[t * m + c]);
+            covariance.append(row);
+        }
+        py::dict prior;
+        prior["terms"] = terms;
+        prior["mean"] = mean;
+        prior["covariance"] = covariance;
+        prior["weight"] = r.prior.weight;
+        return prior;
+    }
     case CalibrationFieldKind::Leaves: {
         py::list leaves;
         for (const CalibratedLeaf& leaf : r.leaves) leaves.append(leafDict(leaf));
@@ -162,7 +180,7 @@ void addCalibrateFunction(py::module_& m) {
           "calibration.json, by its names: cell_diameter_um, cell_diameter_estimated, free_spectra, "
           "free_coefficients, smoothness, smoothness_chosen_by_cross_validation, cross_validation, rounds, "
           "converged, cost, notes, model_error (correlation_length_R_nm, correlation_length_T_nm, sigma_R, "
-          "sigma_T), leaves.");
+          "sigma_T), structure_prior (terms, mean, covariance, weight; None where the leaves gave none), leaves.");
 }
 
 }  // namespace foliara

@@ -62,6 +62,21 @@ std::string modelErrorJson(const ModelErrorSpectrum& error) {
     return json + "}";
 }
 
+std::string structurePriorJson(const StructurePrior& prior) {
+    if (!prior.present) return "null";
+    constexpr std::size_t m = kStructureTermCount;
+    std::string terms, mean, covariance;
+    for (std::size_t t = 0; t < m; ++t) {
+        terms += (t ? ", " : "") + quoted(kStructureTerms[t].name);
+        mean += (t ? ", " : "") + jsonNumber(prior.mean[t]);
+        covariance += t ? ", [" : "[";
+        for (std::size_t c = 0; c < m; ++c) covariance += (c ? ", " : "") + jsonNumber(prior.covariance[t * m + c]);
+        covariance += "]";
+    }
+    return "{\"terms\": [" + terms + "], \"mean\": [" + mean + "], \"covariance\": [" + covariance +
+           "], \"weight\": " + jsonNumber(prior.weight) + "}";
+}
+
 std::string leafJson(const CalibratedLeaf& leaf) {
     std::string json = "{";
     for (const LeafText& text : kLeafTexts)
@@ -102,6 +117,7 @@ std::string fieldJson(const CalibrationField& field, const CalibrationResult& r,
     case CalibrationFieldKind::CrossValidation: return itemsJson(r.crossValidation, crossValidationJson);
     case CalibrationFieldKind::Notes: return textsJson(r.notes);
     case CalibrationFieldKind::ModelError: return modelErrorJson(r.modelError);
+    case CalibrationFieldKind::StructurePrior: return structurePriorJson(r.prior);
     case CalibrationFieldKind::Leaves: return itemsJson(r.leaves, leafJson);
     }
     return "null";

@@ -37,7 +37,7 @@ inline constexpr std::array kFitFields = {
 };
 
 // A calibration's top-level entries; the last kinds are the nested ones.
-enum class CalibrationFieldKind { Number, Integer, Flag, FreeSpectra, CrossValidation, Notes, ModelError, Leaves };
+enum class CalibrationFieldKind { Number, Integer, Flag, FreeSpectra, CrossValidation, Notes, ModelError, StructurePrior, Leaves };
 
 struct CalibrationField {
     std::string_view name;
@@ -61,6 +61,9 @@ inline constexpr std::array kCalibrationFields = {
     CalibrationField{"cost", CalibrationFieldKind::Number, [](const CalibrationResult& r) { return r.cost; }},
     CalibrationField{"notes", CalibrationFieldKind::Notes, nullptr},
     CalibrationField{"model_error", CalibrationFieldKind::ModelError, nullptr},
+    // null where the leaves gave none; else terms (kStructureTerms' names),
+    // mean, covariance (a row a term) and weight.
+    CalibrationField{"structure_prior", CalibrationFieldKind::StructurePrior, nullptr},
     CalibrationField{"leaves", CalibrationFieldKind::Leaves, nullptr},
 };
 

@@ -611,7 +611,9 @@ def calibrate(contents: Any, **options: Any) -> CalibrationResult:
     cell_diameter_estimated, free_spectra, free_coefficients, smoothness,
     smoothness_chosen_by_cross_validation, cross_validation, rounds,
     converged, cost, notes, model_error (correlation_length_R_nm,
-    correlation_length_T_nm, sigma_R, sigma_T) and leaves.
+    correlation_length_T_nm, sigma_R, sigma_T), structure_prior (terms, mean,
+    covariance and weight of the prior written as structure_prior.csv; None
+    where the leaves gave none) and leaves.
     """
     if "output" in options and options["output"] is not None:
         options["output"] = str(options["output"])

@@ -117,6 +117,12 @@ CalibratedLeaf = TypedDict("CalibratedLeaf", {
     "rmse_R_after": float, "rmse_T_after": float, "surface_reflectance": float, "parameters": dict[str, float],
     "at_bound": list[str]})
 
+# The structure prior a calibration learned: kStructureTerms' names, the
+# mean, the covariance (a row a term) and the weight (kStructureTerms is
+# the C++ table of the terms); None where the leaves gave none.
+StructurePrior = TypedDict("StructurePrior", {
+    "terms": list[str], "mean": list[float], "covariance": list[list[float]], "weight": float})
+
 # The entries of the calibration folder's calibration.json, by its names.
 CalibrationResult = TypedDict("CalibrationResult", {
     "coefficients": dict[str, np.ndarray],
@@ -132,5 +138,6 @@ CalibrationResult = TypedDict("CalibrationResult", {
     "cost": float,
     "notes": list[str],
     "model_error": ModelError,
+    "structure_prior": StructurePrior | None,
     "leaves": list[CalibratedLeaf],
 })

@@ -65,8 +65,14 @@ def test_calibrate_gives_what_the_command_line_writes(leaves):
     # The dict has the report's names, all the way down, as its type says.
     assert set(result) - {"coefficients"} == set(report)
     assert set(result) == set(foliara.CalibrationResult.__annotations__)
-    for name in ("model_error",):
+    for name in ("model_error", "structure_prior"):
         assert set(result[name]) == set(report[name]), name
+    # The prior as written in the folder.
+    written_prior = [line.split(",") for line in prior.splitlines()[1:-1]]
+    assert [row[0] for row in written_prior] == result["structure_prior"]["terms"] == report["structure_prior"]["terms"]
+    assert [float(row[1]) for row in written_prior] == result["structure_prior"]["mean"]
+    assert [[float(v) for v in row[2:]] for row in written_prior] == result["structure_prior"]["covariance"]
+    assert report["structure_prior"]["covariance"] == result["structure_prior"]["covariance"]
     for name in ("cross_validation", "leaves"):
         assert [set(item) for item in result[name]] == [set(item) for item in report[name]], name
     assert result["leaves"][0]["parameters"].keys() == report["leaves"][0]["parameters"].keys()
