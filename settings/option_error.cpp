@@ -35,6 +35,12 @@ std::string spectrumNames() {
 
 }  // namespace
 
+std::string notPriorReason(std::string_view given, std::string_view none, std::string_view set) {
+    const std::string n(none), s(set);
+    return quotedInput(given) + " is neither " + n + " nor " + s + " (" + n + ": no prior on the structure; " + s +
+           ": the coefficient set's, where it carries one)";
+}
+
 std::string optionReason(const OptionError& error) {
     switch (error.rule) {
     case OptionRule::UnknownParameter: return unknownParameterText(error.part);
@@ -79,9 +85,7 @@ std::string optionReason(const OptionError& error) {
         return quotedInput(error.part) +
                " is neither rtoc nor rsot (rtoc: the reflectance under the sky's diffuse share; rsot: under "
                "the direct sun alone)";
-    case OptionRule::NotPrior:
-        return quotedInput(error.part) +
-               " is neither none nor set (none: no prior on the structure; set: the coefficient set's, where it carries one)";
+    case OptionRule::NotPrior: return notPriorReason(error.part, "none", "set");
     }
     return "refused";
 }

@@ -5,6 +5,7 @@
 // <reason>" in Python, and the reason from optionReason.
 
 #include <string>
+#include <string_view>
 
 #include "model/error.h"
 #include "model/field_units.h"
@@ -64,5 +65,8 @@ void refuseImplausibleContent(Option option, std::size_t k, double given, Conten
 // The reason, in words that name no front end's option:
 // 'unknown parameter "chlorophyl" (did you mean chlorophyllContent?)'.
 std::string optionReason(const OptionError& error);
+
+// NotPrior's reason with the two choices as a front end writes them.
+std::string notPriorReason(std::string_view given, std::string_view none, std::string_view set);
 
 }  // namespace foliara

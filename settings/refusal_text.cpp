@@ -1,7 +1,6 @@
 #include "settings/refusal_text.h"
 
 #include "inversion/fit_refusal_words.h"
-#include "text/quoted_input.h"
 
 namespace foliara {
 namespace {
@@ -21,12 +20,8 @@ std::string optionRefusal(const OptionError& error, const FrontEndWords& words) 
                implausibleContent(error.content.parameter, error.content.value, error.content.units, {field, model})
                    .value_or("");
     }
-    if (error.rule == OptionRule::NotPrior) {
-        const std::string none(words.noPrior), set(words.setPrior);
-        return words.givenValue(name, error.given, true) + ": " + quotedInput(error.part) + " is neither " + none +
-               " nor " + set + " (" + none + ": no prior on the structure; " + set +
-               ": the coefficient set's, where it carries one)";
-    }
+    if (error.rule == OptionRule::NotPrior)
+        return words.givenValue(name, error.given, true) + ": " + notPriorReason(error.part, words.noPrior, words.setPrior);
     if (error.rule == OptionRule::BandsWithWidths)
         return name + " and " + nameOf(words, Option::Bands) + " cannot be combined: " + optionReason(error);
     const std::string option = error.given.empty() ? name : words.givenValue(name, error.given, error.givenAsText);
