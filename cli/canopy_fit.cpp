@@ -87,17 +87,26 @@ std::string holdHint(const std::string& source, const CanopyFitResult& r) {
 
 }  // namespace
 
-void fitCanopies(const CanopyFitRequest& request, const CoefficientSpectra& coefficients, const FitStart& start) {
-    auto [dry, wet] = soilSpectra(soilFileFrom(request.options));
-    CanopyFitSettings settings = worded(commandLineWords(), [&] {
+CanopyFitSettings canopyFitSettingsOf(const OptionRecord& options, const FitStart& start) {
+    auto [dry, wet] = soilSpectra(soilFileFrom(options));
+    return worded(commandLineWords(), [&] {
         try {
-            return canopyFitSettingsFrom(request.options, start, dry, wet);
+            return canopyFitSettingsFrom(options, start, dry, wet);
         } catch (const CanopyFitSettingsError& e) {
             throw UsageError{"--canopy: " + canopyFitRefusalText(e)};
         } catch (const CanopyModelError& e) {
             throw UsageError{"--fix " + canopyRefusalText(e.refusal)};
         }
     });
+}
+
+std::vector<std::pair<std::string, std::string>> canopyFitAttributes(const CanopyFitSettings& settings) {
+    return {{"canopy_reading", settings.reading == CanopyReading::rtoc ? "rtoc" : "rsot"},
+            {"leaf_angles", settings.model.leafAngles == LeafAngleFamily::ellipsoidal ? "ellipsoidal" : "two-parameter"}};
+}
+
+void fitCanopies(const CanopyFitRequest& request, const CoefficientSpectra& coefficients, const FitStart& start) {
+    const CanopyFitSettings settings = canopyFitSettingsOf(request.options, start);
     std::vector<MeasuredSpectrum> spectra;
     std::vector<std::string> refusals(request.spectra.size());
     for (std::size_t k = 0; k < request.spectra.size(); ++k) {
@@ -137,9 +146,7 @@ void fitCanopies(const CanopyFitRequest& request, const CoefficientSpectra& coef
     TableFormat format = outputFormat(request.format, request.output, TableFormat::Csv, true);
     TableMetadata metadata{"FOLIARA canopy fits",
                            tableProvenance(version::kDottedVersion, "foliara-cli fit --canopy", request.sources)};
-    metadata.attributes.emplace_back("canopy_reading", settings.reading == CanopyReading::rtoc ? "rtoc" : "rsot");
-    metadata.attributes.emplace_back("leaf_angles", settings.model.leafAngles == LeafAngleFamily::ellipsoidal
-                                                        ? "ellipsoidal" : "two-parameter");
+    for (auto& attribute : canopyFitAttributes(settings)) metadata.attributes.push_back(std::move(attribute));
     std::unique_ptr<TableWriter> table = openTable(format, request.output, canopyFitsShape(unknowns), metadata);
     TableChunk chunk;
     chunk.rows = spectra.size();

@@ -7,6 +7,7 @@
 
 #include "data/measured_spectrum_reader.h"
 #include "data/spectra_sources.h"
+#include "inversion/canopy_fit_settings.h"
 #include "settings/option_record.h"
 
 #include "model/absorption_coefficients.h"
@@ -24,6 +25,14 @@ struct CanopyFitRequest {
     bool quiet = false;
     SpectraSources sources;  // the coefficients, for the provenance
 };
+
+// The canopy fit's settings from the fit's and the canopy's options, with
+// the soil they name; throws UsageError worded for the command line.
+CanopyFitSettings canopyFitSettingsOf(const OptionRecord& options, const FitStart& start);
+
+// What a canopy fit's output says of its settings: the quantity read and
+// the leaf-angle family.
+std::vector<std::pair<std::string, std::string>> canopyFitAttributes(const CanopyFitSettings& settings);
 
 void fitCanopies(const CanopyFitRequest& request, const CoefficientSpectra& coefficients,
                  const FitStart& start);

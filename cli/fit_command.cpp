@@ -10,6 +10,7 @@
 #include "cli/band_option.h"
 #include "cli/canopy_batch.h"
 #include "cli/canopy_fit.h"
+#include "cli/canopy_image_fit.h"
 #include "cli/commands.h"
 #include "cli/fit_options.h"
 #include "cli/image_fit.h"
@@ -236,7 +237,7 @@ std::string unidentifiableHint(const FitsOutput& out) {
 }
 
 // fit --image: the options that go with it, and the inputs it must not overwrite.
-void fitImageOf(const FitState& state, const FitSettings& settings) {
+CubeFitInputs cubeInputsOf(const FitState& state) {
     const OptionRecord given = state.choice.record();
     const OptionValue* bands = given.find(Option::Bands);
     const std::string bandsText = bands ? textOf(*bands, Option::Bands) : std::string();
@@ -245,7 +246,7 @@ void fitImageOf(const FitState& state, const FitSettings& settings) {
         throw UsageError{"--image fits a cube into a map: -m, --rows, --fitted, --json, --format, --fwhm and "
                          "--percent do not go with it (--scale says how its values are stored)"};
     if (state.output == "-") throw UsageError{"--image writes a map: give -o MAP.tif (or .img, .nc)"};
-    ImageFitRequest request;
+    CubeFitInputs request;
     request.cube = state.image;
     request.transmittance = state.transmittance;
     request.mask = state.mask;
@@ -254,16 +255,28 @@ void fitImageOf(const FitState& state, const FitSettings& settings) {
     request.scale = worded(commandLineWords(), [&] { return scaleFrom(given); });
     request.threads = state.threads;
     request.quiet = state.options.quiet;
-    request.units = state.options.units;
-    request.spectra = state.options.spectra;
     rasterFormatOf(state.output);
     std::vector<CommandFile> inputs = coefficientInputs(state.options);
     for (const auto& [option, path] : {std::pair{"--image", state.image}, {"--transmittance", state.transmittance},
                                        {"--mask", state.mask}, {"--bands", bandsText}})
         inputs.push_back({option, path});
     refuseOutputsOverInputs(inputs, {{"-o", state.output}});
+    return request;
+}
+
+void fitImageOf(const FitState& state, const FitSettings& settings) {
+    ImageFitRequest request{cubeInputsOf(state), state.options.units, state.options.spectra};
     CoefficientSpectra coefficients = loadSpectra(state.options);
     worded(commandLineWords(), [&] { fitImage(request, settings, coefficients); });
+}
+
+// fit --canopy --image: a cube of canopy reflectance, R only.
+void fitCanopyImageOf(const FitState& state) {
+    if (!state.transmittance.empty())
+        throw UsageError{"--canopy --image fits a canopy's reflectance: --transmittance does not go with it"};
+    CanopyImageFitRequest request{cubeInputsOf(state), state.choice.record(), state.options.spectra};
+    CoefficientSpectra coefficients = loadSpectra(state.options);
+    fitCanopyImage(request, coefficients, fitStartOf(state.options.calibration));
 }
 
 void checkInputs(FitState& state) {
@@ -303,8 +316,8 @@ void writeReports(const FitState& state, const std::vector<FitRecord>& records,
 
 // fit --canopy: the -m files as canopies' reflectance.
 void fitCanopyFiles(const FitState& state, const SpectrumReadOptions& readOptions) {
-    if (!state.rows.empty() || !state.fitted.empty() || !state.json.empty() || !state.image.empty())
-        throw UsageError{"--canopy fits -m files into a table: --rows, --fitted, --json and --image do not go with it yet"};
+    if (!state.rows.empty() || !state.fitted.empty() || !state.json.empty())
+        throw UsageError{"--canopy fits -m files into a table: --rows, --fitted and --json do not go with it yet"};
     CanopyFitRequest request;
     request.spectra = state.spectra;
     request.output = state.output;
@@ -326,6 +339,7 @@ void runFit(FitState& state) {
         if (!state.canopy && given.find(option))
             throw UsageError{"--leaf-angles, --hot-spot-rule and --soil go with --canopy"};
     if (state.canopy) {
+        if (!state.image.empty()) return fitCanopyImageOf(state);
         SpectrumReadOptions readOptions{state.percent, "--percent"};
         readOptions.bandsHint = "--bands SENSOR";
         readOptions.acceptNoData = true;
@@ -461,7 +475,9 @@ void addFitCommand(CLI::App& app) {
                   "take both tables' names, --fix solarZenith=35 --fix viewZenith=10 --fix relativeAzimuth=60 "
                   "gives the geometry). --use rtoc (default) or rsot says which canopy quantity was measured. "
                   "One row a spectrum: the parameters, <name>_se of the free ones, canopyChlorophyllContent and "
-                  "canopyWaterContent (content times leaf area index) with theirs");
+                  "canopyWaterContent (content times leaf area index) with theirs. With --image CUBE: every "
+                  "pixel under that one geometry into a map of the free parameters, their _se, the canopy's "
+                  "contents with theirs, rmse and status");
     addCanopyChoiceOptions(*fit, state->choice, "With --canopy: ");
     state->choice.integer(*fit, Option::Threads, "Threads to use (default: all cores)", "N");
     addRunOptions(*fit, state->options, /*withSettings=*/false);
