@@ -63,16 +63,6 @@ void addRow(const std::string& source, const CanopyFitResult& r, std::vector<dou
     values.push_back(r.evaluations);
 }
 
-// The soil's dry and wet spectra: the default soil's, or the file's twice
-// (a measured soil has no moisture to mix).
-std::pair<SampleArray, SampleArray> soilSpectra(const std::string& file) {
-    CanopyParameters unit;
-    unit.soilBrightness = 1, unit.soilMoisture = 0;
-    SampleArray dry = canopySoil(file, unit);
-    unit.soilMoisture = 1;
-    return {dry, canopySoil(file, unit)};
-}
-
 // "a, b" of the parameters to hold, and the --fix that holds them.
 std::string holdHint(const std::string& source, const CanopyFitResult& r) {
     std::string names, fixes;
@@ -88,7 +78,7 @@ std::string holdHint(const std::string& source, const CanopyFitResult& r) {
 }  // namespace
 
 CanopyFitSettings canopyFitSettingsOf(const OptionRecord& options, const FitStart& start) {
-    auto [dry, wet] = soilSpectra(soilFileFrom(options));
+    auto [dry, wet] = soilsToMix(soilFileFrom(options));
     return worded(commandLineWords(), [&] {
         try {
             return canopyFitSettingsFrom(options, start, dry, wet);

@@ -31,4 +31,10 @@ SampleArray canopySoil(const std::string& file, const CanopyParameters& canopy) 
                                canopy.soilBrightness);
 }
 
+std::pair<SampleArray, SampleArray> soilsToMix(const std::string& file) {
+    if (file.empty()) return {drySoilTable, wetSoilTable};
+    SampleArray soil = readSoilSpectrum(file);
+    return {soil, soil};
+}
+
 }  // namespace foliara

@@ -7,6 +7,7 @@
 // brightness, the reflectance and the wavelength.
 
 #include <string>
+#include <utility>
 
 #include "model/canopy/canopy_parameters.h"
 #include "model/wavelength_grid.h"
@@ -18,5 +19,10 @@ SampleArray canopySoil(const std::string& file, const CanopyParameters& canopy);
 
 // A measured soil on the grid, scaled by soilBrightness.
 SampleArray brightenedSoil(SampleArray soil, const CanopyParameters& canopy);
+
+// The dry and wet spectra a canopy fit mixes by soilMoisture and scales by
+// soilBrightness: the default soil's for an empty file name, else the file's
+// twice (a measured soil has no moisture to mix).
+std::pair<SampleArray, SampleArray> soilsToMix(const std::string& file);
 
 }  // namespace foliara

@@ -29,28 +29,6 @@ namespace {
 
 using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-bool isPath(const py::object& value) { return py::isinstance<py::str>(value) || py::hasattr(value, "__fspath__"); }
-
-// A soil given as an array: 421 reflectances on WAVELENGTHS, or a mapping of
-// "wavelength" (nm) and "reflectance", both read as a soil file is.
-SampleArray soilOfArray(const py::object& soil) {
-    if (py::hasattr(soil, "keys")) {
-        if (!soil.contains("wavelength") || !soil.contains("reflectance"))
-            throw py::value_error("soil= as a mapping needs \"wavelength\" (nm) and \"reflectance\"");
-        Array nm = soil["wavelength"].cast<Array>(), r = soil["reflectance"].cast<Array>();
-        return soilFromArrays({nm.data(), static_cast<std::size_t>(nm.size())},
-                              {r.data(), static_cast<std::size_t>(r.size())}, "soil");
-    }
-    Array values = soil.cast<Array>();
-    if (values.ndim() != 1 || values.size() != kSampleCount)
-        throw py::value_error("soil= as an array is one reflectance a wavelength of WAVELENGTHS (" +
-                              std::to_string(kSampleCount) + "), not " + std::to_string(values.size()) +
-                              " values; give {\"wavelength\": ..., \"reflectance\": ...} for others");
-    std::vector<double> nm(kSampleCount);
-    for (int i = 0; i < kSampleCount; ++i) nm[static_cast<std::size_t>(i)] = wavelengthOf(i);
-    return soilFromArrays(nm, {values.data(), static_cast<std::size_t>(kSampleCount)}, "soil");
-}
-
 // Each keyword goes to the canopy's parameter of that name, or to the leaf's.
 void setParameters(const py::kwargs& parameters, LeafParameters& leaf, CanopyParameters& canopy) {
     for (auto [key, value] : parameters) {
@@ -238,6 +216,26 @@ py::array_t<double> canopyBatch(const py::object& table, const py::object& coeff
 }
 
 }  // namespace
+
+bool isPath(const py::object& value) { return py::isinstance<py::str>(value) || py::hasattr(value, "__fspath__"); }
+
+SampleArray soilOfArray(const py::object& soil) {
+    if (py::hasattr(soil, "keys")) {
+        if (!soil.contains("wavelength") || !soil.contains("reflectance"))
+            throw py::value_error("soil= as a mapping needs \"wavelength\" (nm) and \"reflectance\"");
+        Array nm = soil["wavelength"].cast<Array>(), r = soil["reflectance"].cast<Array>();
+        return soilFromArrays({nm.data(), static_cast<std::size_t>(nm.size())},
+                              {r.data(), static_cast<std::size_t>(r.size())}, "soil");
+    }
+    Array values = soil.cast<Array>();
+    if (values.ndim() != 1 || values.size() != kSampleCount)
+        throw py::value_error("soil= as an array is one reflectance a wavelength of WAVELENGTHS (" +
+                              std::to_string(kSampleCount) + "), not " + std::to_string(values.size()) +
+                              " values; give {\"wavelength\": ..., \"reflectance\": ...} for others");
+    std::vector<double> nm(kSampleCount);
+    for (int i = 0; i < kSampleCount; ++i) nm[static_cast<std::size_t>(i)] = wavelengthOf(i);
+    return soilFromArrays(nm, {values.data(), static_cast<std::size_t>(kSampleCount)}, "soil");
+}
 
 void addCanopyFunctions(py::module_& m) {
     addParameterTable(m, kCanopyParameterTable, "CANOPY_");

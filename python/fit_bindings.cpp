@@ -21,6 +21,7 @@
 #include "inversion/spectrum_fit.h"
 #include "model/leaf_optics.h"
 #include "python/band_bindings.h"
+#include "python/measured_arguments.h"
 #include "python/module_arguments.h"
 #include "python/option_keywords.h"
 #include "report/report_fields.h"
@@ -34,21 +35,7 @@ namespace py = pybind11;
 namespace foliara {
 namespace {
 
-using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
-
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::optional<Array> arrayOf(const py::object& values) {
-    if (values.is_none()) return std::nullopt;
-    return values.cast<Array>();
-}
-
-std::span<const double> spanOf(const std::optional<Array>& array, py::ssize_t row = -1) {
-    if (!array) return {};
-    if (row < 0) return {array->data(), static_cast<std::size_t>(array->size())};
-    auto bands = static_cast<std::size_t>(array->shape(1));
-    return {array->data() + static_cast<std::size_t>(row) * bands, bands};
-}
 
 // The keyword arguments that both functions share.
 struct FitArguments {
@@ -139,96 +126,6 @@ py::dict resultDict(const FitResult& r, const CoefficientSpectra& spectra, const
     return result;
 }
 
-SpectrumReadOptions readOptions(bool percent) { return {percent, "percent=True"}; }
-
-// What the measured values are, from bands= and fwhm=: fwhm one width
-// through the settings layer, as --fwhm, or one width a wavelength.
-struct MeasuredArguments {
-    SpectrumReadOptions options;
-    std::optional<Array> widths;  // one a wavelength
-    Array wavelength;
-    // Without wavelengths, the set's bands by increasing centre, as a
-    // table's rows come: value k of a spectrum is its value order[k].
-    std::vector<std::size_t> order;
-};
-
-bool isScalar(const py::object& value) { return py::array(value).ndim() == 0; }
-
-// wavelength=None with bands= stands for the bands' centres: one value a
-// band, in the set's order, `values` of them in each spectrum.
-MeasuredArguments measuredArguments(const py::object& wavelength, const py::object& bands, const py::object& fwhm,
-                                    bool percent, py::ssize_t values) {
-    MeasuredArguments measured{readOptions(percent), std::nullopt, Array(), {}};
-    const bool perWavelength = !fwhm.is_none() && !isScalar(fwhm);
-    if (perWavelength) {
-        if (!bands.is_none()) throw OptionError(Option::Fwhm, OptionRule::BandsWithWidths, "", "");
-        measured.widths = fwhm.cast<Array>();
-    }
-    const py::object width = perWavelength || fwhm.is_none() ? py::object(py::none()) : py::object(py::float_(fwhm));
-    const MeasuredBands given = measuredBandsFrom(recordOf({{Option::Bands, bands}, {Option::Fwhm, width}}));
-    measured.options.fwhm = given.fwhm;
-    measured.options.bands = given.bands;
-    if (!wavelength.is_none()) {
-        measured.wavelength = wavelength.cast<Array>();
-        return measured;
-    }
-    if (!given.bands)
-        throw py::value_error("wavelength is None: give the measured wavelengths, or bands= with one value a band");
-    const BandSet& set = *given.bands;
-    if (values != static_cast<py::ssize_t>(set.size()))
-        throw py::value_error("the spectra have " + std::to_string(values) + " values for the " +
-                              std::to_string(set.size()) + " bands of " + set.source +
-                              ": with wavelength=None, one value a band in the set's order (or give their wavelengths)");
-    measured.order.resize(set.size());
-    std::iota(measured.order.begin(), measured.order.end(), std::size_t{0});
-    std::stable_sort(measured.order.begin(), measured.order.end(),
-                     [&](std::size_t a, std::size_t b) { return set.bands[a].centerNm < set.bands[b].centerNm; });
-    measured.wavelength = Array(static_cast<py::ssize_t>(set.size()));
-    for (std::size_t k = 0; k < set.size(); ++k) measured.wavelength.mutable_data()[k] = set.bands[measured.order[k]].centerNm;
-    return measured;
-}
-
-// The values of each spectrum (the last axis) in `order`; as given without one.
-void reorder(std::optional<Array>& values, const std::vector<std::size_t>& order) {
-    if (!values || order.empty()) return;
-    const py::ssize_t n = values->shape(values->ndim() - 1);
-    if (n != static_cast<py::ssize_t>(order.size())) return;  // refused by the reader, naming its length
-    Array sorted(std::vector<py::ssize_t>(values->shape(), values->shape() + values->ndim()));
-    for (py::ssize_t row = 0; row < values->size() / std::max<py::ssize_t>(n, 1); ++row)
-        for (std::size_t k = 0; k < order.size(); ++k)
-            sorted.mutable_data()[row * n + static_cast<py::ssize_t>(k)] = values->data()[row * n + static_cast<py::ssize_t>(order[k])];
-    values = std::move(sorted);
-}
-
-// One width a wavelength makes the same Gaussian bands in every spectrum of a
-// batch: made once, they spare each row its own band set, the larger part of
-// a row's reading. Nothing where a width is no positive number or a band is
-// refused at the grid's ends: each row then reads its widths itself, and
-// names what it refuses.
-std::shared_ptr<const BandSet> sharedGaussianBands(const Array& wavelength, const std::optional<Array>& widths) {
-    if (!widths || widths->ndim() != 1 || widths->size() != wavelength.size()) return nullptr;
-    std::vector<BandCentre> centres;
-    for (py::ssize_t k = 0; k < wavelength.size(); ++k) {
-        const double nm = wavelength.data()[k], fwhm = widths->data()[k];
-        if (!std::isfinite(nm) || !std::isfinite(fwhm) || !(fwhm > 0)) return nullptr;
-        centres.push_back({shortestText(nm), nm, fwhm});
-    }
-    try {
-        BandSet set = gaussianBandSet(centres, "fwhm");
-        if (!set.refused.empty()) return nullptr;
-        return std::make_shared<const BandSet>(std::move(set));
-    } catch (const BandSetError&) {
-        return nullptr;
-    }
-}
-
-// The values in a spectrum of the arrays given (the last axis of the first one).
-py::ssize_t valuesPerSpectrum(std::initializer_list<const std::optional<Array>*> arrays) {
-    for (const auto* a : arrays)
-        if (*a && (*a)->ndim() >= 1) return (*a)->shape((*a)->ndim() - 1);
-    return 0;
-}
-
 // The measurement's bands with the fitted leaf's values in each.
 py::dict fittedBands(const BandSet& set, const FitResult& result, const CoefficientSpectra& spectra) {
     py::dict bands = bandDict(set);
@@ -294,13 +191,6 @@ py::dict fit(const py::object& wavelength, const py::object& reflectance,
     return dict;
 }
 
-// The name of spectrum k of a batch in messages and statuses: names[k]
-// where given (a cube's pixels), else "spectrum N", N counted from first.
-std::string spectrumName(const py::object& names, long long first, py::ssize_t k) {
-    if (!names.is_none()) return py::str(names[py::int_(k)]).cast<std::string>();
-    return "spectrum " + std::to_string(first + static_cast<long long>(k));
-}
-
 py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
                   const py::object& transmittance, const py::object& free, const py::object& fixed,
                   const py::object& exclude, const py::object& sigmaReflectance,
@@ -334,49 +224,10 @@ py::dict fitBatch(const py::object& wavelength, const py::object& reflectance,
     std::vector<std::string> spectrumNames(static_cast<std::size_t>(count));
     for (py::ssize_t k = 0; k < count; ++k)
         spectrumNames[static_cast<std::size_t>(k)] = spectrumName(names, firstSpectrum, k);
-    // Ctrl-C and other signals are taken as the interpreter would, between
-    // two fits of the calling thread, as simulate_batch takes them.
-    const std::function<bool()> signalled = [] {
-        py::gil_scoped_acquire locked;
-        return PyErr_CheckSignals() != 0;
-    };
-    bool complete = true;
-    {
-        // The arrays stay referenced above; their data needs no lock to read.
-        py::gil_scoped_release unlocked;
-        std::vector<MeasuredSpectrum> spectraRead(static_cast<std::size_t>(count));
-        // A row that is refused, or holds no data, stops no other: it gets
-        // its status and NaN values.
-        std::vector<std::string> refusals(static_cast<std::size_t>(count));
-        SpectrumReadOptions options = measured.options;
-        options.acceptNoData = true;
-        std::span<const double> widths = spanOf(measured.widths);
-        if (std::shared_ptr<const BandSet> shared = sharedGaussianBands(w, measured.widths)) {
-            options.bands = std::move(shared);
-            widths = {};
-        }
-        for (py::ssize_t k = 0; k < count && complete; ++k) {
-            const auto index = static_cast<std::size_t>(k);
-            try {
-                spectraRead[index] = spectrumFromArrays(
-                    {spanOf(w), spanOf(R, k), spanOf(T, k), spanOf(sR, k), spanOf(sT, k), widths},
-                    spectrumNames[index], options);
-            } catch (const MeasuredSpectrumError& error) {
-                spectraRead[index].source = spectrumNames[index];
-                refusals[index] = error.what();
-            }
-            // Reading many spectra takes a while too.
-            if (k % 1024 == 1023 && signalled()) complete = false;
-        }
-        if (complete) {
-            SpectrumFitter fitter(spectra, settings, threadCount);
-            complete = fitter.fitAll(spectraRead, results, threadCount, {}, signalled,
-                                     [](const FitSettingsError& e) { return fitRefusal(e, keywordWords()); });
-        }
-        for (std::size_t k = 0; k < refusals.size(); ++k)
-            if (!refusals[k].empty()) results[k] = unfittedResult(settings, FitStatus::Refused, refusals[k]);
-    }
-    if (!complete) throw py::error_already_set();
+    fitBatchRows(
+        measured, {R, T, sR, sT}, spectrumNames, threadCount, results,
+        [&] { return std::make_unique<const SpectrumFitter>(spectra, settings, threadCount); },
+        [&](const std::string& refusal) { return unfittedResult(settings, FitStatus::Refused, refusal); });
 
     py::dict columns;
     auto column = [&](const std::string& name, auto valueOf) {

@@ -516,4 +516,5 @@ PYBIND11_MODULE(_foliara, m) {
     addCalibrateFunction(m);
     addBandFunctions(m);
     addCanopyFunctions(m);
+    addCanopyFitFunctions(m);
 }

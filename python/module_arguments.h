@@ -13,6 +13,7 @@
 #include "model/leaf_optics.h"
 #include "model/leaf_parameters.h"
 #include "model/parameter_row.h"
+#include "model/wavelength_grid.h"
 
 namespace foliara {
 
@@ -36,6 +37,13 @@ pybind11::dict leafSpectraDict(const LeafSpectra& spectrum);
 // string or a complex number, and within a double's range. Raises TypeError
 // or ValueError naming it.
 double parameterValue(const std::string& name, pybind11::handle value);
+
+// A soil= that names a file (a str or an os.PathLike).
+bool isPath(const pybind11::object& value);
+
+// A soil given as an array: 421 reflectances on WAVELENGTHS, or a mapping of
+// "wavelength" (nm) and "reflectance", both read as a soil file is.
+SampleArray soilOfArray(const pybind11::object& soil);
 
 // A threads argument: None (0, all processors) or an int of 0 and more.
 // Raises TypeError or ValueError naming it.
@@ -69,5 +77,6 @@ void addFitFunctions(pybind11::module_& module);
 void addCalibrateFunction(pybind11::module_& module);
 void addBandFunctions(pybind11::module_& module);
 void addCanopyFunctions(pybind11::module_& module);
+void addCanopyFitFunctions(pybind11::module_& module);
 
 }  // namespace foliara

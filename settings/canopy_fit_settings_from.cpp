@@ -62,10 +62,17 @@ CanopyFitSettings canopyFitSettingsFrom(const OptionRecord& options, const FitSt
         leafOptions.set(Option::Free, leafDefault);
     }
     std::vector<std::string> canopyFixed, canopyBounds;
+    std::vector<NamedNumber> canopyNumbers;  // the values of a front end that gives them as numbers
     if (const OptionValue* fix = options.find(Option::Fix)) {
-        SplitList split = splitByTable(*fix, Option::Fix, false);
-        leafOptions.set(Option::Fix, split.leaf);
-        canopyFixed = split.canopy;
+        if (const auto* named = std::get_if<std::vector<NamedNumber>>(fix)) {
+            std::vector<NamedNumber> leafNumbers;
+            for (const NamedNumber& n : *named) (findCanopyParameter(n.name) ? canopyNumbers : leafNumbers).push_back(n);
+            leafOptions.set(Option::Fix, leafNumbers);
+        } else {
+            SplitList split = splitByTable(*fix, Option::Fix, false);
+            leafOptions.set(Option::Fix, split.leaf);
+            canopyFixed = split.canopy;
+        }
     }
     if (const OptionValue* bounds = options.find(Option::Bounds)) {
         SplitList split = splitByTable(*bounds, Option::Bounds, false);
@@ -97,6 +104,8 @@ CanopyFitSettings canopyFitSettingsFrom(const OptionRecord& options, const FitSt
         const CanopyParameterInfo* info = findCanopyParameter(nameOf(item));
         s.setCanopyFixed(static_cast<std::size_t>(info - kCanopyParameterTable.data()), numberIn(item, equals + 1, Option::Fix));
     }
+    for (const NamedNumber& n : canopyNumbers)
+        s.setCanopyFixed(static_cast<std::size_t>(findCanopyParameter(n.name) - kCanopyParameterTable.data()), n.value);
     validateCanopySettings(s);
     return s;
 }

@@ -25,7 +25,8 @@ from . import _foliara
 from ._foliara import DEFAULTS, FIELD_FACTORS, FIELD_UNITS, FIELDS, LONG_NAMES, RANGES, UNITS, WAVELENGTHS, BandSet
 from ._progress import pieces, progress_bar
 from ._foliara import CANOPY_DEFAULTS, CANOPY_FIELDS, CANOPY_LONG_NAMES, CANOPY_RANGES, CANOPY_UNITS
-from ._results import BandSpectra, CalibrationResult, CanopyBandSpectra, CanopySpectra, FitResult, LeafSpectra
+from ._results import (BandSpectra, CalibrationResult, CanopyBandSpectra, CanopyFitResult, CanopySpectra, FitResult,
+                       LeafSpectra)
 
 if TYPE_CHECKING:
     import xarray
@@ -36,7 +37,7 @@ __all__ = ["simulate", "simulate_batch", "fit", "fit_batch", "fit_cube", "calibr
            "FIELDS", "DEFAULTS", "RANGES", "UNITS", "FIELD_UNITS", "FIELD_FACTORS", "LONG_NAMES", "WAVELENGTHS",
            "LeafSpectra", "FitResult", "CalibrationResult",
            "canopy", "CANOPY_FIELDS", "CANOPY_DEFAULTS", "CANOPY_RANGES", "CANOPY_UNITS", "CANOPY_LONG_NAMES",
-           "CanopySpectra", "CanopyBandSpectra"]
+           "CanopySpectra", "CanopyBandSpectra", "CanopyFitResult"]
 
 
 def __dir__() -> list[str]:
@@ -283,6 +284,33 @@ def canopy(*, coefficients: Optional[Spectra] = None, check_ranges: bool = True,
                            fwhm=fwhm, **parameters)
 
 
+# The keywords of a leaf's fit that a canopy's does not take, with their
+# defaults and why.
+_LEAF_FIT_ONLY = {
+    "transmittance": (None, "fits the canopy's reflectance alone"),
+    "sigma_transmittance": (None, "fits the canopy's reflectance alone"),
+    "surface_reflectance": (None, "has no leaf surface term"),
+    "units": (None, "gives the contents in the model's units (mg/m2, g/m2)"),
+    "prior": ("set", "has no structure prior"),
+    "as_xarray": (False, "returns a dict of arrays"),
+    "progress": (False, "shows no progress bar"),
+}
+
+
+def _refuse_unfitting(canopy: bool, leaf_only: Mapping[str, Any], canopy_only: Mapping[str, Any]) -> None:
+    """Refuses by name and value a leaf fit's keyword given with canopy=True,
+    and a canopy fit's without it."""
+    if canopy:
+        for name, value in leaf_only.items():
+            default, reason = _LEAF_FIT_ONLY[name]
+            if value is not default and not (isinstance(value, (str, bool)) and value == default):
+                raise ValueError(f"{name}={value!r}: a canopy fit (canopy=True) {reason}")
+        return
+    for name, value in canopy_only.items():
+        if value is not None:
+            raise ValueError(f"{name}={value!r}: a canopy fit's keyword; give canopy=True")
+
+
 def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         free: Optional[Any] = None, fixed: Optional[Mapping[str, float]] = None,
         exclude: Optional[Any] = None, sigma_reflectance: Any = None,
@@ -291,7 +319,9 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
         use: Optional[str] = None, bounds: Optional[Any] = None,
         units: Optional[str] = None, surface_reflectance: Optional[Any] = None,
         bands: Optional[Bands] = None, fwhm: Any = None,
-        prior: Optional[str] = "set") -> FitResult:
+        prior: Optional[str] = "set", canopy: bool = False, leaf_angles: Optional[str] = None,
+        hot_spot_rule: Optional[str] = None, soil: Any = None,
+        threads: Optional[int] = None) -> Union[FitResult, CanopyFitResult]:
     """Leaf parameters from one measured spectrum, by bounded least squares.
 
     wavelength: the measured wavelengths in nm, increasing (any step); each
@@ -350,7 +380,44 @@ def fit(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
     fitted ({band, center_nm, fwhm_nm, fitted_reflectance,
     fitted_transmittance}: names, centres and widths in nm, the fitted
     leaf's values in each).
+
+    canopy: True fits the reflectance of a canopy over a soil, as
+        `foliara-cli fit --canopy`: reflectance is then the canopy's (use=
+        "rtoc", the default, under the diffuse share, or "rsot", the sun's
+        direct light alone); wavelength may also be a file of a measured
+        spectrum, read as `fit -m FILE` reads it. free, fixed and bounds name
+        the leaf's parameters and the canopy's (CANOPY_FIELDS) alike: free by
+        default chlorophyllContent, waterContent, ligninCelluloseContent,
+        leafAreaIndex, averageLeafAngle and soilBrightness; the others,
+        the sun and view angles among them, held at fixed or their defaults
+        (fixed={"solarZenith": 35, "viewZenith": 10, "relativeAzimuth": 60}).
+        exclude, sigma_reflectance, coefficients, check_ranges, percent, bands
+        and fwhm as above; transmittance, sigma_transmittance,
+        surface_reflectance, units and prior are a leaf's and raise
+        ValueError naming them.
+    leaf_angles, hot_spot_rule, soil: with canopy=True, as for canopy(); the
+        soil (the default one, a file or an array) mixed by soilMoisture and
+        scaled by soilBrightness as the fit goes.
+    threads: with canopy=True, the threads that compute the fit's start
+        table (None: all cores).
+
+    With canopy=True returns a dict (CanopyFitResult): status, parameters
+    (every leaf and canopy parameter), standard_errors (of those in free;
+    NaN at a bound or where not identifiable), free, covariance (free x
+    free), at_bound, not_identifiable, parameters_to_hold (those to fix so
+    that the values determine the others), canopy_chlorophyll_content (mg/m2
+    of ground: chlorophyllContent x leafAreaIndex) and canopy_water_content
+    (g/m2), each with its _se, rmse, samples, cost, evaluations and iterations.
     """
+    _refuse_unfitting(canopy, dict(transmittance=transmittance, sigma_transmittance=sigma_transmittance,
+                                   surface_reflectance=surface_reflectance, units=units, prior=prior),
+                      dict(leaf_angles=leaf_angles, hot_spot_rule=hot_spot_rule, soil=soil, threads=threads))
+    if canopy:
+        return _foliara.canopy_fit(wavelength, reflectance, free=free, fixed=fixed, exclude=exclude,
+                                   sigma_reflectance=sigma_reflectance, coefficients=coefficients,
+                                   check_ranges=check_ranges, percent=percent, use=use, bounds=bounds,
+                                   bands=bands, fwhm=fwhm, leaf_angles=leaf_angles, hot_spot_rule=hot_spot_rule,
+                                   soil=soil, threads=threads)
     return _foliara.fit(wavelength, reflectance, transmittance, free=free, fixed=fixed,
                         exclude=exclude, sigma_reflectance=sigma_reflectance,
                         sigma_transmittance=sigma_transmittance, coefficients=coefficients,
@@ -367,7 +434,9 @@ def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ...,
               threads: Optional[int] = ..., as_xarray: Literal[False] = ..., progress: bool = ...,
               use: Optional[str] = ..., bounds: Optional[Any] = ...,
               units: Optional[str] = ..., surface_reflectance: Optional[Any] = ...,
-              bands: Optional[Bands] = ..., fwhm: Any = ..., prior: Optional[str] = ...) -> dict[str, np.ndarray]: ...
+              bands: Optional[Bands] = ..., fwhm: Any = ..., prior: Optional[str] = ...,
+              canopy: bool = ..., leaf_angles: Optional[str] = ..., hot_spot_rule: Optional[str] = ...,
+              soil: Any = ...) -> dict[str, np.ndarray]: ...
 @overload
 def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ..., *,
               free: Optional[Any] = ..., fixed: Optional[Mapping[str, float]] = ...,
@@ -376,7 +445,9 @@ def fit_batch(wavelength: Any, reflectance: Any = ..., transmittance: Any = ...,
               threads: Optional[int] = ..., as_xarray: Literal[True], progress: bool = ...,
               use: Optional[str] = ..., bounds: Optional[Any] = ...,
               units: Optional[str] = ..., surface_reflectance: Optional[Any] = ...,
-              bands: Optional[Bands] = ..., fwhm: Any = ..., prior: Optional[str] = ...) -> xarray.Dataset: ...
+              bands: Optional[Bands] = ..., fwhm: Any = ..., prior: Optional[str] = ...,
+              canopy: bool = ..., leaf_angles: Optional[str] = ..., hot_spot_rule: Optional[str] = ...,
+              soil: Any = ...) -> xarray.Dataset: ...
 
 
 def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = None, *,
@@ -387,8 +458,9 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
               as_xarray: bool = False, progress: bool = False,
               use: Optional[str] = None, bounds: Optional[Any] = None,
               units: Optional[str] = None, surface_reflectance: Optional[Any] = None,
-              bands: Optional[Bands] = None, fwhm: Any = None, prior: Optional[str] = "set"
-              ) -> Union[dict[str, np.ndarray], xarray.Dataset]:
+              bands: Optional[Bands] = None, fwhm: Any = None, prior: Optional[str] = "set",
+              canopy: bool = False, leaf_angles: Optional[str] = None, hot_spot_rule: Optional[str] = None,
+              soil: Any = None) -> Union[dict[str, np.ndarray], xarray.Dataset]:
     """Many measured spectra at once, on all cores, other Python threads running.
 
     wavelength: the measured wavelengths in nm, increasing, shared by all.
@@ -416,7 +488,27 @@ def fit_batch(wavelength: Any, reflectance: Any = None, transmittance: Any = Non
         fwhm_nm over the dimension band.
     progress: True shows a progress bar (tqdm) on the standard error while
         the spectra are fitted, when that is a terminal; never otherwise.
+    canopy, leaf_angles, hot_spot_rule, soil: canopy=True fits canopies as
+        fit(..., canopy=True) does, all on one start table, on all cores
+        (threads=N for fewer); a dict of 1-D arrays over the spectra: one per
+        leaf and canopy parameter, <name>_se for the free ones,
+        canopy_chlorophyll_content and canopy_water_content with their _se,
+        status, samples, evaluations (int32), rmse and cost. A spectrum
+        refused or without data stops no other, as above. transmittance,
+        sigma_transmittance, surface_reflectance, units, prior, as_xarray and
+        progress are a leaf's and raise ValueError naming them.
     """
+    _refuse_unfitting(canopy, dict(transmittance=transmittance, sigma_transmittance=sigma_transmittance,
+                                   surface_reflectance=surface_reflectance, units=units, prior=prior,
+                                   as_xarray=as_xarray, progress=progress),
+                      dict(leaf_angles=leaf_angles, hot_spot_rule=hot_spot_rule, soil=soil))
+    if canopy:
+        return _foliara.canopy_fit_batch(wavelength, reflectance, free=free, fixed=fixed, exclude=exclude,
+                                         sigma_reflectance=sigma_reflectance, coefficients=coefficients,
+                                         check_ranges=check_ranges, percent=percent, threads=threads, use=use,
+                                         bounds=bounds, bands=bands, fwhm=fwhm, leaf_angles=leaf_angles,
+                                         hot_spot_rule=hot_spot_rule, soil=soil)
+
     def fitted(rows: slice) -> dict[str, np.ndarray]:
         def part(values: Any) -> Any:
             return None if values is None else np.asarray(values)[rows]

@@ -3,7 +3,8 @@ from typing import Any, Mapping, Optional, Sequence
 
 import numpy as np
 
-from ._results import BandSpectra, CalibrationResult, CanopyBandSpectra, CanopySpectra, FitResult, LeafSpectra
+from ._results import (BandSpectra, CalibrationResult, CanopyBandSpectra, CanopyFitResult, CanopySpectra, FitResult,
+                       LeafSpectra)
 
 VERSION: str
 FIELDS: tuple[str, ...]
@@ -95,3 +96,17 @@ def canopy_batch(table: Any, *, coefficients: Optional[Mapping[str, Any]] = None
                  threads: Optional[int] = None, leaf_angles: Optional[str] = None,
                  hot_spot_rule: Optional[str] = None, soil: Any = None, bands: Any = None,
                  wavelength: Any = None, fwhm: Any = None) -> np.ndarray: ...
+def canopy_fit(wavelength: Any, reflectance: Any = None, *, free: Any = None,
+               fixed: Optional[Mapping[str, float]] = None, exclude: Any = None, sigma_reflectance: Any = None,
+               coefficients: Optional[Mapping[str, Any]] = None, check_ranges: bool = True,
+               percent: bool = False, use: Optional[str] = None, bounds: Any = None, bands: Any = None,
+               fwhm: Any = None, leaf_angles: Optional[str] = None, hot_spot_rule: Optional[str] = None,
+               soil: Any = None, threads: Optional[int] = None) -> CanopyFitResult: ...
+def canopy_fit_batch(wavelength: Any, reflectance: Any = None, *, free: Any = None,
+                     fixed: Optional[Mapping[str, float]] = None, exclude: Any = None,
+                     sigma_reflectance: Any = None, coefficients: Optional[Mapping[str, Any]] = None,
+                     check_ranges: bool = True, percent: bool = False, threads: Optional[int] = None,
+                     use: Optional[str] = None, bounds: Any = None, first_spectrum: int = 0,
+                     names: Optional[Sequence[str]] = None, bands: Any = None, fwhm: Any = None,
+                     leaf_angles: Optional[str] = None, hot_spot_rule: Optional[str] = None,
+                     soil: Any = None) -> dict[str, np.ndarray]: ...

@@ -141,3 +141,26 @@ CalibrationResult = TypedDict("CalibrationResult", {
     "structure_prior": StructurePrior | None,
     "leaves": list[CalibratedLeaf],
 })
+
+# What fit(..., canopy=True) returns: every leaf and canopy parameter, the
+# standard errors of the free ones, and the canopy's contents (a leaf
+# content times the leaf area index) with theirs.
+CanopyFitResult = TypedDict("CanopyFitResult", {
+    "status": str,
+    "parameters": dict[str, float],
+    "standard_errors": dict[str, float],
+    "free": list[str],
+    "covariance": np.ndarray,
+    "at_bound": list[str],
+    "not_identifiable": list[str],
+    "parameters_to_hold": list[str],
+    "canopy_chlorophyll_content": float,
+    "canopy_chlorophyll_content_se": float,
+    "canopy_water_content": float,
+    "canopy_water_content_se": float,
+    "rmse": float,
+    "samples": int,
+    "cost": float,
+    "evaluations": int,
+    "iterations": int,
+})

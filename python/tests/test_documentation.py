@@ -87,5 +87,8 @@ def test_the_result_types_have_the_keys_the_functions_return():
         assert fitted[name], name
     return_types = {name: inspect.signature(getattr(foliara, name)).return_annotation
                     for name in ("simulate", "fit", "calibrate")}
-    assert return_types == {"simulate": "Union[LeafSpectra, BandSpectra]", "fit": "FitResult",
+    assert return_types == {"simulate": "Union[LeafSpectra, BandSpectra]", "fit": "Union[FitResult, CanopyFitResult]",
                             "calibrate": "CalibrationResult"}
+    canopy = foliara.canopy(bands="sentinel-2a")
+    assert set(foliara.fit(None, canopy["rtoc"], bands="sentinel-2a", canopy=True)) == set(
+        foliara.CanopyFitResult.__annotations__)
