@@ -13,7 +13,7 @@
 // the rows may name their bands (a column band: "B4", "B04", any case, in
 // any order) of the band set given with the options. The program's own result
 // file (header "W R refl trans", where R is the infinite reflectance) is
-// read with refl and trans. Values are fractions from -0.05 to 1.05
+// read with refl and trans. Values are fractions from -0.1 to 1.05
 // (percentages from -5 to 105 with `percent`), used as measured.
 //
 // On the grid, each wavelength inside a column's measured range gets the
@@ -49,10 +49,11 @@ inline constexpr std::size_t kMaxMeasuredRows = 1'000'000;
 
 // The measured values accepted, as fractions. A dark-corrected instrument
 // reads a little below 0 where a thick leaf transmits nothing (the water
-// bands), and a little above 1 near its white reference: those are
-// measurements, and clipping them would bias the fit. Beyond these the
+// bands, a needle's blue, where a spectrometer's dark noise reaches -0.08),
+// and a little above 1 near its white reference: those are measurements,
+// and clipping them would bias the fit. Beyond these the
 // value is no reflectance or transmittance (or a percentage unannounced).
-inline constexpr double kSmallestFraction = -0.05;
+inline constexpr double kSmallestFraction = -0.1;
 inline constexpr double kLargestFraction = 1.05;
 
 // Where a refused cell lies: the file, its line (0 for arrays) and the

@@ -446,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFit{"NotANumber", "nm,R\n400,0.3\n405,dark\n", {"-m", "measured.txt"}, 2,
                "foliara-cli fit: measured.txt line 3, column R: \"dark\" is not a number"},
         BadFit{"Percentages", "nm,R\n400,30\n", {"-m", "measured.txt"}, 2,
-               "is above 1.05; measured values are fractions from -0.05 to 1.05 (--percent reads percentages)"},
+               "is above 1.05; measured values are fractions from -0.1 to 1.05 (--percent reads percentages)"},
         BadFit{"SecondFileBad", "nm,R\n400,0.3\n", {"-m", "measured.txt", "-m", "missing.txt"}, 2,
                "measured.txt: 1 measured wavelength inside 400 to 2500 nm: too sparse"},
         BadFit{"CellDiameterWithAllAbsorption", goodSpectrum(),
@@ -480,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
                "--fix leafThickness=0.5: outside the model's domain, 1 and above"},
         BadFit{"EveryRowRefused", rowsWithABadRow(3), {"--rows", "measured.txt"}, 2,
                "none of the 3 spectra could be fitted: 0 with no data, 3 refused; the first: measured.txt line 2, "
-               "column R_600: \"-1\" is below -0.05"},
+               "column R_600: \"-1\" is below -0.1"},
         BadFit{"OneFileOfNoData", "nm,R\n400,nan\n405,\n", {"-m", "measured.txt"}, 2,
                "foliara-cli fit: measured.txt: no data: not one measured reflectance or transmittance value"}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -147,11 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TwoReflectanceColumns", "nm,R,refl\n400,0.1,0.1\n", "columns R and refl both name the same quantity"},
         Refusal{"NotANumber", kGood + "605,bright\n", "leaf.txt line 43, column R: \"bright\" is not a number"},
         Refusal{"FarBelowZero", kGood + "605,-0.2\n",
-                "leaf.txt line 43, column R: \"-0.2\" is below -0.05; measured values are fractions from -0.05 to 1.05"},
-        Refusal{"JustBelowTheLowest", kGood + "605,-0.0501\n", "line 43, column R: \"-0.0501\" is below -0.05"},
+                "leaf.txt line 43, column R: \"-0.2\" is below -0.1; measured values are fractions from -0.1 to 1.05"},
+        Refusal{"JustBelowTheLowest", kGood + "605,-0.1001\n", "line 43, column R: \"-0.1001\" is below -0.1"},
         Refusal{"JustAboveTheHighest", kGood + "605,1.0501\n", "line 43, column R: \"1.0501\" is above 1.05"},
         Refusal{"PercentWithoutSaying", "nm,R\n400,45.1\n",
-                "line 2, column R: \"45.1\" is above 1.05; measured values are fractions from -0.05 to 1.05 "
+                "line 2, column R: \"45.1\" is above 1.05; measured values are fractions from -0.1 to 1.05 "
                 "(--percent reads percentages)"},
         Refusal{"NegativeSigma", "nm,R,sigma_reflectance\n400,0.1,-0.01\n", "column sigma_reflectance: \"-0.01\" is negative"},
         Refusal{"WavelengthsGoBack", "nm,R\n400,0.1\n410,0.1\n405,0.1\n", "line 4, column nm: 405 nm does not follow the line before"},
@@ -185,8 +185,9 @@ TEST(MeasuredSpectrumReader, ValuesSlightlyOutsideZeroToOneAreUsedAsMeasured) {
     };
     const Case cases[] = {
         {"-0.001", "1.002", false, -0.001, 1.002},
-        {"-0.05", "1.05", false, -0.05, 1.05},
-        {"-5", "105", true, -0.05, 1.05},
+        {"-0.1", "1.05", false, -0.1, 1.05},
+        {"-0.08", "1.0", false, -0.08, 1.0},
+        {"-10", "105", true, -0.1, 1.05},
         {"-0.3", "100.2", true, -0.003, 1.002},
     };
     for (const Case& c : cases) {
@@ -221,10 +222,10 @@ TEST(MeasuredSpectrumReader, ARefusedCellCarriesItsRulePlaceAndText) {
         }
     }
     try {
-        parse("nm,R\n400,-6\n", true);
-        ADD_FAILURE() << "-6 % accepted";
+        parse("nm,R\n400,-11\n", true);
+        ADD_FAILURE() << "-11 % accepted";
     } catch (const MeasuredSpectrumError& e) {
-        EXPECT_THAT(std::string(e.what()), HasSubstr("\"-6\" is below -5; measured values are percentages from -5 to 105"));
+        EXPECT_THAT(std::string(e.what()), HasSubstr("\"-11\" is below -10; measured values are percentages from -10 to 105"));
         EXPECT_TRUE(e.percent);
     }
 }

@@ -117,7 +117,7 @@ def test_reflectance_alone_and_free_parameters_by_name():
 @pytest.mark.parametrize(
     "call, message",
     [
-        (lambda w, r: foliara.fit(w, r * 100), r"measured values are fractions from -0.05 to 1.05 \(percent=True reads percentages\)"),
+        (lambda w, r: foliara.fit(w, r * 100), r"measured values are fractions from -0.1 to 1.05 \(percent=True reads percentages\)"),
         (lambda w, r: foliara.fit(w, r, free=list(foliara.FIELDS)),
          "free: cellDiameter cannot be estimated together with all six absorption terms"),
         (lambda w, r: foliara.fit(w, r, free=["nope"]), r'free: unknown parameter "nope" \(one of'),
