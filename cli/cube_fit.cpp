@@ -169,7 +169,7 @@ void fitCube(const CubeFitInputs& inputs, const MapContent& content, const Pixel
     const RasterFormat format = rasterFormatOf(inputs.output);
     std::unique_ptr<RasterReader> cube = openRaster(inputs.cube);
     const RasterInfo& info = cube->info();
-    std::unique_ptr<RasterReader> transmittance, mask;
+    std::unique_ptr<RasterReader> transmittance, mask, angles;
     if (!inputs.transmittance.empty()) {
         transmittance = openRaster(inputs.transmittance);
         requireSameGrid(info, transmittance->info(), "--transmittance", true);
@@ -177,6 +177,10 @@ void fitCube(const CubeFitInputs& inputs, const MapContent& content, const Pixel
     if (!inputs.mask.empty()) {
         mask = openRaster(inputs.mask);
         requireSameGrid(info, mask->info(), "--mask", false);
+    }
+    if (!inputs.angles.empty()) {
+        angles = openRaster(inputs.angles);
+        requireSameGrid(info, angles->info(), "--angles", false);
     }
     const CubeBands bands = inputs.bands.empty()
                                 ? cubeBands(info, "--bands")
@@ -203,8 +207,9 @@ void fitCube(const CubeFitInputs& inputs, const MapContent& content, const Pixel
     const std::size_t cubeBandCount = info.bands.size();
     const int threads = inputs.threads > 0 ? inputs.threads : omp_get_num_procs();
 
-    std::vector<float> r, t, m, values;
-    std::vector<bool> valid, tValid, mValid;
+    std::vector<float> r, t, m, a, values;
+    std::vector<bool> valid, tValid, mValid, aValid;
+    const std::size_t angleBands = angles ? angles->info().bands.size() : 0;
     for (int y = 0; y < info.height; y += kTile)
         for (int x = 0; x < info.width; x += kTile) {
             const RasterWindow window{x, y, std::min(kTile, info.width - x),
@@ -221,6 +226,11 @@ void fitCube(const CubeFitInputs& inputs, const MapContent& content, const Pixel
                 for (std::size_t p = 0; p < window.pixels(); ++p)
                     valid[p] = valid[p] && mValid[p] && std::isfinite(m[p * maskBands]) &&
                                m[p * maskBands] != 0;
+            }
+            if (angles) {
+                if (std::string error = angles->read(window, a, aValid); !error.empty())
+                    throw FileError{{error}};
+                for (std::size_t p = 0; p < window.pixels(); ++p) valid[p] = valid[p] && aValid[p];
             }
             if (!scaleChecked) {
                 double median = medianValue(r, valid, cubeBandCount);
@@ -263,13 +273,19 @@ void fitCube(const CubeFitInputs& inputs, const MapContent& content, const Pixel
                     FitStatus status = FitStatus::NoData;
                     if (kind == PixelKind::Fit) {
                         try {
-                            status = fitPixel(spectrum, row);
+                            status = fitPixel(spectrum,
+                                              angles ? a.data() + pixel * angleBands : nullptr,
+                                              row);
+                            if (status == FitStatus::NoData) kind = PixelKind::NoData;
                         } catch (const FitSettingsError& e) {
                             kind = PixelKind::Refused;
-                            std::fill(row, row + out, kNoValue);
                             counts.refuse(pixelIndex(window, pixel, info.width),
                                           fitRefusal(e, commandLineWords()));
+                        } catch (const PixelRefusal& e) {
+                            kind = PixelKind::Refused;
+                            counts.refuse(pixelIndex(window, pixel, info.width), e.reason);
                         }
+                        if (kind != PixelKind::Fit) std::fill(row, row + out, kNoValue);
                     }
                     if (kind == PixelKind::Fit) {
                         row[out - 1] = static_cast<float>(pixelStatusCode(status));

@@ -25,6 +25,7 @@ struct CubeFitInputs {
     std::string cube;
     std::string transmittance;  // a cube of the same bands and size, or ""
     std::string mask;           // 0 where a pixel is left out, or ""
+    std::string angles;         // a raster of the same size read beside the cube, or ""
     std::string output;
     std::string bands;  // --bands for a cube that does not say its wavelengths
     double scale = 0;   // what stored values are divided by; 0: the cube's own
@@ -41,10 +42,17 @@ struct MapContent {
 // A band of the map: its name and unit.
 RasterBand mapBand(std::string name, std::string unit);
 
+// Why a pixel's fit refused it, for the map's status and the message.
+struct PixelRefusal {
+    std::string reason;
+};
+
 // One pixel's fit: fills the row's values (one a band of MapContent) and
-// returns its status; throws FitSettingsError where the settings refuse
-// the pixel. Called from several threads at once.
-using PixelFit = std::function<FitStatus(const MeasuredSpectrum& spectrum, float* row)>;
+// returns its status (NoData leaves the row NaN); throws FitSettingsError
+// or PixelRefusal where the pixel is refused. `angles` holds the pixel's
+// values of the angles raster, or is nullptr without one. Called from
+// several threads at once.
+using PixelFit = std::function<FitStatus(const MeasuredSpectrum& spectrum, const float* angles, float* row)>;
 
 void fitCube(const CubeFitInputs& inputs, const MapContent& content, const PixelFit& fitPixel);
 

@@ -48,7 +48,7 @@ struct FitState {
     std::string fitted;
     std::string json;
     OptionRecorder choice;  // --use, --free, --exclude, --fix, --percent, --threads, --bands, --fwhm
-    std::string image, transmittance, mask;  // fit --image
+    std::string image, transmittance, mask, angles;  // fit --image
     int threads = 0;
     bool percent = false;
     bool canopy = false;  // fit --canopy
@@ -250,6 +250,7 @@ CubeFitInputs cubeInputsOf(const FitState& state) {
     request.cube = state.image;
     request.transmittance = state.transmittance;
     request.mask = state.mask;
+    request.angles = state.angles;
     request.output = state.output;
     request.bands = bandsText;
     request.scale = worded(commandLineWords(), [&] { return scaleFrom(given); });
@@ -258,13 +259,14 @@ CubeFitInputs cubeInputsOf(const FitState& state) {
     rasterFormatOf(state.output);
     std::vector<CommandFile> inputs = coefficientInputs(state.options);
     for (const auto& [option, path] : {std::pair{"--image", state.image}, {"--transmittance", state.transmittance},
-                                       {"--mask", state.mask}, {"--bands", bandsText}})
+                                       {"--mask", state.mask}, {"--angles", state.angles}, {"--bands", bandsText}})
         inputs.push_back({option, path});
     refuseOutputsOverInputs(inputs, {{"-o", state.output}});
     return request;
 }
 
 void fitImageOf(const FitState& state, const FitSettings& settings) {
+    if (!state.angles.empty()) throw UsageError{"--angles gives a canopy's sun and view: it goes with --canopy"};
     ImageFitRequest request{cubeInputsOf(state), state.options.units, state.options.spectra};
     CoefficientSpectra coefficients = loadSpectra(state.options);
     worded(commandLineWords(), [&] { fitImage(request, settings, coefficients); });
@@ -283,8 +285,9 @@ void checkInputs(FitState& state) {
     const OptionRecord given = state.choice.record();
     state.threads = worded(commandLineWords(), [&] { return threadsFrom(given); });
     state.percent = flagOf(given, Option::Percent);
-    if (state.image.empty() && (!state.transmittance.empty() || !state.mask.empty() || given.find(Option::Scale)))
-        throw UsageError{"--transmittance, --mask and --scale go with --image CUBE"};
+    if (state.image.empty() && (!state.transmittance.empty() || !state.mask.empty() || !state.angles.empty() ||
+                                given.find(Option::Scale)))
+        throw UsageError{"--transmittance, --mask, --angles and --scale go with --image CUBE"};
     if (!state.image.empty()) return;
     if (state.spectra.empty() && state.rows.empty())
         throw UsageError{"no spectrum to fit: give -m SPECTRUM or --rows TABLE.csv"};
@@ -462,6 +465,10 @@ void addFitCommand(CLI::App& app) {
     fit->add_option("--transmittance", state->transmittance,
                     "With --image: a cube of transmittance of the same pixels and bands")
         ->type_name("CUBE");
+    fit->add_option("--angles", state->angles,
+                    "With --canopy --image: a raster of the same size with each pixel's solarZenith, viewZenith "
+                    "and relativeAzimuth in degrees (bands named so, or its first three in that order) in place "
+                    "of the --fix geometry, which the fit still starts from; a pixel without angles has no data");
     fit->add_option("--mask", state->mask, "With --image: a raster of the same size, 0 where a pixel is left out")
         ->type_name("MASK");
     state->choice.number(*fit, Option::Scale,

@@ -53,7 +53,7 @@ void fitImage(const ImageFitRequest& request, const FitSettings& settings,
 
     SpectrumFitter fitter(coefficients, settings, request.threads);
     fitCube(request, mapContent(mapBands, request, settings),
-            [&](const MeasuredSpectrum& spectrum, float* row) {
+            [&](const MeasuredSpectrum& spectrum, const float*, float* row) {
                 const FitResult result = fitter.fit(spectrum);
                 std::size_t c = 0;
                 for (std::size_t k : mapBands.free)

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 
 #include "inversion/canopy_residuals.h"
@@ -333,12 +334,34 @@ CanopyFitter::~CanopyFitter() = default;
 
 const CanopyFitSettings& CanopyFitter::settings() const { return impl_->settings; }
 
-CanopyFitResult CanopyFitter::fit(const MeasuredSpectrum& spectrum) const {
-    const Impl& m = *impl_;
+static CanopyFitResult fitUnder(const CanopyFitter::Impl& m, const CanopyFitSettings& settings,
+                                const MeasuredSpectrum& spectrum);
+
+CanopyFitResult CanopyFitter::fit(const MeasuredSpectrum& spectrum) const { return fitUnder(*impl_, impl_->settings, spectrum); }
+
+CanopyFitResult CanopyFitter::fit(const MeasuredSpectrum& spectrum, const SunAndView& geometry) const {
+    CanopyFitSettings settings = impl_->settings;
+    for (auto [member, value] : {std::pair{&CanopyParameters::solarZenith, geometry.solarZenith},
+                                 {&CanopyParameters::viewZenith, geometry.viewZenith},
+                                 {&CanopyParameters::relativeAzimuth, geometry.relativeAzimuth}}) {
+        std::size_t k = 0;
+        while (kCanopyParameterTable[k].member != member) ++k;
+        // The front ends refuse per-pixel angles for a free one.
+        if (settings.canopyFree[k]) throw std::logic_error("a canopy fit under given angles with a free angle");
+        settings.canopyValues.*member = value;
+    }
+    if (std::optional<CanopyRefusal> refused = canopyRefusal(settings.canopyValues, settings.model))
+        throw CanopyModelError(*refused);
+    return fitUnder(*impl_, settings, spectrum);
+}
+
+// The fit under `settings`, this fitter's but for the geometry.
+static CanopyFitResult fitUnder(const CanopyFitter::Impl& m, const CanopyFitSettings& settings,
+                                const MeasuredSpectrum& spectrum) {
     if (!hasMeasuredValues(spectrum)) return unfittedCanopyResult(m.unknowns, FitStatus::NoData);
     const std::size_t p = m.unknowns.size();
-    FitSamples samples = selectSamples(spectrum, m.settings.leaf, p);
-    CanopyResiduals residuals(m.spectra, m.settings, m.unknowns, samples);
+    FitSamples samples = selectSamples(spectrum, settings.leaf, p);
+    CanopyResiduals residuals(m.spectra, settings, m.unknowns, samples);
 
     // Each start a few steps, the best of them to the end.
     Solved best;
@@ -358,7 +381,7 @@ CanopyFitResult CanopyFitter::fit(const MeasuredSpectrum& spectrum) const {
     result.iterations = iterations;
     result.samples = static_cast<int>(samples.samples.size());
     if (best.u.empty()) return result;
-    LeafAndCanopy at = leafAndCanopyAt(m.settings, m.unknowns, best.u.data());
+    LeafAndCanopy at = leafAndCanopyAt(settings, m.unknowns, best.u.data());
     result.leaf = at.leaf;
     result.canopy = at.canopy;
     for (std::size_t k = 0; k < kParameterCount; ++k) {

@@ -17,6 +17,7 @@
 #include "inversion/canopy_fit_settings.h"
 #include "inversion/spectrum_fit.h"
 #include "model/absorption_coefficients.h"
+#include "model/canopy/canopy_geometry.h"
 #include "model/measured_spectrum.h"
 
 namespace foliara {
@@ -71,6 +72,13 @@ public:
     // NoData; throws FitSettingsError where it has no reflectance or fewer
     // samples than the free parameters need.
     CanopyFitResult fit(const MeasuredSpectrum& spectrum) const;
+
+    // The same under another sun and view than the settings' (a pixel's own
+    // angles), started from this fitter's table: its best matches under the
+    // settings' geometry are near enough to start from, and a table a pixel
+    // would cost some four fits. The settings hold the three angles fixed;
+    // throws CanopyModelError where the angles are refused.
+    CanopyFitResult fit(const MeasuredSpectrum& spectrum, const SunAndView& geometry) const;
 
     // Many spectra on `threads` threads (0: all cores): results[k] is the fit
     // of spectra[k]; one the settings refuse gets the Refused result worded

@@ -115,6 +115,50 @@ TEST(CanopyFit, ANoiseFreeCanopyComesBack) {
     }
 }
 
+// A pixel's own sun and view, far from the fitter's: fitted under them,
+// started from the table of the fitter's geometry.
+struct OtherSky {
+    const char* name;
+    SunAndView sky;
+};
+
+class CanopyFitUnderOtherAngles : public ::testing::TestWithParam<OtherSky> {};
+
+TEST_P(CanopyFitUnderOtherAngles, ANoiseFreeCanopyComesBack) {
+    static const CanopyFitter fitter(builtin(), settingsFor(geometry()));
+    std::mt19937 random(11);
+    for (int k = 0; k < 3; ++k) {
+        Truth t = randomTruth(random);
+        t.canopy.solarZenith = GetParam().sky.solarZenith;
+        t.canopy.viewZenith = GetParam().sky.viewZenith;
+        t.canopy.relativeAzimuth = GetParam().sky.relativeAzimuth;
+        CanopyFitResult r = fitter.fit(inBands(t, tenNanometres(), 0, 1), GetParam().sky);
+        SCOPED_TRACE(k);
+        EXPECT_EQ(r.status, FitStatus::Converged);
+        EXPECT_EQ(r.canopy.solarZenith, t.canopy.solarZenith);
+        EXPECT_NEAR(r.canopy.leafAreaIndex, t.canopy.leafAreaIndex, 1e-4 * t.canopy.leafAreaIndex);
+        EXPECT_NEAR(r.leaf.chlorophyllContent, t.leaf.chlorophyllContent, 1e-3 * t.leaf.chlorophyllContent);
+        EXPECT_LT(r.rmse, 1e-7);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Skies, CanopyFitUnderOtherAngles,
+                         ::testing::Values(OtherSky{"LowSunBackscatter", {65, 30, 170}},
+                                           OtherSky{"SunAndViewAtNadir", {0, 0, 0}},
+                                           OtherSky{"HotSpot", {40, 40, 0}}),
+                         [](const auto& sky) { return std::string(sky.param.name); });
+
+TEST(CanopyFit, AngledFitRefusesASunAtTheHorizonAndKeepsItsOwnGeometry) {
+    CanopyFitter fitter(builtin(), settingsFor(geometry()));
+    std::mt19937 random(3);
+    Truth t = randomTruth(random);
+    const MeasuredSpectrum m = inBands(t, tenNanometres(), 0, 1);
+    EXPECT_THROW(fitter.fit(m, SunAndView{90, 10, 60}), CanopyModelError);
+    CanopyFitResult r = fitter.fit(m);
+    EXPECT_EQ(r.canopy.solarZenith, 35);
+    EXPECT_NEAR(r.canopy.leafAreaIndex, t.canopy.leafAreaIndex, 1e-4 * t.canopy.leafAreaIndex);
+}
+
 struct Coverage {
     int fitted = 0, lai = 0, chlorophyll = 0, water = 0;
 };

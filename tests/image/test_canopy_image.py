@@ -29,16 +29,26 @@ def truth_maps():
             "soilBrightness": 0.7 + 0.1 * rows}
 
 
-@pytest.fixture(scope="module")
-def cube(tmp_path_factory):
-    folder = tmp_path_factory.mktemp("canopies")
-    maps = truth_maps()
+PROFILE = dict(driver="GTiff", width=WIDTH, height=HEIGHT, dtype="float32", nodata=np.nan, crs="EPSG:32631",
+               transform=from_origin(600000, 5000000, 20, 20))
+
+
+def write_raster(path, stack, descriptions=None):
+    with rasterio.open(path, "w", **dict(PROFILE, count=len(stack))) as out:
+        out.write(np.asarray(stack, np.float32))
+        for b, name in enumerate(descriptions or [], start=1):
+            out.set_band_description(b, name)
+
+
+def simulated_cube(folder, maps):
+    """Each pixel's canopy (a map a parameter) in Sentinel-2 bands, written
+    as cube.tif with a NaN pixel and one no canopy reflects."""
     with open(folder / "canopies.csv", "w", newline="") as table:
         writer = csv.writer(table)
-        writer.writerow([*maps, *GEOMETRY])
+        writer.writerow(list(maps))
         for r in range(HEIGHT):
             for c in range(WIDTH):
-                writer.writerow([maps[name][r, c] for name in maps] + list(GEOMETRY.values()))
+                writer.writerow([maps[name][r, c] for name in maps])
     done = subprocess.run([CLI, "batch", "-q", "--canopy", "-i", folder / "canopies.csv", "--bands", "sentinel-2a",
                            "-o", folder / "simulated.csv"], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
@@ -49,12 +59,14 @@ def cube(tmp_path_factory):
     stack = values.T.reshape(len(bands), HEIGHT, WIDTH)
     stack[:, NO_DATA_PIXEL[0], NO_DATA_PIXEL[1]] = np.nan
     stack[4, HOT_PIXEL[0], HOT_PIXEL[1]] = 3.0  # no canopy reflects that
-    profile = dict(driver="GTiff", width=WIDTH, height=HEIGHT, count=len(bands), dtype="float32", nodata=np.nan,
-                   crs="EPSG:32631", transform=from_origin(600000, 5000000, 20, 20))
-    with rasterio.open(folder / "cube.tif", "w", **profile) as out:
-        out.write(stack)
-        for b, name in enumerate(bands, start=1):
-            out.set_band_description(b, name)
+    write_raster(folder / "cube.tif", stack, bands)
+
+
+@pytest.fixture(scope="module")
+def cube(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("canopies")
+    maps = truth_maps()
+    simulated_cube(folder, {**maps, **{name: np.full((HEIGHT, WIDTH), value) for name, value in GEOMETRY.items()}})
     return folder, maps
 
 
@@ -134,3 +146,95 @@ def test_a_refused_command_writes_no_map(cube, arguments, words):
     assert done.returncode != 0
     assert words in done.stderr, done.stderr
     assert not (folder / "m.tif").exists()
+
+
+def pixel_angles():
+    rows, columns = np.mgrid[0:HEIGHT, 0:WIDTH]
+    return {"solarZenith": 20.0 + 4.0 * (rows * WIDTH + columns), "viewZenith": 3.0 * (columns + 2 * rows),
+            "relativeAzimuth": 15.0 * (rows * WIDTH + columns)}
+
+
+@pytest.fixture(scope="module")
+def angled_cube(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("angled")
+    maps, angles = truth_maps(), pixel_angles()
+    simulated_cube(folder, {**maps, **angles})
+    return folder, maps, angles
+
+
+FREE3 = ["--free", "leafAreaIndex,chlorophyllContent,soilBrightness"]
+
+
+# (case, the angle raster's band order, its band descriptions)
+ANGLE_RASTERS = [
+    ("named in another order", ["relativeAzimuth", "solarZenith", "viewZenith"],
+     ["relativeAzimuth", "SOLARZENITH", "viewZenith"]),
+    ("unnamed in their order", ["solarZenith", "viewZenith", "relativeAzimuth"], None),
+]
+
+
+@pytest.mark.parametrize("order, descriptions", [case[1:] for case in ANGLE_RASTERS],
+                         ids=[case[0] for case in ANGLE_RASTERS])
+def test_each_pixels_own_angles_are_fitted_back(angled_cube, order, descriptions):
+    folder, maps, angles = angled_cube
+    stack = np.array([angles[name] for name in order])
+    dark, below = (2, 0), (2, 1)
+    stack[order.index("viewZenith"), dark[0], dark[1]] = np.nan
+    stack[order.index("viewZenith"), below[0], below[1]] = 95.0
+    write_raster(folder / "angles.tif", stack, descriptions)
+    got = fitted(folder, *FREE3, "--angles", "angles.tif", "-o", "angled.tif")[0]
+    status = got["status"]
+    assert status[dark] == NO_DATA and status[below] == REFUSED
+    fit = status == CONVERGED
+    assert fit.sum() == WIDTH * HEIGHT - 4, status
+    for name in ("leafAreaIndex", "chlorophyllContent", "soilBrightness"):
+        np.testing.assert_allclose(got[name][fit], maps[name][fit], rtol=1e-4, err_msg=name)
+    assert np.isnan(got["leafAreaIndex"][below])
+
+
+def test_a_refused_pixels_angles_are_named(angled_cube):
+    folder, _, angles = angled_cube
+    stack = np.array([angles["solarZenith"], angles["viewZenith"], angles["relativeAzimuth"]])
+    stack[0, 0, 0] = 90.0
+    write_raster(folder / "sun_down.tif", stack)
+    done = subprocess.run([CLI, "fit", "--canopy", *FIX, *FREE3, "--image", "cube.tif", "--bands", "sentinel-2a",
+                           "--angles", "sun_down.tif", "-o", "sun_down_map.tif"], cwd=folder, capture_output=True,
+                          text=True)
+    assert done.returncode == 0, done.stderr
+    assert "the first at pixel (x 0, y 0): its angles: solarZenith" in done.stderr, done.stderr
+
+
+def test_the_options_geometry_alone_misses_pixels_seen_otherwise(angled_cube):
+    """What the angle raster mends: one geometry for the whole cube."""
+    folder, maps, _ = angled_cube
+    got = fitted(folder, *FREE3, "-o", "one_geometry.tif")[0]
+    fit = np.isfinite(got["leafAreaIndex"])
+    assert np.abs(got["leafAreaIndex"][fit] / maps["leafAreaIndex"][fit] - 1).max() > 0.05
+
+
+# (case, the angle raster's bands, further arguments, the refusal's words)
+UNUSABLE_ANGLES = [
+    ("a free angle", ("solarZenith", "viewZenith", "relativeAzimuth"), ["--free", "leafAreaIndex,viewZenith"],
+     "--angles gives each pixel's viewZenith: it cannot be free as well"),
+    ("two bands", ("solarZenith", "viewZenith"), [], "give three bands"),
+]
+
+
+@pytest.mark.parametrize("bands, arguments, words", [case[1:] for case in UNUSABLE_ANGLES],
+                         ids=[case[0] for case in UNUSABLE_ANGLES])
+def test_an_angle_raster_the_fit_cannot_use_is_refused(angled_cube, bands, arguments, words):
+    folder, _, angles = angled_cube
+    write_raster(folder / "unusable.tif", np.array([angles[name] for name in bands]))
+    done = subprocess.run([CLI, "fit", "-q", "--canopy", "--image", "cube.tif", "--bands", "sentinel-2a",
+                           "--angles", "unusable.tif", *arguments, "-o", "m.tif"], cwd=folder, capture_output=True,
+                          text=True)
+    assert done.returncode != 0
+    assert words in done.stderr, done.stderr
+    assert not (folder / "m.tif").exists()
+
+
+def test_angles_go_with_a_canopy(angled_cube):
+    folder, _, _ = angled_cube
+    done = subprocess.run([CLI, "fit", "-q", "--image", "cube.tif", "--bands", "sentinel-2a", "--angles", "cube.tif",
+                           "-o", "m.tif"], cwd=folder, capture_output=True, text=True)
+    assert done.returncode != 0 and "it goes with --canopy" in done.stderr, done.stderr
