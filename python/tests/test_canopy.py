@@ -107,7 +107,7 @@ def test_in_bands_is_the_spectrum_at_those_bands():
     (dict(leafAreaIndx=3.0), ValueError, "the canopy's: leafAreaIndex"),
     (dict(hotSpot="wide"), TypeError, "hotSpot must be a real number"),
     (dict(soil=np.full(100, 0.2)), ValueError, "not 100 values"),
-    (dict(soil=np.full(421, -0.1)), ValueError, "soil: reflectance[0]"),
+    (dict(soil=np.full(421, -0.1)), ValueError, "soil: at 400 nm, -0.1 is no reflectance"),
     (dict(soil={"wavelength": [400, 2500]}), ValueError, '"reflectance"'),
     (dict(soilBrightness=20.0, check_ranges=False), ValueError, "soilBrightness = 20 makes the soil's reflectance"),
     (dict(soil="no-such-soil.csv"), OSError, "no-such-soil.csv"),
