@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 
 #include "cli/commands.h"
 #include "cli/raster_driver.h"
@@ -13,6 +14,7 @@
 #include "inversion/canopy_fit.h"
 #include "res/version.h"
 #include "settings/canopy_settings_from.h"
+#include "text/number_text.h"
 
 namespace foliara::cli {
 namespace {
@@ -38,6 +40,16 @@ MapContent canopyMapContent(const std::vector<CanopyUnknown>& unknowns, const Ca
     content.bands.push_back(mapBand("rmse", "1"));
     content.metadata = tableProvenance(version::kDottedVersion, "foliara-cli fit --canopy --image", request.sources);
     for (auto& attribute : canopyFitAttributes(settings)) content.metadata.push_back(std::move(attribute));
+    std::string free;
+    for (const CanopyUnknown& x : unknowns) free += (free.empty() ? "" : ",") + std::string(unknownName(x));
+    content.metadata.emplace_back("fit_free", free);
+    // The geometry the map was fitted under, or the one its starts were drawn at.
+    for (const CanopyParameterInfo& row : kCanopyParameterTable)
+        if (row.member == &CanopyParameters::solarZenith || row.member == &CanopyParameters::viewZenith ||
+            row.member == &CanopyParameters::relativeAzimuth)
+            content.metadata.emplace_back("fit_" + std::string(row.field), shortestText(settings.canopyValues.*row.member));
+    if (!request.angles.empty())
+        content.metadata.emplace_back("source_angles", std::filesystem::path(request.angles).filename().string());
     return content;
 }
 

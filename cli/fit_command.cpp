@@ -468,7 +468,8 @@ void addFitCommand(CLI::App& app) {
     fit->add_option("--angles", state->angles,
                     "With --canopy --image: a raster of the same size with each pixel's solarZenith, viewZenith "
                     "and relativeAzimuth in degrees (bands named so, or its first three in that order) in place "
-                    "of the --fix geometry, which the fit still starts from; a pixel without angles has no data");
+                    "of the --fix geometry, which the fit still starts from; a pixel without angles has no data")
+        ->type_name("RASTER");
     fit->add_option("--mask", state->mask, "With --image: a raster of the same size, 0 where a pixel is left out")
         ->type_name("MASK");
     state->choice.number(*fit, Option::Scale,

@@ -91,6 +91,9 @@ def test_canopies_in_sentinel2_bands_are_fitted_back_into_maps(cube):
     assert units["leafAreaIndex"] == units["leafAreaIndex_se"] == "m2 m-2"
     assert units["canopyChlorophyllContent"] == "mg m-2" and units["canopyWaterContent_se"] == "g m-2"
     assert tags["canopy_reading"] == "rtoc" and tags["source_image"] == "cube.tif"
+    assert tags["fit_free"] == ",".join(free)
+    assert (tags["fit_solarZenith"], tags["fit_viewZenith"], tags["fit_relativeAzimuth"]) == ("35", "10", "60")
+    assert "source_angles" not in tags
     assert crs.to_epsg() == 32631
     fit = np.ones((HEIGHT, WIDTH), bool)
     fit[NO_DATA_PIXEL] = fit[HOT_PIXEL] = False
@@ -182,7 +185,8 @@ def test_each_pixels_own_angles_are_fitted_back(angled_cube, order, descriptions
     stack[order.index("viewZenith"), dark[0], dark[1]] = np.nan
     stack[order.index("viewZenith"), below[0], below[1]] = 95.0
     write_raster(folder / "angles.tif", stack, descriptions)
-    got = fitted(folder, *FREE3, "--angles", "angles.tif", "-o", "angled.tif")[0]
+    got, _, tags, _ = fitted(folder, *FREE3, "--angles", "angles.tif", "-o", "angled.tif")
+    assert tags["source_angles"] == "angles.tif"
     status = got["status"]
     assert status[dark] == NO_DATA and status[below] == REFUSED
     fit = status == CONVERGED
