@@ -5,10 +5,6 @@
 namespace foliara {
 namespace {
 
-bool contains(const ParameterBounds& bounds, double value) {
-    return value >= bounds.lower && value <= bounds.upper;
-}
-
 CanopyFitSettingsError canopyRefusalOf(FitRule rule, std::size_t k, double value, ParameterBounds bounds) {
     CanopyFitSettingsError error{rule};
     error.parameter = {true, k};
@@ -80,10 +76,10 @@ void validateCanopySettings(const CanopyFitSettings& settings) {
         const ParameterBounds& bounds = settings.canopyBounds[k];
         const ParameterBounds domain{kCanopyParameterTable[k].domainMinimum, kCanopyParameterTable[k].domainMaximum};
         if (!(bounds.lower <= bounds.upper)) throw canopyRefusalOf(FitRule::BoundsReversed, k, 0, bounds);
-        if (!contains(domain, bounds.lower) || !contains(domain, bounds.upper))
+        if (!domain.contains(bounds.lower) || !domain.contains(bounds.upper))
             throw canopyRefusalOf(FitRule::BoundsOutsideDomain, k, 0, bounds);
         double value = settings.canopyValues.*kCanopyParameterTable[k].member;
-        if (!settings.canopyFree[k] && (!std::isfinite(value) || !contains(bounds, value)))
+        if (!settings.canopyFree[k] && (!std::isfinite(value) || !bounds.contains(value)))
             throw canopyRefusalOf(FitRule::FixedOutsideBounds, k, value, bounds);
     }
     // The fixed values as the model takes them (the free ones lie inside

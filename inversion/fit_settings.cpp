@@ -5,10 +5,6 @@
 namespace foliara {
 namespace {
 
-bool contains(const ParameterBounds& bounds, double value) {
-    return value >= bounds.lower && value <= bounds.upper;
-}
-
 FitSettingsError parameterRefusal(FitRule rule, std::size_t k, double value, ParameterBounds bounds) {
     FitSettingsError error{rule};
     error.parameter = k;
@@ -51,10 +47,10 @@ void validateBoundsAndWindows(const FitSettings& settings) {
         const ParameterBounds domain = physicalDomain(k);
         if (!(bounds.lower <= bounds.upper))
             throw parameterRefusal(FitRule::BoundsReversed, k, 0, bounds);
-        if (!contains(domain, bounds.lower) || !contains(domain, bounds.upper))
+        if (!domain.contains(bounds.lower) || !domain.contains(bounds.upper))
             throw parameterRefusal(FitRule::BoundsOutsideDomain, k, 0, bounds);
         double value = settings.values.*kParameterTable[k].member;
-        if (!settings.free[k] && (!std::isfinite(value) || !contains(bounds, value)))
+        if (!settings.free[k] && (!std::isfinite(value) || !bounds.contains(value)))
             throw parameterRefusal(FitRule::FixedOutsideBounds, k, value, bounds);
     }
     for (const WavelengthWindow& window : settings.exclude)

@@ -31,6 +31,8 @@ struct ParameterBounds {
     double upper;  // may be +infinity
 
     bool operator==(const ParameterBounds&) const = default;
+    // Both ends are in (NaN never is).
+    bool contains(double value) const { return value >= lower && value <= upper; }
 };
 
 using FitBounds = std::array<ParameterBounds, kParameterCount>;
