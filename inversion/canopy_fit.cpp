@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "inversion/bounded_solve.h"
 #include "inversion/canopy_residuals.h"
 #include "inversion/fit_samples.h"
 #include "inversion/parallel_fits.h"
@@ -69,80 +70,28 @@ struct Solved {
     int iterations = 0;
 };
 
-// A free parameter this close to a bound (unit coordinates) is on it, and
-// one that stays there this many steps is held there.
-constexpr double kOnBound = 1e-10;
-constexpr int kSettlingIterations = 3;
 constexpr int kActiveSetRounds = 4;
 
-bool onBound(const Bounds& bounds, const std::vector<double>& u, std::size_t j) {
-    return u[j] - bounds.lower[j] <= kOnBound || bounds.upper[j] - u[j] <= kOnBound;
-}
-
-// Stops the solver once a parameter that is not held has stayed on a bound
-// for kSettlingIterations steps: the solver's projection of its steps onto
-// the bounds ignores how that parameter couples to the others, and creeps
-// along the bound with ever shorter steps. Held there, the others converge.
-class SettlingWatch final : public ceres::IterationCallback {
-public:
-    SettlingWatch(const Bounds& bounds, const std::vector<double>& u, const std::vector<bool>& held)
-        : bounds_(bounds), u_(u), held_(held), count_(u.size(), 0) {}
-    ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
-        if (summary.iteration == 0 || !summary.step_is_successful) return ceres::SOLVER_CONTINUE;
-        for (std::size_t j = 0; j < u_.size(); ++j) {
-            count_[j] = !held_[j] && onBound(bounds_, u_, j) ? count_[j] + 1 : 0;
-            if (count_[j] >= kSettlingIterations) return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
-        }
-        return ceres::SOLVER_CONTINUE;
-    }
-
-private:
-    const Bounds& bounds_;
-    const std::vector<double>& u_;
-    const std::vector<bool>& held_;
-    std::vector<int> count_;
-};
-
 // One run of the solver from u, the held parameters constant; with `watch`
-// it stops where SettlingWatch says.
+// it stops where a parameter settles on a bound (solveWithin).
 Solved solveHolding(CanopyResiduals& residuals, const Bounds& bounds, std::vector<double> u,
                     const std::vector<bool>& held, int iterations, bool watch) {
-    ceres::Problem::Options problemOptions;
-    problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
-    ceres::Problem problem(problemOptions);
-    problem.AddResidualBlock(&residuals, nullptr, u.data());
-    std::vector<int> constant;
-    for (std::size_t j = 0; j < u.size(); ++j) {
-        if (held[j]) constant.push_back(static_cast<int>(j));
-        problem.SetParameterLowerBound(u.data(), static_cast<int>(j), bounds.lower[j]);
-        if (std::isfinite(bounds.upper[j])) problem.SetParameterUpperBound(u.data(), static_cast<int>(j), bounds.upper[j]);
-    }
-    if (constant.size() == u.size())
-        problem.SetParameterBlockConstant(u.data());
-    else if (!constant.empty())
-        problem.SetManifold(u.data(), new ceres::SubsetManifold(static_cast<int>(u.size()), constant));
     ceres::Solver::Options options = levenbergMarquardtOptions(ceres::DENSE_NORMAL_CHOLESKY, iterations, kFitStop);
     // No projected line search after a step that a bound cut short: each of
     // its trials costs a Jacobian.
     options.max_num_line_search_step_size_iterations = 0;
-    SettlingWatch watcher(bounds, u, held);
-    if (watch) {
-        options.update_state_every_iteration = true;
-        options.callbacks.push_back(&watcher);
-    }
-    ceres::Solver::Summary summary;
-    ceres::Solve(options, &problem, &summary);
+    SolverRun run = solveWithin(residuals, {bounds.lower, bounds.upper}, u, held, options, watch);
     Solved solved;
-    solved.iterations = static_cast<int>(summary.iterations.size());
-    solved.converged = summary.termination_type == ceres::CONVERGENCE ||
-                       summary.termination_type == ceres::USER_SUCCESS;
-    if (summary.IsSolutionUsable()) solved.cost = summary.final_cost;
+    solved.iterations = run.iterations;
+    solved.converged = run.termination == ceres::CONVERGENCE || run.termination == ceres::USER_SUCCESS;
+    solved.cost = run.cost;
     solved.u = std::move(u);
     return solved;
 }
 
 Solved solve(CanopyResiduals& residuals, const Bounds& bounds, std::vector<double> u, int iterations) {
-    return solveHolding(residuals, bounds, std::move(u), std::vector<bool>(u.size(), false), iterations, false);
+    const std::vector<bool> none(u.size(), false);
+    return solveHolding(residuals, bounds, std::move(u), none, iterations, false);
 }
 
 // The refinement to the end: a parameter that settles on a bound is held
@@ -160,7 +109,7 @@ Solved finish(CanopyResiduals& residuals, const Bounds& bounds, std::vector<doub
         if (!std::isfinite(result.cost)) return result;
         bool holding = false;
         for (std::size_t j = 0; j < result.u.size(); ++j)
-            if (!held[j] && onBound(bounds, result.u, j)) held[j] = holding = true;
+            if (!held[j] && onBound({bounds.lower, bounds.upper}, result.u, j)) held[j] = holding = true;
         if (!holding) return result;
     }
     return result;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "model/canopy/soil_mix.h"
+
 namespace foliara {
 namespace {
 
@@ -85,7 +87,7 @@ bool CanopyResiduals::residualsOf(const Point& point, double* residuals) const {
     const CanopyParameters& c = point.at.canopy;
     for (int i : gridSamples_) {
         auto s = static_cast<std::size_t>(i);
-        double soil = c.soilBrightness * (c.soilMoisture * settings_.wetSoil[s] + (1 - c.soilMoisture) * settings_.drySoil[s]);
+        double soil = mixedSoilAt(settings_.drySoil[s], settings_.wetSoil[s], c.soilBrightness, c.soilMoisture);
         CanopyAtWavelength at = canopyAtWavelength(point.view, point.leafSpectra.reflectance[s],
                                                    point.leafSpectra.transmittance[s], soil);
         results[kSampleCount + s] = canopyReading(point.view, at.over, settings_.reading);

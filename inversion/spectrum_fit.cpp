@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "inversion/bounded_solve.h"
 #include "inversion/fit_samples.h"
 #include "inversion/parallel_fits.h"
 #include "inversion/fit_uncertainty.h"
@@ -36,13 +37,6 @@ constexpr std::size_t kTableStarts = 5;
 constexpr int kScreeningIterations = 2;
 constexpr int kMaximumIterations = 100;
 
-// A free parameter this close to a bound (unit coordinates) is on it.
-constexpr double kOnBound = 1e-10;
-// A parameter that stays on a bound for this many steps is held there.
-constexpr int kSettlingIterations = 3;
-// Two points closer than this (root mean square over the unit coordinates)
-// lie in one basin.
-constexpr double kSameBasin = 0.02;
 // Rounds of holding parameters on bounds and releasing them again.
 constexpr int kActiveSetRounds = 8;
 
@@ -69,61 +63,8 @@ ceres::Solver::Options solverOptions(int iterations) {
     return options;
 }
 
-double rmsDistance(const std::vector<double>& a, const std::vector<double>& b) {
-    double sum = 0;
-    for (std::size_t j = 0; j < a.size(); ++j) sum += (a[j] - b[j]) * (a[j] - b[j]);
-    return std::sqrt(sum / static_cast<double>(a.size()));
-}
-
-bool onBound(const FreeParameters& free, const std::vector<double>& u, std::size_t j) {
-    return u[j] - free.lower[j] <= kOnBound || free.upper[j] - u[j] <= kOnBound;
-}
-
-// Stops the solver once a parameter that is not held has stayed on a bound
-// for kSettlingIterations steps: the solver's projection of its steps onto
-// the bounds ignores how that parameter couples to the others, and from there
-// on creeps along the bound with ever shorter steps. Held, the others
-// converge. Stops it too once the point comes within kSameBasin of `known`,
-// a solution found before: the rest of the way would only find it again.
-class FinishWatch final : public ceres::IterationCallback {
-public:
-    FinishWatch(const FreeParameters& free, const std::vector<double>& u,
-                const std::vector<bool>& held, const std::vector<double>* known)
-        : free_(free), u_(u), held_(held), known_(known), count_(u.size(), 0) {}
-    ceres::CallbackReturnType operator()(const ceres::IterationSummary& summary) override {
-        // Only a step taken counts: rejected trials leave every parameter
-        // where it was, a released one on its bound too.
-        if (summary.iteration == 0 || !summary.step_is_successful) return ceres::SOLVER_CONTINUE;
-        if (known_ && rmsDistance(*known_, u_) < kSameBasin) {
-            joined_ = true;
-            return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
-        }
-        for (std::size_t j = 0; j < u_.size(); ++j) {
-            count_[j] = !held_[j] && onBound(free_, u_, j) ? count_[j] + 1 : 0;
-            if (count_[j] >= kSettlingIterations) return ceres::SOLVER_TERMINATE_SUCCESSFULLY;
-        }
-        return ceres::SOLVER_CONTINUE;
-    }
-    bool joined() const { return joined_; }
-
-private:
-    const FreeParameters& free_;
-    const std::vector<double>& u_;
-    const std::vector<bool>& held_;
-    const std::vector<double>* known_;
-    std::vector<int> count_;
-    bool joined_ = false;
-};
-
-struct SolverRun {
-    ceres::TerminationType termination = ceres::FAILURE;
-    double cost = std::numeric_limits<double>::infinity();
-    int iterations = 0;
-    bool joined = false;  // reached the known solution's neighbourhood
-};
-
 // One run of the solver from u (updated in place), the held parameters
-// constant; with `watch`, it stops as FinishWatch says.
+// constant; with `watch`, it stops as solveWithin says.
 SolverRun solve(LeafResiduals& residuals, const FreeParameters& free, std::vector<double>& u,
                 const std::vector<bool>& held, int iterations, bool watch,
                 const std::vector<double>* known = nullptr) {
@@ -138,37 +79,7 @@ SolverRun solve(LeafResiduals& residuals, const FreeParameters& free, std::vecto
         double* block = jacobian.data();
         if (!residuals.Evaluate(&point, r.data(), &block)) return {};
     }
-    ceres::Problem::Options problemOptions;
-    problemOptions.cost_function_ownership = ceres::DO_NOT_TAKE_OWNERSHIP;
-    ceres::Problem problem(problemOptions);
-    problem.AddResidualBlock(&residuals, nullptr, u.data());
-    std::vector<int> constant;
-    for (std::size_t j = 0; j < free.size(); ++j) {
-        if (held[j]) constant.push_back(static_cast<int>(j));
-        problem.SetParameterLowerBound(u.data(), static_cast<int>(j), free.lower[j]);
-        if (std::isfinite(free.upper[j]))
-            problem.SetParameterUpperBound(u.data(), static_cast<int>(j), free.upper[j]);
-    }
-    if (constant.size() == free.size())
-        problem.SetParameterBlockConstant(u.data());
-    else if (!constant.empty())
-        problem.SetManifold(u.data(),
-                            new ceres::SubsetManifold(static_cast<int>(free.size()), constant));
-    ceres::Solver::Options options = solverOptions(iterations);
-    FinishWatch watcher(free, u, held, known);
-    if (watch) {
-        options.update_state_every_iteration = true;
-        options.callbacks.push_back(&watcher);
-    }
-    ceres::Solver::Summary summary;
-    ceres::Solve(options, &problem, &summary);
-    SolverRun run;
-    run.termination = summary.termination_type;
-    run.iterations = static_cast<int>(summary.iterations.size());
-    // A start where the model is not finite gives no usable result.
-    if (summary.IsSolutionUsable()) run.cost = summary.final_cost;
-    run.joined = watcher.joined();
-    return run;
+    return solveWithin(residuals, {free.lower, free.upper}, u, held, solverOptions(iterations), watch, known);
 }
 
 // A short refinement of a start, to rank the starts.
@@ -218,7 +129,7 @@ Refinement activeSetSearch(LeafResiduals& residuals, FitMemory& memory, const Fr
         result.cost = run.cost;
         bool holding = false;
         for (std::size_t j = 0; j < free.size(); ++j)
-            if (!held[j] && onBound(free, result.u, j)) held[j] = holding = true;
+            if (!held[j] && onBound({free.lower, free.upper}, result.u, j)) held[j] = holding = true;
         if (run.termination == ceres::USER_SUCCESS && holding) continue;
         if (run.termination != ceres::CONVERGENCE && run.termination != ceres::USER_SUCCESS)
             return result;

@@ -11,11 +11,15 @@
 
 namespace foliara {
 
+// At one wavelength, of the dry and the wet soil's reflectances there.
+inline double mixedSoilAt(double dry, double wet, double brightness, double moisture) {
+    return brightness * (moisture * wet + (1 - moisture) * dry);
+}
+
 inline SampleArray mixedSoil(const SampleArray& dry, const SampleArray& wet, double brightness,
                              double moisture) {
     SampleArray soil{};
-    for (std::size_t i = 0; i < soil.size(); ++i)
-        soil[i] = brightness * (moisture * wet[i] + (1 - moisture) * dry[i]);
+    for (std::size_t i = 0; i < soil.size(); ++i) soil[i] = mixedSoilAt(dry[i], wet[i], brightness, moisture);
     return soil;
 }
 
